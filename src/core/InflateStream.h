@@ -1,0 +1,35 @@
+// InflateStream: one zlib stream (RFC 1950) inflated from a read callback into a write callback,
+// 16 KiB at a time, with the Adler-32 of everything written.
+//
+// Contract of the callbacks (neither takes a context; a caller keeps its own state):
+//   TInflateRead(buffer, size): places up to size (always 16384) next input bytes at the start
+//     of buffer and returns their count; 0 means the input is used up, and it is not called again.
+//   TInflateWrite(buffer, count): takes count (0 to 16384) bytes before it returns; the next
+//     decoding step overwrites them. Neither callback may keep the pointer it is given.
+//
+// Results:
+//   true   the read callback returned 0 with no error from zlib, and the stream closed cleanly;
+//          checksum holds the Adler-32 of every byte handed to the write callback. A stream cut
+//          short is also true: the caller's comparison of the checksum catches it. Input beyond
+//          the end of the stream is drawn through the read callback until it returns 0 and
+//          discarded, so reading stops exactly where the caller's input ends.
+//   false  opening the stream failed, zlib reported an error (bad header, bad data, a preset
+//          dictionary, a trailer that does not match), or closing failed; checksum is untouched
+//          unless the input had run out.
+//   std::bad_alloc  memory ran out (a buffer, or zlib's own state, through Z_MEM_ERROR).
+//   anything a callback raises passes out unchanged.
+// On every way out zlib's stream is ended (when it was opened) and both buffers are released.
+#pragma once
+
+#include <cstdint>
+
+namespace cv {
+
+using TInflateRead = std::int32_t (*)(std::uint8_t* buffer, std::int32_t size);
+using TInflateWrite = void (*)(const std::uint8_t* buffer, std::int32_t count);
+
+constexpr std::int32_t kInflateBlockSize = 16384;
+
+bool InflateStream(TInflateRead read, TInflateWrite write, std::uint32_t& checksum);
+
+}  // namespace cv

@@ -1,0 +1,110 @@
+// The machine, as the launcher core sees it. One header, two twins: os_win32.cpp (the product)
+// and os_posix.cpp (native builds and tests). Nothing here exposes a Win32 type.
+//
+// Paths are byte strings in the system ANSI code page, handed to the file system unchanged. The
+// core writes them Windows style, with "\" between folder and name; the POSIX twin accepts both
+// separators and hands back paths with "\", so the core's path rules run unchanged in native tests.
+// The POSIX twin also mimics the Windows read-only attribute with the owner's write bit: a file
+// without it can be neither deleted nor replaced, even by root.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/Failure.h"
+
+namespace os {
+
+// An open file. Every operation raises cv::Failure naming the file and the system's reason;
+// a read or write that moves fewer bytes than asked raises too (cv::ReadFailure for reads).
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens an existing file for reading only, so a package on a read-only medium works.
+  static File OpenRead(const std::string& path);
+  // Creates a file for writing, replacing an existing file of that name.
+  static File Create(const std::string& path);
+
+  void ReadExact(void* buffer, std::size_t count);
+  // Reads up to count bytes; fewer only at the end of the file. Raises only on a failed read.
+  std::size_t ReadSome(void* buffer, std::size_t count);
+  void WriteExact(const void* buffer, std::size_t count);
+  // Moves the read/write position to offset bytes from the start.
+  void Seek(std::int64_t offset);
+  // Moves the read/write position by delta bytes.
+  void Skip(std::int64_t delta);
+  std::int64_t Size();
+  // Closes and reports a failed close; the destructor closes silently.
+  void Close();
+
+  bool IsOpen() const { return handle_ != kInvalid; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  static constexpr std::intptr_t kInvalid = -1;
+  File(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  void Release() noexcept;
+
+  std::intptr_t handle_ = kInvalid;
+  std::string path_;
+};
+
+// True when path names an existing file; a folder does not count.
+bool FileExists(const std::string& path);
+// True when path names an existing folder.
+bool FolderExists(const std::string& path);
+
+// Attribute bits as the file system reports them (Windows values; POSIX maps what it can).
+enum Attribute : unsigned {
+  kReadOnly = 0x01,
+  kHidden = 0x02,
+  kSystem = 0x04,
+  kVolumeLabel = 0x08,
+  kFolder = 0x10,
+  kArchive = 0x20,
+  kAnyEntry = 0x3F,
+};
+
+// Calls visit with the name of every entry of folder (which ends in "\") whose hidden, system
+// and folder bits are all admitted by attributeMask, in the file system's order, "." and ".."
+// included when the system reports them. A folder that cannot be read yields no entry.
+// Never raises.
+void ForEachEntry(const std::string& folder, unsigned attributeMask,
+                  const std::function<void(const std::string& name)>& visit);
+
+// These three report their outcome and never raise.
+bool RemoveFile(const std::string& path);
+bool RemoveFolder(const std::string& path);
+enum class CreateFolderResult { kCreated, kAlreadyExists, kFailed };
+CreateFolderResult CreateFolder(const std::string& path);
+
+// The system's folder for temporary files, ending in "\"; empty when the system cannot tell.
+std::string TempFolder();
+// The folder of the running program file, ending in "\".
+std::string ProgramFolder();
+// The current working folder, without a trailing "\" unless it is a root.
+std::string CurrentFolder();
+// The raw command line of this process, program name first.
+std::string CommandLine();
+
+// Starts commandLine (program first) in the current working folder with the given show
+// command, waits for it without a time limit and returns its exit code; -1 when it cannot be
+// started, or when the command line exceeds 512 characters or the working folder 255.
+std::int32_t RunAndWait(const std::string& commandLine, int showMode);
+constexpr int kShowNormal = 5;  // SW_SHOW
+
+// Asks the system to restart (no force flag, no privilege acquired). The outcome is not reported.
+void RequestRestart();
+
+// Ends the process at once with the given exit code.
+[[noreturn]] void EndProcess(int exitCode);
+
+}  // namespace os
