@@ -1,0 +1,87 @@
+#include "core/Extraction.h"
+
+#include <limits>
+
+#include "core/CommandLine.h"
+#include "core/InflateStream.h"
+#include "core/LauncherState.h"
+#include "core/PackageFormat.h"
+#include "core/Paths.h"
+#include "core/Texts.h"
+
+namespace cv {
+
+namespace {
+
+std::string OutputName(const TPackEntry& entry, std::int32_t index, bool inPlace) {
+  const std::string name = entry.Name();
+  const std::string problem = EntryNameProblem(name);
+  if (!problem.empty()) throw Failure("entry " + std::to_string(index) + ": " + problem);
+  // In place, the inner program would replace the launcher's own folder's setup.exe: it gets
+  // "CV" in front instead.
+  if (inPlace && UpperAscii(name) == UpperAscii(kInnerSetupName)) return "CV" + name;
+  return name;
+}
+
+// The open files of an extraction are released however it ends.
+struct ExtractionFiles {
+  ~ExtractionFiles() {
+    Launcher().OutFile = os::File();
+    Launcher().PackFile = os::File();
+  }
+};
+
+}  // namespace
+
+std::int32_t ReadPacked(std::uint8_t* buffer, std::int32_t count) {
+  LauncherState& state = Launcher();
+  state.Ui->PumpEvents();
+  const std::int32_t n = count < state.PackedRemaining ? count : state.PackedRemaining;
+  if (n != 0) state.PackFile.ReadExact(buffer, static_cast<std::size_t>(n));
+  state.PackedRemaining -= n;
+  state.Ui->AdvanceGauge(n);
+  return n;
+}
+
+void WritePlain(const std::uint8_t* buffer, std::int32_t count) {
+  LauncherState& state = Launcher();
+  state.Ui->PumpEvents();
+  state.OutFile.WriteExact(buffer, static_cast<std::size_t>(count));
+}
+
+void ExtractAll() {
+  LauncherState& state = Launcher();
+  ExtractionFiles release;
+  CatalogueReader catalogue(state.SourceDir + kCatalogueOpenName);
+  std::int32_t remaining = catalogue.Count();
+
+  state.PackFile = os::File::OpenRead(state.SourceDir + kPayloadOpenName);
+  const std::int64_t payloadSize = state.PackFile.Size();
+  // The gauge counts in signed 32-bit; a larger payload cannot be a package of ours.
+  if (payloadSize > std::numeric_limits<std::int32_t>::max()) {
+    throw Failure(state.PackFile.Path() + ": payload too large (" + std::to_string(payloadSize) +
+                  " bytes)");
+  }
+  state.Ui->SetGaugeMax(static_cast<std::int32_t>(payloadSize));
+
+  for (std::int32_t index = 0; remaining != 0; ++index, --remaining) {
+    const TPackEntry entry = catalogue.Next();
+    state.PackedRemaining = entry.PackedSize;
+    const std::string path =
+        JoinPath(state.TargetDir, OutputName(entry, index, state.InPlaceMode));
+    state.OutFile = os::File::Create(path);
+    std::uint32_t checksum = 0;
+    if (!InflateStream(ReadPacked, WritePlain, checksum)) {
+      throw Failure(std::string(texts::kUnexpectedPressKey) + " (" + path + ": bad stream)");
+    }
+    if (checksum != entry.Adler) {
+      throw Failure(std::string(texts::kUnexpectedPressKey) + " (" + path +
+                    ": checksum mismatch)");
+    }
+    state.OutFile.Close();
+  }
+  state.PackFile.Close();
+  catalogue.Close();
+}
+
+}  // namespace cv

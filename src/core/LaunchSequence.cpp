@@ -1,0 +1,148 @@
+#include "core/LaunchSequence.h"
+
+#include <chrono>
+
+#include "core/CommandLine.h"
+#include "core/DeleteFolder.h"
+#include "core/Extraction.h"
+#include "core/LauncherState.h"
+#include "core/PackageFormat.h"
+#include "core/Paths.h"
+#include "core/Texts.h"
+#include "os/os.h"
+
+namespace cv {
+
+namespace {
+
+void CheckPackage(const std::string& sourceDir) {
+  struct PackageFile {
+    const char* name;
+    const char* missing;
+  };
+  static constexpr PackageFile kFiles[] = {{kCatalogueName, texts::kMissingLst},
+                                           {kPayloadName, texts::kMissingZ},
+                                           {kBlockFileName, texts::kMissingLib}};
+  for (const PackageFile& file : kFiles) {
+    if (!os::FileExists(sourceDir + file.name)) throw Failure(file.missing);
+  }
+}
+
+std::string CreateTemporaryFolder(const std::string& tempFolder, LaunchServices& services) {
+  for (int attempt = 0; attempt < kMaxFolderDraws; ++attempt) {
+    const std::string name = tempFolder + "~cv" + std::to_string(services.DrawNumber()) + ".dir";
+    // Creating is the test for a free name, so two launchers never share a folder.
+    switch (os::CreateFolder(name)) {
+      case os::CreateFolderResult::kCreated:
+        return name;
+      case os::CreateFolderResult::kAlreadyExists:
+        continue;
+      case os::CreateFolderResult::kFailed:
+        throw Failure("cannot create the temporary folder " + name);
+    }
+  }
+  throw Failure("no free name for a temporary folder in " + tempFolder + " after " +
+                std::to_string(kMaxFolderDraws) + " draws");
+}
+
+// Hands over to the inner program and cleans up after it. Returns normally in every case the
+// inner program itself can cause.
+void HandOver(LauncherState& state, LaunchServices& services) {
+  state.TargetDir = WithTrailingBackslash(state.TargetDir);
+  if (state.InPlaceMode) return;
+  services.RunAndWait(HandOverCommandLine(state.TargetDir, state.SourceDir), os::kShowNormal);
+  const std::string marker = state.TargetDir + kRestartMarker;
+  if (os::FileExists(marker)) {
+    os::RemoveFile(marker);
+    DeleteFolder(state.TargetDir);
+    services.RequestRestart();
+  } else {
+    DeleteFolder(state.TargetDir);
+  }
+}
+
+// Runs one stage of the sequence; a failure leaving it carries the stage's context line.
+template <typename Stage>
+void WithContext(const char* context, Stage stage) {
+  try {
+    stage();
+  } catch (...) {
+    Launcher().ErrorContext = context;
+    throw;
+  }
+}
+
+}  // namespace
+
+LaunchServices::LaunchServices()
+    : random_(static_cast<std::mt19937::result_type>(
+          std::chrono::system_clock::now().time_since_epoch().count())) {}
+
+std::string LaunchServices::ProgramFolder() { return os::ProgramFolder(); }
+
+std::string LaunchServices::TempFolder() { return os::TempFolder(); }
+
+int LaunchServices::DrawNumber() { return std::uniform_int_distribution<int>(0, 998)(random_); }
+
+std::int32_t LaunchServices::RunAndWait(const std::string& commandLine, int showMode) {
+  return os::RunAndWait(commandLine, showMode);
+}
+
+void LaunchServices::RequestRestart() { os::RequestRestart(); }
+
+std::string HandOverCommandLine(const std::string& targetDir, const std::string& sourceDir) {
+  return "\"" + WithTrailingBackslash(targetDir) + "setup.exe\" \"" + sourceDir + "\"";
+}
+
+void Launch(ProgressUi& ui, LaunchServices& services, const std::vector<std::string>& arguments) {
+  LauncherState& state = Launcher();
+  state.Ui = &ui;
+  state.SourceDir = WithTrailingBackslash(services.ProgramFolder());
+  try {
+    state.SplashShown = ui.ShowSplash(state.SourceDir);
+  } catch (...) {
+    // The splash is decoration: nothing about it is ever reported.
+  }
+
+  try {
+    state.InPlaceMode = IsInPlaceMode(arguments);
+    CheckPackage(state.SourceDir);
+
+    if (state.InPlaceMode) {
+      state.TargetDir = state.SourceDir;
+    } else {
+      const std::string temp = services.TempFolder();
+      if (temp.empty()) {
+        ui.ShowErrorBox(texts::kTempFolderError);
+        return;
+      }
+      const std::string folder = CreateTemporaryFolder(WithTrailingBackslash(temp), services);
+      state.TargetDir = folder;
+    }
+
+    ui.ShowProgressWindow(state.SplashShown);
+
+    std::string title;
+    try {
+      title = ReadTitle(state.SourceDir + kBlockFileOpenName);
+    } catch (const ReadFailure&) {
+      // A block file too short for its title: leave without a word. The launcher's own folder
+      // holds the package, so in place nothing is removed.
+      if (!state.InPlaceMode) DeleteFolder(state.TargetDir);
+      return;
+    }
+    ui.SetStatusText(title);
+
+    WithContext(texts::kContextExtraction, [] { ExtractAll(); });
+    ui.CloseWindows();
+    WithContext(texts::kContextHandOver, [&] { HandOver(state, services); });
+  } catch (...) {
+    if (state.ErrorContext.empty()) {
+      ui.ShowErrorBox(texts::kErrorBoxGeneral);
+    } else {
+      ui.ShowErrorBox(std::string(texts::kErrorBoxWithContext) + state.ErrorContext);
+    }
+  }
+}
+
+}  // namespace cv

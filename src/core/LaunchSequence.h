@@ -1,0 +1,46 @@
+// Launch: the launcher's main routine. Splash and progress window, package check, temporary
+// folder, extraction, hand-over to the inner setup program, clean-up and the restart request;
+// with /S only the extraction into the launcher's own folder. Every failure ends in one error
+// box; nothing escapes.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/ProgressUi.h"
+
+namespace cv {
+
+// What the launch sequence asks of the machine beyond files and folders. Tests replace it.
+class LaunchServices {
+ public:
+  LaunchServices();
+  virtual ~LaunchServices() = default;
+
+  virtual std::string ProgramFolder();
+  virtual std::string TempFolder();
+  // A pseudo-random whole number from 0 to 998, from a generator seeded by the clock.
+  virtual int DrawNumber();
+  virtual std::int32_t RunAndWait(const std::string& commandLine, int showMode);
+  virtual void RequestRestart();
+
+ private:
+  std::mt19937 random_;
+};
+
+// How many names the temporary folder drawing tries before it gives up.
+constexpr int kMaxFolderDraws = 4 * 999;
+
+// The name of the file that the inner program leaves in its folder to ask for a restart.
+inline constexpr char kRestartMarker[] = "~~~~~~~~.~~~";
+
+// arguments excludes the program name.
+void Launch(ProgressUi& ui, LaunchServices& services, const std::vector<std::string>& arguments);
+
+// The command line that starts the inner program: its path quoted, then the source folder in
+// double quotes exactly as the inner program expects it.
+std::string HandOverCommandLine(const std::string& targetDir, const std::string& sourceDir);
+
+}  // namespace cv

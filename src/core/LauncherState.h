@@ -1,0 +1,32 @@
+// The process-wide state of the launch sequence and of the extraction. The decompressor's
+// callbacks take no context, so what they need lives here, in one place; tests reset it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/ProgressUi.h"
+#include "os/os.h"
+
+namespace cv {
+
+struct LauncherState {
+  std::string SourceDir;     // the launcher's folder, with a trailing "\"
+  std::string TargetDir;     // the temporary folder (no trailing "\"), or SourceDir with /S
+  bool InPlaceMode = false;  // the first argument was /S
+  std::string ErrorContext;  // the context line of the error box
+  bool SplashShown = false;  // a splash picture file was found
+
+  // During the extraction only.
+  os::File PackFile;                 // _SETUP.z, read strictly forward across all entries
+  std::int32_t PackedRemaining = 0;  // compressed bytes of the current entry not yet read
+  os::File OutFile;                  // the output file of the current entry
+  ProgressUi* Ui = nullptr;          // the windows the callbacks pump and advance
+};
+
+// The one instance, for the whole process.
+LauncherState& Launcher();
+// Back to the start values (tests).
+void ResetLauncherState();
+
+}  // namespace cv

@@ -1,0 +1,311 @@
+// The machine twin for native builds and tests. It presents the POSIX file system with Windows
+// path rules (see os.h): "\" and "/" both separate, a name that is not there as written matches
+// one that differs only in the case of ASCII letters, and the read-only attribute is the owner's
+// write bit.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/CommandLine.h"
+#include "os/os.h"
+
+namespace os {
+
+namespace {
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && cv::UpperAscii(a) == cv::UpperAscii(b);
+}
+
+// Windows matches file names without regard to case; so does this twin, for the last name of
+// the path, when no entry matches it exactly.
+std::string ToNative(std::string path) {
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  struct stat info;
+  if (path.empty() || ::lstat(path.c_str(), &info) == 0) return path;
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const std::size_t slash = trimmed.rfind('/');
+  const std::string parent = slash == std::string::npos ? "." : trimmed.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+  DIR* dir = ::opendir(parent.c_str());
+  if (dir == nullptr) return path;
+  std::string match;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (SameIgnoringCase(entry->d_name, name)) {
+      match = entry->d_name;
+      break;
+    }
+  }
+  ::closedir(dir);
+  if (match.empty()) return path;
+  return (slash == std::string::npos ? "" : parent) + match;
+}
+
+std::string FromNative(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+std::string Reason(int error) { return std::strerror(error); }
+
+[[noreturn]] void Raise(const std::string& what, const std::string& path, int error) {
+  throw cv::Failure(what + " " + path + ": " + Reason(error));
+}
+
+bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+
+}  // namespace
+
+File::~File() { Release(); }
+
+File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+  other.handle_ = kInvalid;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = other.handle_;
+    path_ = std::move(other.path_);
+    other.handle_ = kInvalid;
+  }
+  return *this;
+}
+
+void File::Release() noexcept {
+  if (handle_ != kInvalid) ::close(static_cast<int>(handle_));
+  handle_ = kInvalid;
+}
+
+File File::OpenRead(const std::string& path) {
+  const int fd = ::open(ToNative(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Raise("cannot open", path, errno);
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    Raise("cannot open", path, EISDIR);
+  }
+  return File(fd, path);
+}
+
+File File::Create(const std::string& path) {
+  const std::string native = ToNative(path);
+  struct stat info;
+  if (::stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode) && IsReadOnly(info)) {
+    Raise("cannot create", path, EACCES);
+  }
+  const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) Raise("cannot create", path, errno);
+  return File(fd, path);
+}
+
+std::size_t File::ReadSome(void* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(static_cast<int>(handle_), static_cast<char*>(buffer) + done,
+                             count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw cv::ReadFailure("cannot read " + path_ + ": " + Reason(errno));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+void File::ReadExact(void* buffer, std::size_t count) {
+  const std::size_t done = ReadSome(buffer, count);
+  if (done != count) {
+    throw cv::ReadFailure("cannot read " + path_ + ": " + std::to_string(done) + " of " +
+                          std::to_string(count) + " bytes before the end of the file");
+  }
+}
+
+void File::WriteExact(const void* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(static_cast<int>(handle_),
+                              static_cast<const char*>(buffer) + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Raise("cannot write", path_, errno);
+    }
+    if (n == 0) Raise("cannot write", path_, ENOSPC);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void File::Seek(std::int64_t offset) {
+  if (::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) {
+    Raise("cannot seek in", path_, errno);
+  }
+}
+
+void File::Skip(std::int64_t delta) {
+  if (::lseek(static_cast<int>(handle_), static_cast<off_t>(delta), SEEK_CUR) < 0) {
+    Raise("cannot seek in", path_, errno);
+  }
+}
+
+std::int64_t File::Size() {
+  struct stat info;
+  if (::fstat(static_cast<int>(handle_), &info) != 0) Raise("cannot measure", path_, errno);
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+void File::Close() {
+  if (handle_ == kInvalid) return;
+  const int fd = static_cast<int>(handle_);
+  handle_ = kInvalid;
+  if (::close(fd) != 0) Raise("cannot close", path_, errno);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info;
+  return ::stat(ToNative(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool FolderExists(const std::string& path) {
+  struct stat info;
+  return ::stat(ToNative(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void ForEachEntry(const std::string& folder, unsigned attributeMask,
+                  const std::function<void(const std::string& name)>& visit) {
+  const std::string native = ToNative(folder);
+  DIR* dir = ::opendir(native.c_str());
+  if (dir == nullptr) return;
+  struct Closer {
+    DIR* dir;
+    ~Closer() { ::closedir(dir); }
+  } closer{dir};
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    unsigned attributes = 0;
+    struct stat info;
+    if (::lstat((native + "/" + name).c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode)) attributes |= kFolder;
+      if (IsReadOnly(info)) attributes |= kReadOnly;
+    }
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..") attributes |= kHidden;
+    const unsigned special = attributes & (kHidden | kSystem | kFolder);
+    if ((special & ~attributeMask) != 0) continue;
+    visit(name);
+  }
+}
+
+bool RemoveFile(const std::string& path) {
+  const std::string native = ToNative(path);
+  struct stat info;
+  if (::lstat(native.c_str(), &info) != 0 || S_ISDIR(info.st_mode) || IsReadOnly(info)) {
+    return false;
+  }
+  return ::unlink(native.c_str()) == 0;
+}
+
+bool RemoveFolder(const std::string& path) { return ::rmdir(ToNative(path).c_str()) == 0; }
+
+CreateFolderResult CreateFolder(const std::string& path) {
+  if (::mkdir(ToNative(path).c_str(), 0755) == 0) return CreateFolderResult::kCreated;
+  return errno == EEXIST ? CreateFolderResult::kAlreadyExists : CreateFolderResult::kFailed;
+}
+
+std::string TempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+  folder = FromNative(folder);
+  if (folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
+std::string ProgramFolder() {
+  std::vector<char> buffer(4096);
+  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) return ".\\";
+  std::string path(buffer.data(), static_cast<std::size_t>(n));
+  return FromNative(path.substr(0, path.rfind('/') + 1));
+}
+
+std::string CurrentFolder() {
+  std::vector<char> buffer(4096);
+  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return {};
+  return FromNative(buffer.data());
+}
+
+std::string CommandLine() {
+  // Rebuilt from /proc: the kernel keeps only the split form.
+  std::string raw;
+  if (FILE* f = std::fopen("/proc/self/cmdline", "rb")) {
+    std::string item;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) {
+      if (c == 0) {
+        if (!raw.empty()) raw += ' ';
+        raw += item.find(' ') == std::string::npos ? item : "\"" + item + "\"";
+        item.clear();
+      } else {
+        item += static_cast<char>(c);
+      }
+    }
+    std::fclose(f);
+  }
+  return raw;
+}
+
+std::int32_t RunAndWait(const std::string& commandLine, int /*showMode*/) {
+  if (commandLine.size() > 512 || CurrentFolder().size() > 255) return -1;
+  std::vector<std::string> items = cv::SplitCommandLine(commandLine);
+  if (items.empty()) return -1;
+  items[0] = ToNative(items[0]);
+  std::vector<char*> argv;
+  for (std::string& item : items) argv.push_back(item.data());
+  argv.push_back(nullptr);
+  // A pipe closed on exec tells the parent whether the program could be started at all.
+  int status_pipe[2];
+  if (::pipe2(status_pipe, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(status_pipe[0]);
+    ::close(status_pipe[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    ::close(status_pipe[0]);
+    ::execv(argv[0], argv.data());
+    const int error = errno;
+    (void)!::write(status_pipe[1], &error, sizeof error);
+    ::_exit(127);
+  }
+  ::close(status_pipe[1]);
+  int error = 0;
+  const ssize_t got = ::read(status_pipe[0], &error, sizeof error);
+  ::close(status_pipe[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (got == static_cast<ssize_t>(sizeof error)) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return -1;
+}
+
+void RequestRestart() {
+  // A native build never restarts the machine it runs on.
+}
+
+void EndProcess(int exitCode) { std::_Exit(exitCode); }
+
+}  // namespace os

@@ -1,0 +1,248 @@
+// The machine twin of the Windows program. File names go to the ANSI functions as the bytes they
+// are (the system code page); the system's reasons come back as its own message texts.
+#include <windows.h>
+
+#include <vector>
+
+#include "os/os.h"
+
+namespace os {
+
+namespace {
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+std::string Reason(DWORD error) {
+  char* text = nullptr;
+  const DWORD n = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+      reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string reason = n ? std::string(text, n) : "error " + std::to_string(error);
+  if (text) LocalFree(text);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                             reason.back() == '.' || reason.back() == ' ')) {
+    reason.pop_back();
+  }
+  return reason;
+}
+
+[[noreturn]] void Raise(const std::string& what, const std::string& path) {
+  throw cv::Failure(what + " " + path + ": " + Reason(GetLastError()));
+}
+
+DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+
+// Windows hands out two values that mean "no handle".
+bool IsValid(HANDLE h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+
+}  // namespace
+
+File::~File() { Release(); }
+
+File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+  other.handle_ = kInvalid;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = other.handle_;
+    path_ = std::move(other.path_);
+    other.handle_ = kInvalid;
+  }
+  return *this;
+}
+
+void File::Release() noexcept {
+  if (handle_ != kInvalid) CloseHandle(AsHandle(handle_));
+  handle_ = kInvalid;
+}
+
+File File::OpenRead(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!IsValid(h)) Raise("cannot open", path);
+  return File(reinterpret_cast<std::intptr_t>(h), path);
+}
+
+File File::Create(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!IsValid(h)) Raise("cannot create", path);
+  return File(reinterpret_cast<std::intptr_t>(h), path);
+}
+
+std::size_t File::ReadSome(void* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    DWORD n = 0;
+    const DWORD ask = static_cast<DWORD>(count - done);
+    if (!ReadFile(AsHandle(handle_), static_cast<char*>(buffer) + done, ask, &n, nullptr)) {
+      throw cv::ReadFailure("cannot read " + path_ + ": " + Reason(GetLastError()));
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+void File::ReadExact(void* buffer, std::size_t count) {
+  const std::size_t done = ReadSome(buffer, count);
+  if (done != count) {
+    throw cv::ReadFailure("cannot read " + path_ + ": " + std::to_string(done) + " of " +
+                          std::to_string(count) + " bytes before the end of the file");
+  }
+}
+
+void File::WriteExact(const void* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    DWORD n = 0;
+    const DWORD ask = static_cast<DWORD>(count - done);
+    if (!WriteFile(AsHandle(handle_), static_cast<const char*>(buffer) + done, ask, &n,
+                   nullptr)) {
+      Raise("cannot write", path_);
+    }
+    if (n == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      Raise("cannot write", path_);
+    }
+    done += n;
+  }
+}
+
+void File::Seek(std::int64_t offset) {
+  LARGE_INTEGER to;
+  to.QuadPart = offset;
+  if (!SetFilePointerEx(AsHandle(handle_), to, nullptr, FILE_BEGIN)) Raise("cannot seek in", path_);
+}
+
+void File::Skip(std::int64_t delta) {
+  LARGE_INTEGER by;
+  by.QuadPart = delta;
+  if (!SetFilePointerEx(AsHandle(handle_), by, nullptr, FILE_CURRENT)) {
+    Raise("cannot seek in", path_);
+  }
+}
+
+std::int64_t File::Size() {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(AsHandle(handle_), &size)) Raise("cannot measure", path_);
+  return size.QuadPart;
+}
+
+void File::Close() {
+  if (handle_ == kInvalid) return;
+  HANDLE h = AsHandle(handle_);
+  handle_ = kInvalid;
+  if (!CloseHandle(h)) Raise("cannot close", path_);
+}
+
+bool FileExists(const std::string& path) {
+  const DWORD attributes = Attributes(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool FolderExists(const std::string& path) {
+  const DWORD attributes = Attributes(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+void ForEachEntry(const std::string& folder, unsigned attributeMask,
+                  const std::function<void(const std::string& name)>& visit) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((folder + "*.*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  struct Closer {
+    HANDLE find;
+    ~Closer() { FindClose(find); }
+  } closer{find};
+  do {
+    const unsigned special =
+        data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                 FILE_ATTRIBUTE_DIRECTORY);
+    if ((special & ~attributeMask) == 0) visit(data.cFileName);
+  } while (FindNextFileA(find, &data));
+}
+
+bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+bool RemoveFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+
+CreateFolderResult CreateFolder(const std::string& path) {
+  if (CreateDirectoryA(path.c_str(), nullptr)) return CreateFolderResult::kCreated;
+  return GetLastError() == ERROR_ALREADY_EXISTS ? CreateFolderResult::kAlreadyExists
+                                                : CreateFolderResult::kFailed;
+}
+
+std::string TempFolder() {
+  char buffer[MAX_PATH];
+  const DWORD n = GetTempPathA(MAX_PATH, buffer);
+  // A result longer than the buffer leaves nothing usable in it.
+  if (n == 0 || n > MAX_PATH) return {};
+  std::string folder(buffer, n);
+  if (folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
+std::string ProgramFolder() {
+  std::vector<char> buffer(MAX_PATH);
+  while (true) {
+    const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return ".\\";
+    if (n < buffer.size()) {
+      std::string path(buffer.data(), n);
+      return path.substr(0, path.rfind('\\') + 1);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string CurrentFolder() {
+  const DWORD needed = GetCurrentDirectoryA(0, nullptr);
+  if (needed == 0) return {};
+  std::vector<char> buffer(needed);
+  const DWORD n = GetCurrentDirectoryA(needed, buffer.data());
+  if (n == 0 || n >= needed) return {};
+  return std::string(buffer.data(), n);
+}
+
+std::string CommandLine() { return GetCommandLineA(); }
+
+std::int32_t RunAndWait(const std::string& commandLine, int showMode) {
+  constexpr std::size_t kMaxCommandLine = 512;
+  constexpr DWORD kMaxWorkingFolder = 255;
+  // Longer command lines and working folders are refused, never cut: a cut one could start
+  // something else.
+  if (commandLine.size() > kMaxCommandLine) return -1;
+  char command[kMaxCommandLine + 1] = {};
+  commandLine.copy(command, kMaxCommandLine);
+
+  char folder[kMaxWorkingFolder + 1] = {};
+  const DWORD folderLength = GetCurrentDirectoryA(sizeof folder, folder);
+  if (folderLength == 0 || folderLength > kMaxWorkingFolder) return -1;
+
+  static_assert(sizeof(STARTUPINFOA) == 68, "the start-up description of 32-bit Windows");
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = static_cast<WORD>(showMode);
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
+                      folder, &startup, &process)) {
+    return -1;
+  }
+  CloseHandle(process.hThread);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exitCode = 0;
+  const BOOL gotCode = GetExitCodeProcess(process.hProcess, &exitCode);
+  CloseHandle(process.hProcess);
+  return gotCode ? static_cast<std::int32_t>(exitCode) : -1;
+}
+
+void RequestRestart() { ExitWindowsEx(EWX_REBOOT, 0); }
+
+void EndProcess(int exitCode) { ::ExitProcess(static_cast<UINT>(exitCode)); }
+
+}  // namespace os
