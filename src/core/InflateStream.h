@@ -6,6 +6,7 @@
 //     of buffer and returns their count; 0 means the input is used up, and it is not called again.
 //   TInflateWrite(buffer, count): takes count (0 to 16384) bytes before it returns; the next
 //     decoding step overwrites them. Neither callback may keep the pointer it is given.
+//   A read count below 0 or above size breaks the contract and gives false.
 //
 // Results:
 //   true   the read callback returned 0 with no error from zlib, and the stream closed cleanly;
@@ -19,6 +20,7 @@
 //   std::bad_alloc  memory ran out (a buffer, or zlib's own state, through Z_MEM_ERROR).
 //   anything a callback raises passes out unchanged.
 // On every way out zlib's stream is ended (when it was opened) and both buffers are released.
+// Both buffers and zlib's working memory come from the allocation point of InflateAllocation.h.
 #pragma once
 
 #include <cstdint>

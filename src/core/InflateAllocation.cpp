@@ -1,0 +1,57 @@
+#include "core/InflateAllocation.h"
+
+#include <cstdlib>
+
+namespace cv {
+
+namespace {
+
+// All state of the allocation point.
+struct TAllocationState {
+  TInflateAllocationCounts Counts;
+  // Allocations still to pass before the planned failure; 0 when none is planned.
+  std::int64_t FailIn = 0;
+};
+
+TAllocationState& State() noexcept {
+  static TAllocationState state;
+  return state;
+}
+
+}  // namespace
+
+void* InflateAllocate(std::size_t size) noexcept {
+  TAllocationState& state = State();
+  if (state.FailIn > 0 && --state.FailIn == 0) {
+    ++state.Counts.Refusals;
+    return nullptr;
+  }
+  // malloc(0) may give null on success; no caller asks for 0, but a block is a block.
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) {
+    ++state.Counts.Refusals;
+    return nullptr;
+  }
+  ++state.Counts.Allocations;
+  return block;
+}
+
+void InflateRelease(void* block) noexcept {
+  if (block == nullptr) return;
+  ++State().Counts.Releases;
+  std::free(block);
+}
+
+void ResetInflateAllocation() noexcept {
+  State() = TAllocationState{};
+}
+
+void FailInflateAllocation(std::int64_t n) noexcept {
+  State().FailIn = n > 0 ? n : 0;
+}
+
+TInflateAllocationCounts InflateAllocationCounts() noexcept {
+  return State().Counts;
+}
+
+}  // namespace cv
