@@ -1,0 +1,214 @@
+#include "core/Extraction.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/LauncherState.h"
+#include "core/Texts.h"
+#include "support/RecordingUi.h"
+#include "support/TestFiles.h"
+#include "support/TestPackage.h"
+
+namespace fs = std::filesystem;
+
+namespace cv {
+namespace {
+
+using cvtest::ListFolder;
+using cvtest::ReadBytes;
+using cvtest::TestEntry;
+using cvtest::TestPackage;
+
+std::string Noise(std::size_t size, unsigned seed) {
+  std::string data(size, '\0');
+  for (char& c : data) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return data;
+}
+
+class ExtractionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLauncherState();
+    medium_ = scratch_.Join("medium");
+    target_ = scratch_.Join("target");
+    fs::create_directory(medium_);
+    fs::create_directory(target_);
+    LauncherState& state = Launcher();
+    state.SourceDir = scratch_.Text() + "medium\\";
+    state.TargetDir = target_;
+    state.Ui = &ui_;
+  }
+  void TearDown() override { ResetLauncherState(); }
+
+  // Runs the extraction; returns the failure's description, or "" when it succeeded.
+  std::string Extract(const TestPackage& package) {
+    package.WriteTo(medium_);
+    try {
+      ExtractAll();
+      return "";
+    } catch (const Failure& failure) {
+      return failure.what();
+    }
+  }
+
+  cvtest::ScratchFolder scratch_;
+  std::string medium_;
+  std::string target_;
+  cvtest::RecordingUi ui_;
+};
+
+TEST_F(ExtractionTest, UnpacksEveryEntryWithItsBytesAndDrivesTheGauge) {
+  TestPackage package;
+  package.entries = {{"readme.txt", "hello"},
+                     {"big.bin", Noise(5 * 16384 + 7, 1)},
+                     {"\xCE\xC4\xBC\xFE.dat", std::string(16384, 'z')},
+                     {"empty", ""}};
+  ASSERT_EQ(Extract(package), "");
+  for (const TestEntry& entry : package.entries) {
+    EXPECT_EQ(ReadBytes(target_ + "/" + entry.name), entry.data) << entry.name;
+  }
+  const std::int64_t payload = static_cast<std::int64_t>(package.Payload().size());
+  EXPECT_EQ(ui_.calls.front(), "SetGaugeMax " + std::to_string(payload));
+  EXPECT_EQ(ui_.advanced, payload);
+  // One pump at every read and at every write: at least one of each per entry.
+  EXPECT_GE(ui_.pumps, ui_.advanceCalls + 4);
+}
+
+TEST_F(ExtractionTest, SurplusPayloadBytesLeaveTheGaugeShortOfItsMaximum) {
+  TestPackage package;
+  package.entries = {{"a", "abc"}};
+  package.payloadTail = "trailing junk";
+  ASSERT_EQ(Extract(package), "");
+  EXPECT_EQ(ui_.calls.front(), "SetGaugeMax " + std::to_string(package.Payload().size()));
+  EXPECT_EQ(ui_.advanced, static_cast<std::int64_t>(package.Payload().size() - 13));
+}
+
+TEST_F(ExtractionTest, AnEmptyCatalogueStillOpensAndMeasuresThePayload) {
+  TestPackage package;
+  package.payloadTail = "xyz";
+  ASSERT_EQ(Extract(package), "");
+  EXPECT_EQ(ui_.calls, std::vector<std::string>{"SetGaugeMax 3"});
+  EXPECT_TRUE(ListFolder(target_).empty());
+}
+
+TEST_F(ExtractionTest, AnEntryWithNoStreamAndAdlerOneIsAnEmptyFile) {
+  TestPackage package;
+  TestEntry empty("zero", "");
+  empty.stream = " ";  // placeholder: the packed size of 0 reads none of it
+  empty.packedSize = 0;
+  package.entries = {empty};
+  ASSERT_EQ(Extract(package), "");
+  EXPECT_EQ(ReadBytes(target_ + "/zero"), "");
+}
+
+TEST_F(ExtractionTest, TheInnerProgramGetsCVInFrontOnlyInPlace) {
+  for (const char* name : {"Setup.exe", "SETUP.EXE", "setup.Exe"}) {
+    for (bool inPlace : {false, true}) {
+      fs::remove_all(target_);
+      fs::create_directory(target_);
+      Launcher().InPlaceMode = inPlace;
+      TestPackage package;
+      package.entries = {{name, "MZ"}, {"Setup.ex", "not it"}};
+      ASSERT_EQ(Extract(package), "");
+      std::vector<std::string> expected = {inPlace ? std::string("CV") + name : name, "Setup.ex"};
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(ListFolder(target_), expected) << name << (inPlace ? " in place" : "");
+    }
+  }
+}
+
+TEST_F(ExtractionTest, ASecondEntryOfTheSameNameReplacesTheFirst) {
+  TestPackage package;
+  package.entries = {{"same.txt", "first, longer"}, {"same.txt", "second"}};
+  ASSERT_EQ(Extract(package), "");
+  EXPECT_EQ(ReadBytes(target_ + "/same.txt"), "second");
+}
+
+TEST_F(ExtractionTest, BadEntriesFailAndLeaveWhatCameBefore) {
+  struct Case {
+    const char* what;
+    TestEntry bad;
+    std::string expected;
+    bool badFileWritten;
+  };
+  TestEntry wrongAdler("wrong.txt", "checked after it is written");
+  wrongAdler.adler = 12345;
+  TestEntry corrupt("corrupt.txt", Noise(1000, 2));
+  corrupt.stream = cvtest::Compress(corrupt.data);
+  corrupt.stream[corrupt.stream.size() / 2] ^= 0x55;
+  TestEntry cut("cut.txt", Noise(40000, 3));
+  cut.stream = cvtest::Compress(cut.data).substr(0, 100);
+  const Case cases[] = {
+      {"wrong Adler-32", wrongAdler, texts::kUnexpectedPressKey, true},
+      {"corrupt stream", corrupt, texts::kUnexpectedPressKey, true},
+      {"stream cut short", cut, texts::kUnexpectedPressKey, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(target_);
+    fs::create_directory(target_);
+    TestPackage package;
+    package.entries = {{"before.txt", "kept"}, c.bad, {"after.txt", "never"}};
+    const std::string failure = Extract(package);
+    EXPECT_EQ(failure.rfind(c.expected, 0), 0u) << c.what << ": " << failure;
+    EXPECT_EQ(ReadBytes(target_ + "/before.txt"), "kept") << c.what;
+    EXPECT_FALSE(fs::exists(target_ + "/after.txt")) << c.what;
+    EXPECT_EQ(fs::exists(target_ + "/" + c.bad.name), c.badFileWritten) << c.what;
+  }
+  // The wrong checksum is found only after the whole file was written.
+  fs::remove_all(target_);
+  fs::create_directory(target_);
+  TestPackage package;
+  package.entries = {wrongAdler};
+  Extract(package);
+  EXPECT_EQ(ReadBytes(target_ + "/wrong.txt"), wrongAdler.data);
+}
+
+TEST_F(ExtractionTest, HostileNamesFailBeforeAnythingIsWrittenForThem) {
+  fs::create_directory(target_ + "/sub");
+  for (const char* name : {"", ".", "..", "..\\escaped.txt", "sub/inner.txt", "C:evil.txt"}) {
+    TestPackage package;
+    package.entries = {{name, "payload"}};
+    const std::string failure = Extract(package);
+    EXPECT_NE(failure.find("entry 0"), std::string::npos) << name << ": " << failure;
+    EXPECT_FALSE(fs::exists(scratch_.Join("escaped.txt"))) << name;
+    EXPECT_EQ(ListFolder(target_), std::vector<std::string>{"sub"}) << name;
+    EXPECT_TRUE(ListFolder(target_ + "/sub").empty()) << name;
+  }
+}
+
+TEST_F(ExtractionTest, AReadOnlyFileInTheWayFailsTheExtraction) {
+  cvtest::WriteBytes(target_ + "/locked.txt", "old");
+  cvtest::SetReadOnly(target_ + "/locked.txt", true);
+  TestPackage package;
+  package.entries = {{"locked.txt", "new"}};
+  EXPECT_NE(Extract(package), "");
+  EXPECT_EQ(ReadBytes(target_ + "/locked.txt"), "old");
+}
+
+TEST_F(ExtractionTest, APackedSizeTooLargeEndsThatEntryAndFailsTheNext) {
+  TestPackage package;
+  TestEntry first("first", "first data");
+  first.packedSize = static_cast<std::int32_t>(cvtest::Compress(first.data).size()) + 4;
+  package.entries = {first, {"second", "second data"}};
+  const std::string failure = Extract(package);
+  EXPECT_NE(failure, "");
+  EXPECT_EQ(ReadBytes(target_ + "/first"), "first data");
+}
+
+TEST_F(ExtractionTest, AMissingPayloadOrCatalogueFails) {
+  TestPackage package;
+  package.entries = {{"a", "b"}};
+  package.WriteTo(medium_);
+  fs::remove(medium_ + "/_SETUP.z");
+  EXPECT_THROW(ExtractAll(), Failure);
+  fs::remove(medium_ + "/_SETUP.LST");
+  EXPECT_THROW(ExtractAll(), Failure);
+}
+
+}  // namespace
+}  // namespace cv

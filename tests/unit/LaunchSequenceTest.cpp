@@ -1,0 +1,221 @@
+#include "core/LaunchSequence.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/LauncherState.h"
+#include "core/Texts.h"
+#include "support/RecordingUi.h"
+#include "support/TestFiles.h"
+#include "support/TestPackage.h"
+
+namespace fs = std::filesystem;
+
+namespace cv {
+namespace {
+
+using cvtest::ListFolder;
+using cvtest::ReadBytes;
+using cvtest::TestPackage;
+using Calls = std::vector<std::string>;
+
+const std::string kGeneralBox = texts::kErrorBoxGeneral;
+const std::string kExtractionBox = std::string(texts::kErrorBoxWithContext) + texts::kContextExtraction;
+const std::string kHandOverBox = std::string(texts::kErrorBoxWithContext) + texts::kContextHandOver;
+
+class LaunchSequenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLauncherState();
+    medium_ = scratch_.Join("medium");
+    temp_ = scratch_.Join("temp");
+    fs::create_directory(medium_);
+    fs::create_directory(temp_);
+    services_.programFolder = medium_;
+    services_.tempFolder = temp_;
+    services_.draws = {17};
+    package_.title = "Demo \xB0\xB2\xD7\xB0";
+    package_.entries = {{"Setup.exe", "MZ inner program"}, {"data.bin", std::string(70000, 'd')}};
+  }
+  void TearDown() override { ResetLauncherState(); }
+
+  void Run(const std::vector<std::string>& arguments = {}) {
+    Launch(ui_, services_, arguments);
+  }
+  std::string SourceDir() const { return scratch_.Text() + "medium\\"; }
+  std::string TempName(int n) const { return temp_ + "/~cv" + std::to_string(n) + ".dir"; }
+
+  cvtest::ScratchFolder scratch_;
+  std::string medium_;
+  std::string temp_;
+  TestPackage package_;
+  cvtest::RecordingUi ui_;
+  cvtest::RecordingServices services_;
+};
+
+TEST_F(LaunchSequenceTest, ANormalRunUnpacksHandsOverAndCleansUp) {
+  package_.WriteTo(medium_);
+  std::vector<std::string> seen;
+  services_.innerProgram = [&] {
+    seen = ListFolder(TempName(17));
+    EXPECT_EQ(ReadBytes(TempName(17) + "/data.bin"), package_.entries[1].data);
+    EXPECT_EQ(ReadBytes(TempName(17) + "/Setup.exe"), package_.entries[0].data);
+  };
+  Run();
+  const std::int64_t payload = static_cast<std::int64_t>(package_.Payload().size());
+  EXPECT_EQ(ui_.calls, (Calls{"ShowSplash " + SourceDir(), "ShowProgressWindow centred",
+                              "SetStatusText " + package_.title,
+                              "SetGaugeMax " + std::to_string(payload), "AdvanceGauge",
+                              "CloseWindows"}));
+  EXPECT_EQ(ui_.advanced, payload);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Setup.exe", "data.bin"}));
+  // The inner program's path is quoted; the source folder stands as the inner program expects.
+  const std::string target = temp_ + "\\~cv17.dir\\";
+  EXPECT_EQ(services_.commandLines,
+            Calls{"\"" + target + "setup.exe\" \"" + SourceDir() + "\""});
+  EXPECT_EQ(services_.showModes, std::vector<int>{5});
+  EXPECT_FALSE(fs::exists(TempName(17)));
+  EXPECT_EQ(services_.restarts, 0);
+  EXPECT_TRUE(ui_.errorBoxes.empty());
+}
+
+TEST_F(LaunchSequenceTest, AFoundSplashPutsTheProgressWindowInTheCorner) {
+  package_.WriteTo(medium_);
+  ui_.splashFound = true;
+  Run();
+  EXPECT_EQ(ui_.calls.at(1), "ShowProgressWindow corner");
+}
+
+TEST_F(LaunchSequenceTest, InPlaceUnpacksBesideTheLauncherAndStartsNothing) {
+  for (const char* flag : {"/S", "/s"}) {
+    package_.WriteTo(medium_);
+    ui_ = {};
+    services_.commandLines.clear();
+    Run({flag, "ignored"});
+    EXPECT_EQ(ReadBytes(medium_ + "/CVSetup.exe"), package_.entries[0].data) << flag;
+    EXPECT_EQ(ReadBytes(medium_ + "/data.bin"), package_.entries[1].data) << flag;
+    EXPECT_TRUE(services_.commandLines.empty()) << flag;
+    EXPECT_EQ(ui_.calls.back(), "CloseWindows") << flag;
+    EXPECT_TRUE(ListFolder(temp_).empty()) << flag;
+    EXPECT_EQ(services_.drawCount, 0) << flag;
+    fs::remove(medium_ + "/CVSetup.exe");
+    fs::remove(medium_ + "/data.bin");
+  }
+}
+
+TEST_F(LaunchSequenceTest, AMissingPackageFileGivesTheGeneralBoxAfterTheSplash) {
+  for (const char* missing : {"_SETUP.LST", "_SETUP.z", "_SETUP.LIB"}) {
+    package_.WriteTo(medium_);
+    fs::remove(medium_ + "/" + missing);
+    ui_ = {};
+    Run();
+    EXPECT_EQ(ui_.calls, (Calls{"ShowSplash " + SourceDir(), "ShowErrorBox"})) << missing;
+    EXPECT_EQ(ui_.errorBoxes, Calls{kGeneralBox}) << missing;
+  }
+  EXPECT_TRUE(ListFolder(temp_).empty());
+  EXPECT_TRUE(services_.commandLines.empty());
+}
+
+TEST_F(LaunchSequenceTest, ATakenFolderNameIsDrawnAgain) {
+  package_.WriteTo(medium_);
+  fs::create_directory(TempName(17));
+  cvtest::WriteBytes(TempName(3), "a file of that name is taken too");
+  services_.draws = {17, 3, 42};
+  Run();
+  EXPECT_EQ(services_.drawCount, 3);
+  EXPECT_NE(services_.commandLines.at(0).find("~cv42.dir\\setup.exe"), std::string::npos);
+  EXPECT_TRUE(fs::exists(TempName(17)));
+  EXPECT_EQ(ListFolder(temp_), (std::vector<std::string>{"~cv17.dir", "~cv3.dir"}));
+}
+
+TEST_F(LaunchSequenceTest, WhenEveryDrawnNameIsTakenTheDrawingEndsInTheBox) {
+  package_.WriteTo(medium_);
+  fs::create_directory(TempName(5));
+  services_.alwaysDraw = 5;
+  Run();
+  EXPECT_EQ(services_.drawCount, kMaxFolderDraws);
+  EXPECT_EQ(ui_.errorBoxes, Calls{kGeneralBox});
+  EXPECT_TRUE(services_.commandLines.empty());
+}
+
+TEST_F(LaunchSequenceTest, NoTemporaryFilesFolderGivesItsOwnBoxAndStops) {
+  package_.WriteTo(medium_);
+  services_.tempFolder = "";
+  Run();
+  EXPECT_EQ(ui_.calls, (Calls{"ShowSplash " + SourceDir(), "ShowErrorBox"}));
+  EXPECT_EQ(ui_.errorBoxes, Calls{texts::kTempFolderError});
+}
+
+TEST_F(LaunchSequenceTest, ATemporaryFolderThatCannotBeMadeGivesTheGeneralBox) {
+  package_.WriteTo(medium_);
+  services_.tempFolder = scratch_.Join("no such folder");
+  Run();
+  EXPECT_EQ(ui_.errorBoxes, Calls{kGeneralBox});
+}
+
+TEST_F(LaunchSequenceTest, AShortBlockFileEndsSilently) {
+  package_.blockSize = 555;
+  for (bool inPlace : {false, true}) {
+    package_.WriteTo(medium_);
+    ui_ = {};
+    Run(inPlace ? std::vector<std::string>{"/S"} : std::vector<std::string>{});
+    EXPECT_EQ(ui_.calls, (Calls{"ShowSplash " + SourceDir(), "ShowProgressWindow centred"}));
+    EXPECT_TRUE(ListFolder(temp_).empty()) << "the new temporary folder is removed";
+    EXPECT_EQ(ListFolder(medium_), (std::vector<std::string>{"_SETUP.LIB", "_SETUP.LST", "_SETUP.z"}))
+        << "the medium is left alone";
+  }
+}
+
+TEST_F(LaunchSequenceTest, AMissingBlockFileOnOpenIsAFailureOfTheSequence) {
+  package_.WriteTo(medium_);
+  fs::remove(medium_ + "/_SETUP.LIB");
+  fs::create_directory(medium_ + "/_SETUP.LIB");  // passes no presence test, fails to open
+  Run();
+  EXPECT_EQ(ui_.errorBoxes, Calls{kGeneralBox});
+}
+
+TEST_F(LaunchSequenceTest, AnExtractionFailureShowsItsContextAndKeepsWhatWasUnpacked) {
+  package_.entries.push_back({"bad.txt", "contents"});
+  package_.entries.back().adler = 99;
+  package_.WriteTo(medium_);
+  Run();
+  EXPECT_EQ(ui_.errorBoxes, Calls{kExtractionBox});
+  EXPECT_EQ(ui_.calls.back(), "ShowErrorBox");
+  EXPECT_EQ(std::count(ui_.calls.begin(), ui_.calls.end(), "CloseWindows"), 0);
+  EXPECT_EQ(ListFolder(TempName(17)), (std::vector<std::string>{"Setup.exe", "bad.txt", "data.bin"}));
+  EXPECT_TRUE(services_.commandLines.empty());
+}
+
+TEST_F(LaunchSequenceTest, AFailureDuringTheHandOverShowsItsContext) {
+  package_.WriteTo(medium_);
+  services_.innerProgram = [] { throw Failure("the inner program could not be waited for"); };
+  Run();
+  EXPECT_EQ(ui_.errorBoxes, Calls{kHandOverBox});
+}
+
+TEST_F(LaunchSequenceTest, TheRestartMarkerIsRemovedWithTheFolderAndARestartRequested) {
+  package_.WriteTo(medium_);
+  services_.innerProgram = [&] { cvtest::WriteBytes(TempName(17) + "/~~~~~~~~.~~~", ""); };
+  Run();
+  EXPECT_FALSE(fs::exists(TempName(17)));
+  EXPECT_EQ(services_.restarts, 1);
+}
+
+TEST_F(LaunchSequenceTest, ASubfolderLeftByTheInnerProgramKeepsTheFolder) {
+  package_.WriteTo(medium_);
+  services_.innerProgram = [&] { fs::create_directory(TempName(17) + "/left behind"); };
+  Run();
+  EXPECT_EQ(ListFolder(TempName(17)), std::vector<std::string>{"left behind"});
+  EXPECT_TRUE(ui_.errorBoxes.empty());
+}
+
+TEST(HandOverCommandLine, QuotesTheProgramAndKeepsTheSourceFolderAsItStands) {
+  EXPECT_EQ(HandOverCommandLine("C:\\Documents and Settings\\u\\Temp\\~cv1.dir", "D:\\"),
+            "\"C:\\Documents and Settings\\u\\Temp\\~cv1.dir\\setup.exe\" \"D:\\\"");
+  EXPECT_EQ(HandOverCommandLine("C:\\T\\~cv2.dir\\", "E:\\cd one\\"),
+            "\"C:\\T\\~cv2.dir\\setup.exe\" \"E:\\cd one\\\"");
+}
+
+}  // namespace
+}  // namespace cv

@@ -1,0 +1,49 @@
+#include "support/RecordingUi.h"
+
+namespace cvtest {
+
+bool RecordingUi::ShowSplash(const std::string& sourceDir) {
+  calls.push_back("ShowSplash " + sourceDir);
+  return splashFound;
+}
+
+void RecordingUi::ShowProgressWindow(bool splashShown) {
+  calls.push_back(std::string("ShowProgressWindow ") + (splashShown ? "corner" : "centred"));
+}
+
+void RecordingUi::SetStatusText(const std::string& title) { calls.push_back("SetStatusText " + title); }
+
+void RecordingUi::SetGaugeMax(std::int32_t payloadSize) {
+  calls.push_back("SetGaugeMax " + std::to_string(payloadSize));
+}
+
+void RecordingUi::AdvanceGauge(std::int32_t count) {
+  advanced += count;
+  ++advanceCalls;
+  if (calls.empty() || calls.back() != "AdvanceGauge") calls.push_back("AdvanceGauge");
+}
+
+void RecordingUi::CloseWindows() { calls.push_back("CloseWindows"); }
+
+void RecordingUi::ShowErrorBox(const std::string& gbkText) {
+  calls.push_back("ShowErrorBox");
+  errorBoxes.push_back(gbkText);
+}
+
+int RecordingServices::DrawNumber() {
+  ++drawCount;
+  if (alwaysDraw >= 0) return alwaysDraw;
+  if (draws.empty()) return 500 + drawCount;
+  const int next = draws.front();
+  draws.pop_front();
+  return next;
+}
+
+std::int32_t RecordingServices::RunAndWait(const std::string& commandLine, int showMode) {
+  commandLines.push_back(commandLine);
+  showModes.push_back(showMode);
+  if (innerProgram) innerProgram();
+  return 0;
+}
+
+}  // namespace cvtest

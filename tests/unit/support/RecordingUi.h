@@ -1,0 +1,57 @@
+// Stand-ins for the windows and the machine services of the launch sequence: they record what
+// the sequence asked of them, in order.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/LaunchSequence.h"
+#include "core/ProgressUi.h"
+
+namespace cvtest {
+
+class RecordingUi : public cv::ProgressUi {
+ public:
+  bool ShowSplash(const std::string& sourceDir) override;
+  void ShowProgressWindow(bool splashShown) override;
+  void SetStatusText(const std::string& title) override;
+  void SetGaugeMax(std::int32_t payloadSize) override;
+  void AdvanceGauge(std::int32_t count) override;
+  void CloseWindows() override;
+  void PumpEvents() override { ++pumps; }
+  void ShowErrorBox(const std::string& gbkText) override;
+
+  // The calls in order; consecutive AdvanceGauge calls are summed into one line.
+  std::vector<std::string> calls;
+  std::vector<std::string> errorBoxes;
+  std::int64_t advanced = 0;
+  int advanceCalls = 0;
+  int pumps = 0;
+  bool splashFound = false;  // what ShowSplash answers
+};
+
+class RecordingServices : public cv::LaunchServices {
+ public:
+  std::string ProgramFolder() override { return programFolder; }
+  std::string TempFolder() override { return tempFolder; }
+  // Hands out the scripted draws, then 500, 501, ...
+  int DrawNumber() override;
+  std::int32_t RunAndWait(const std::string& commandLine, int showMode) override;
+  void RequestRestart() override { ++restarts; }
+
+  std::string programFolder;
+  std::string tempFolder;
+  std::deque<int> draws;
+  int alwaysDraw = -1;  // when 0 or more, every draw gives it
+  int drawCount = 0;
+  std::vector<std::string> commandLines;
+  std::vector<int> showModes;
+  // Plays the inner setup program; it sees the folder it was started in via commandLines.
+  std::function<void()> innerProgram;
+  int restarts = 0;
+};
+
+}  // namespace cvtest
