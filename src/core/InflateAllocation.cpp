@@ -11,6 +11,7 @@ struct TAllocationState {
   TInflateAllocationCounts Counts;
   // Allocations still to pass before the planned failure; 0 when none is planned.
   std::int64_t FailIn = 0;
+  TInflateAllocationObserver Observer = nullptr;
 };
 
 TAllocationState& State() noexcept {
@@ -27,18 +28,22 @@ void* InflateAllocate(std::size_t size) noexcept {
     return nullptr;
   }
   // malloc(0) may give null on success; no caller asks for 0, but a block is a block.
-  void* block = std::malloc(size == 0 ? 1 : size);
+  const std::size_t bytes = size == 0 ? 1 : size;
+  void* block = std::malloc(bytes);
   if (block == nullptr) {
     ++state.Counts.Refusals;
     return nullptr;
   }
   ++state.Counts.Allocations;
+  if (state.Observer != nullptr) state.Observer(block, bytes);
   return block;
 }
 
 void InflateRelease(void* block) noexcept {
   if (block == nullptr) return;
-  ++State().Counts.Releases;
+  TAllocationState& state = State();
+  ++state.Counts.Releases;
+  if (state.Observer != nullptr) state.Observer(block, 0);
   std::free(block);
 }
 
@@ -48,6 +53,10 @@ void ResetInflateAllocation() noexcept {
 
 void FailInflateAllocation(std::int64_t n) noexcept {
   State().FailIn = n > 0 ? n : 0;
+}
+
+void SetInflateAllocationObserver(TInflateAllocationObserver observer) noexcept {
+  State().Observer = observer;
 }
 
 TInflateAllocationCounts InflateAllocationCounts() noexcept {

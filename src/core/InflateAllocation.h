@@ -24,9 +24,14 @@ struct TInflateAllocationCounts {
   std::int64_t Refusals = 0;     // allocations that gave null
 };
 
+// Told of every successful allocation (size > 0) and every release (size 0), in order. It must
+// not raise.
+using TInflateAllocationObserver = void (*)(const void* block, std::size_t size);
+
 // Test hooks.
-// Clears the counts and any planned failure.
+// Clears the counts, any planned failure and the observer.
 void ResetInflateAllocation() noexcept;
+void SetInflateAllocationObserver(TInflateAllocationObserver observer) noexcept;
 // Makes the n-th allocation from now on (1 = the next one) give null, once; 0 plans none.
 void FailInflateAllocation(std::int64_t n) noexcept;
 TInflateAllocationCounts InflateAllocationCounts() noexcept;

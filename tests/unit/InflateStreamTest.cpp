@@ -8,7 +8,9 @@
 #include <new>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/InflateAllocation.h"
@@ -115,6 +117,13 @@ struct TSink {
 TSource Source;
 TSink Sink;
 
+// Every allocation (size) and release (size 0) of the allocation point, in order.
+std::vector<std::pair<const void*, std::size_t>> Heap;
+
+void Observe(const void* block, std::size_t size) {
+  Heap.emplace_back(block, size);
+}
+
 // What the callbacks raise: no std::exception, so only an unchanged pass-through is caught.
 struct TCallbackError {
   int Tag;
@@ -130,7 +139,13 @@ std::int32_t Read(std::uint8_t* buffer, std::int32_t size) {
   if (!Source.Plan.empty()) {
     const std::size_t step = static_cast<std::size_t>(Source.Calls - 1);
     want = Source.Plan[step < Source.Plan.size() ? step : Source.Plan.size() - 1];
-    if (want < 0 || want > size) return want;
+    if (want < 0) return want;
+    if (want > size) {
+      // Fills the buffer and claims one byte more: a driver that believes it reads past the end.
+      std::memcpy(buffer, Source.Input.data() + Source.Position, static_cast<std::size_t>(size));
+      Source.Position += static_cast<std::size_t>(size);
+      return want;
+    }
   }
   const std::size_t left = Source.Input.size() - Source.Position;
   const auto count = static_cast<std::int32_t>(left < std::size_t(want) ? left : want);
@@ -142,7 +157,11 @@ std::int32_t Read(std::uint8_t* buffer, std::int32_t size) {
   return count;
 }
 
+// Far more steps than any stream here needs: a driver that stops making progress fails, not hangs.
+constexpr std::size_t kStepLimit = 4000000;
+
 void Write(const std::uint8_t* buffer, std::int32_t count) {
+  if (Sink.Counts.size() >= kStepLimit) throw std::runtime_error("the write callback runs forever");
   Sink.Counts.push_back(count);
   Sink.Buffers.insert(buffer);
   if (static_cast<int>(Sink.Counts.size()) == Sink.ThrowAtCall) throw TCallbackError{2};
@@ -162,7 +181,9 @@ class InflateStreamTest : public ::testing::Test {
   static void Reset() {
     Source = TSource{};
     Sink = TSink{};
+    Heap.clear();
     cv::ResetInflateAllocation();
+    cv::SetInflateAllocationObserver(Observe);
   }
 
   static TRun Run(const Bytes& input, std::vector<std::int32_t> plan = {}) {
@@ -178,11 +199,6 @@ class InflateStreamTest : public ::testing::Test {
     EXPECT_FALSE(Source.CalledAfterDry) << "read again after it returned 0";
     if (Source.Calls > 0) {
       EXPECT_EQ(Source.Sizes, std::set<std::int32_t>{cv::kInflateBlockSize});
-      EXPECT_EQ(Source.Buffers.size(), 1u) << "the read callback always gets the buffer's start";
-    }
-    if (!Sink.Counts.empty()) {
-      EXPECT_EQ(Sink.Buffers.size(), 1u) << "the write callback gets the output buffer itself";
-      EXPECT_EQ(Source.Buffers.count(*Sink.Buffers.begin()), 0u);
     }
     for (std::int32_t count : Sink.Counts) {
       EXPECT_GE(count, 0);
@@ -190,6 +206,29 @@ class InflateStreamTest : public ::testing::Test {
     }
     const cv::TInflateAllocationCounts counts = cv::InflateAllocationCounts();
     EXPECT_EQ(counts.Allocations, counts.Releases) << "every allocation is released";
+
+    // The input buffer is taken first, the output buffer second, and they go last, the output
+    // buffer first; the read callback gets the input buffer's start, the write callback the
+    // output buffer itself.
+    using TBuffers = std::set<const std::uint8_t*>;
+    const auto block = static_cast<std::size_t>(cv::kInflateBlockSize);
+    const std::size_t n = Heap.size();
+    if (n >= 1) {
+      const auto* input = static_cast<const std::uint8_t*>(Heap[0].first);
+      EXPECT_EQ(Heap[0].second, block);
+      EXPECT_EQ(Heap[n - 1], std::make_pair<const void*>(input, std::size_t{0}));
+      if (Source.Calls > 0) {
+        EXPECT_EQ(Source.Buffers, TBuffers{input});
+      }
+    }
+    if (n >= 4) {
+      const auto* output = static_cast<const std::uint8_t*>(Heap[1].first);
+      EXPECT_EQ(Heap[1].second, block);
+      EXPECT_EQ(Heap[n - 2], std::make_pair<const void*>(output, std::size_t{0}));
+      if (!Sink.Counts.empty()) {
+        EXPECT_EQ(Sink.Buffers, TBuffers{output});
+      }
+    }
   }
 };
 
@@ -201,6 +240,8 @@ TEST_F(InflateStreamTest, FirstReadOfNothingSucceedsWithChecksumOne) {
   EXPECT_TRUE(Sink.Counts.empty());
   // Two buffers and zlib's state; zlib takes its window only in the first inflate step.
   EXPECT_EQ(cv::InflateAllocationCounts().Allocations, 3);
+  ASSERT_EQ(Heap.size(), 6u);
+  EXPECT_EQ(Heap[1].second, 16384u);
   ExpectContractKept();
 }
 
@@ -319,7 +360,8 @@ TEST_F(InflateStreamTest, BadStreamsAreRefusedAndLeaveTheChecksumAlone) {
 }
 
 TEST_F(InflateStreamTest, ReadCountsOutsideTheBufferAreRefused) {
-  const Bytes stream = Deflate(MakeData(TKind::Text, 50000));
+  // Stored data: zlib would copy every byte it is told of.
+  const Bytes stream = Deflate(MakeData(TKind::Random, 50000), 0);
   for (std::int32_t lie : {-1, cv::kInflateBlockSize + 1}) {
     SCOPED_TRACE(lie);
     Reset();
