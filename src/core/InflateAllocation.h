@@ -26,7 +26,7 @@ struct TInflateAllocationCounts {
 
 // Told of every successful allocation (size > 0) and every release (size 0), in order. It must
 // not raise.
-using TInflateAllocationObserver = void (*)(const void* block, std::size_t size);
+using TInflateAllocationObserver = void (*)(void* block, std::size_t size);
 
 // Test hooks.
 // Clears the counts, any planned failure and the observer.

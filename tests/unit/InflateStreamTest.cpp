@@ -120,7 +120,7 @@ TSink Sink;
 // Every allocation (size) and release (size 0) of the allocation point, in order.
 std::vector<std::pair<const void*, std::size_t>> Heap;
 
-void Observe(const void* block, std::size_t size) {
+void Observe(void* block, std::size_t size) {
   Heap.emplace_back(block, size);
 }
 
