@@ -73,7 +73,8 @@ DeflateResult DeflateStream(const TByteSource& source, const TByteSink& sink, in
     atEnd = n < in.size();
     result.PlainSize += static_cast<std::int64_t>(n);
     if (result.PlainSize > maxPlainSize) {
-      throw Failure("more than " + std::to_string(maxPlainSize) + " bytes");
+      throw Failure("the input holds more than " + std::to_string(maxPlainSize) +
+                    " bytes, the most an entry can hold");
     }
     result.Adler =
         static_cast<std::uint32_t>(adler32(result.Adler, in.data(), static_cast<uInt>(n)));

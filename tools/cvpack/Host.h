@@ -1,0 +1,94 @@
+// The machine as cvpack sees it: one header, a POSIX twin (host_posix.cpp) and a Win32 twin
+// (host_win32.cpp), chosen by the build.
+//
+// Inside the tool every text the user gave or reads is UTF-8: the arguments, the names of the
+// source files, paths, and what is printed. On Linux that is the locale's own form; on Windows the
+// twin takes the wide command line and the wide file API and converts at the edge, so names that
+// the ANSI code page cannot spell still work. Package names and the title are bytes in a code
+// page (936 by default); Encode and Decode move between the two.
+//
+// Every file operation raises cv::Failure naming the path and the system's reason.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Failure.h"
+
+namespace cvpack::host {
+
+// The command-line arguments after the program name, as UTF-8.
+std::vector<std::string> Arguments(int argc, char** argv);
+
+// Raises cv::Failure when the system has no converter for the code page.
+void CheckCodePage(int codePage);
+// UTF-8 to the code page; false when the text is not valid UTF-8 or a character has no form there.
+bool Encode(const std::string& utf8, int codePage, std::string& bytes);
+// The code page to UTF-8; false when the bytes are not valid there.
+bool Decode(const std::string& bytes, int codePage, std::string& utf8);
+// The upper-case form under which Windows file systems compare names.
+std::string FoldCase(const std::string& utf8);
+
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  static File OpenRead(const std::string& path);
+  // Creates the file for writing, replacing an existing one.
+  static File Create(const std::string& path);
+
+  // Up to count bytes; fewer only at the end of the file.
+  std::size_t ReadSome(void* buffer, std::size_t count);
+  // Exactly count bytes, or raises.
+  void ReadExact(void* buffer, std::size_t count);
+  void WriteExact(const void* buffer, std::size_t count);
+  void Seek(std::int64_t offset);
+  std::int64_t Size();
+  void Close();
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  File(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  void Release() noexcept;
+
+  static constexpr std::intptr_t kInvalid = -1;
+  std::intptr_t handle_ = kInvalid;
+  std::string path_;
+};
+
+enum class EntryKind { kFile, kFolder, kOther };
+
+struct FolderEntry {
+  std::string Name;
+  EntryKind Kind = EntryKind::kOther;
+  std::int64_t Size = 0;
+};
+
+// Every entry of folder but "." and "..", in no particular order. Links are followed.
+std::vector<FolderEntry> ListFolder(const std::string& folder);
+bool IsFolder(const std::string& path);
+bool IsFile(const std::string& path);
+// Creates folder unless it exists already.
+void MakeFolder(const std::string& path);
+// Renames from to to, replacing a file of that name.
+void Replace(const std::string& from, const std::string& to);
+// Removes a file; false when that failed. Never raises.
+bool Remove(const std::string& path);
+// True when both paths name the same existing folder.
+bool SameFolder(const std::string& a, const std::string& b);
+std::string Join(const std::string& folder, const std::string& name);
+
+unsigned ProcessId();
+bool StderrIsTerminal();
+void WriteOut(const std::string& utf8);
+void WriteErr(const std::string& utf8);
+
+}  // namespace cvpack::host

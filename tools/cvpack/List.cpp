@@ -1,0 +1,103 @@
+// cvpack list: what the catalogue says, without inflating anything, as a table or as JSON.
+#include <cstdio>
+
+#include "Commands.h"
+#include "Host.h"
+#include "Medium.h"
+
+namespace cvpack {
+namespace {
+
+std::string JsonString(const std::string& utf8) {
+  std::string out = "\"";
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(byte));
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonList(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + JsonString(items[i]);
+  return out + "]";
+}
+
+std::string HexBytes(const std::string& bytes) {
+  std::string out;
+  char pair[4];
+  for (const char c : bytes) {
+    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    out += pair;
+  }
+  return out;
+}
+
+// Shown names are valid UTF-8 by construction (decoded, or escaped to ASCII).
+std::string AsJson(const Medium& medium) {
+  std::string out = "{\n";
+  out += "  \"title\": " + (medium.HasTitle ? JsonString(medium.Title) : "null") + ",\n";
+  out += "  \"entries\": [";
+  for (std::size_t i = 0; i < medium.Entries.size(); ++i) {
+    const MediumEntry& entry = medium.Entries[i];
+    out += i ? ",\n    " : "\n    ";
+    out += "{\"index\": " + std::to_string(entry.Index) + ", \"name\": " + JsonString(entry.Shown) +
+           ", \"name_bytes\": \"" + HexBytes(entry.Record.Name()) +
+           "\", \"packed_size\": " + std::to_string(entry.Record.PackedSize) +
+           ", \"adler32\": " + std::to_string(entry.Record.Adler) +
+           ", \"offset\": " + std::to_string(entry.Offset) + "}";
+  }
+  out += medium.Entries.empty() ? "],\n" : "\n  ],\n";
+  out += "  \"entry_count\": " + std::to_string(medium.Count) + ",\n";
+  out += "  \"packed_total\": " + std::to_string(medium.PackedTotal) + ",\n";
+  out += "  \"payload_size\": " + std::to_string(medium.PayloadSize) + ",\n";
+  out += "  \"catalogue_size\": " + std::to_string(medium.CatalogueSize) + ",\n";
+  out += "  \"notes\": " + JsonList(medium.Notes) + ",\n";
+  out += "  \"faults\": " + JsonList(medium.Faults) + "\n";
+  return out + "}\n";
+}
+
+std::string AsTable(const Medium& medium) {
+  std::string out =
+      "title: " + (medium.HasTitle ? medium.Title : std::string("(unreadable)")) + "\n";
+  char line[96];
+  std::snprintf(line, sizeof line, "%5s %12s %12s %8s  %s\n", "index", "offset", "packed",
+                "adler-32", "name");
+  out += line;
+  for (const MediumEntry& entry : medium.Entries) {
+    std::snprintf(line, sizeof line, "%5d %12lld %12d %08X  ", static_cast<int>(entry.Index),
+                  static_cast<long long>(entry.Offset), static_cast<int>(entry.Record.PackedSize),
+                  static_cast<unsigned>(entry.Record.Adler));
+    out += line + entry.Shown + "\n";
+  }
+  out += "total: " + std::to_string(medium.Entries.size()) + " entries, " +
+         std::to_string(medium.PackedTotal) + " bytes packed; payload " +
+         std::to_string(medium.PayloadSize) + " bytes\n";
+  for (const std::string& note : medium.Notes) out += "note: " + note + "\n";
+  for (const std::string& fault : medium.Faults) out += "fault: " + fault + "\n";
+  return out;
+}
+
+}  // namespace
+
+int List(const ListOptions& options) {
+  host::CheckCodePage(options.CodePage);
+  const Medium medium = ReadMedium(options.Medium, options.CodePage);
+  host::WriteOut(options.Json ? AsJson(medium) : AsTable(medium));
+  if (medium.Faults.empty()) return 0;
+  Complain(options.Medium + ": " + std::to_string(medium.Faults.size()) +
+           (medium.Faults.size() == 1 ? " fault" : " faults") +
+           "; the launcher would not unpack this package");
+  return 1;
+}
+
+}  // namespace cvpack

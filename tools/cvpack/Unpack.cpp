@@ -1,0 +1,79 @@
+#include "Unpack.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/InflateStream.h"
+
+namespace cvpack {
+namespace {
+
+// InflateStream's callbacks take no context, so the entry being inflated is described here, in
+// one place: set up for one entry, cleared when it is done.
+struct CurrentEntry {
+  host::File* Payload = nullptr;
+  std::int64_t PackedRemaining = 0;
+  const PlainSink* Sink = nullptr;
+  Progress* Gauge = nullptr;
+};
+
+CurrentEntry Current;
+
+class CurrentEntryScope {
+ public:
+  explicit CurrentEntryScope(const CurrentEntry& entry) { Current = entry; }
+  ~CurrentEntryScope() { Current = CurrentEntry(); }
+  CurrentEntryScope(const CurrentEntryScope&) = delete;
+  CurrentEntryScope& operator=(const CurrentEntryScope&) = delete;
+};
+
+// As the launcher's ReadPacked: never more than the entry's bytes, a short read fails.
+std::int32_t ReadPacked(std::uint8_t* buffer, std::int32_t count) {
+  const std::int32_t n =
+      count < Current.PackedRemaining ? count : static_cast<std::int32_t>(Current.PackedRemaining);
+  if (n != 0) Current.Payload->ReadExact(buffer, static_cast<std::size_t>(n));
+  Current.PackedRemaining -= n;
+  Current.Gauge->Advance(n);
+  Current.Gauge->Tick();
+  return n;
+}
+
+void WritePlain(const std::uint8_t* buffer, std::int32_t count) {
+  if (*Current.Sink) (*Current.Sink)(buffer, static_cast<std::size_t>(count));
+}
+
+std::string Hex32(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
+  return text;
+}
+
+}  // namespace
+
+std::string InflateEntry(host::File& payload, std::int64_t payloadSize, const MediumEntry& entry,
+                         const PlainSink& sink, Progress& progress) {
+  const std::int64_t end = entry.Offset + entry.Record.PackedSize;
+  if (end > payloadSize) {
+    // The launcher would read what there is and fail on the short read.
+    progress.Advance(std::max<std::int64_t>(0, payloadSize - entry.Offset));
+    return "its stream runs to byte " + std::to_string(end) + " but the payload ends at " +
+           std::to_string(payloadSize) + " (truncated)";
+  }
+  std::uint32_t checksum = 0;
+  bool inflated = false;
+  try {
+    payload.Seek(entry.Offset);
+    CurrentEntryScope scope({&payload, entry.Record.PackedSize, &sink, &progress});
+    inflated = cv::InflateStream(ReadPacked, WritePlain, checksum);
+  } catch (const cv::Failure& failure) {
+    return failure.what();
+  }
+  if (!inflated) return "its stream is not valid zlib data, or its trailer does not match";
+  if (checksum != entry.Record.Adler) {
+    return "its data has the Adler-32 " + Hex32(checksum) + " but the catalogue records " +
+           Hex32(entry.Record.Adler);
+  }
+  return {};
+}
+
+}  // namespace cvpack

@@ -1,0 +1,111 @@
+// cvpack verify and cvpack extract: both walk the entries as the launcher does (Unpack.h).
+// verify goes on past a fault, so that one run names every bad entry; extract writes each entry
+// under a temporary name, keeps it only when it checks out, and stops at the first fault, as the
+// launcher does.
+#include <map>
+
+#include "Commands.h"
+#include "Host.h"
+#include "NameRules.h"
+#include "Spill.h"
+#include "Unpack.h"
+
+namespace cvpack {
+namespace {
+
+void ReportNotes(const Medium& medium) {
+  for (const std::string& note : medium.Notes) Complain("note: " + note);
+}
+
+std::string Faults(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " fault" : " faults");
+}
+
+}  // namespace
+
+int Verify(const VerifyOptions& options) {
+  host::CheckCodePage(options.CodePage);
+  const Medium medium = ReadMedium(options.Medium, options.CodePage);
+  std::vector<std::string> faults = medium.Faults;
+  std::int64_t plainBytes = 0;
+  if (!medium.PayloadPath.empty()) {
+    host::File payload = host::File::OpenRead(medium.PayloadPath);
+    const PlainSink count = [&](const std::uint8_t*, std::size_t n) {
+      plainBytes += static_cast<std::int64_t>(n);
+    };
+    Progress progress("verify", medium.PayloadSize, options.Quiet);
+    for (const MediumEntry& entry : medium.Entries) {
+      const std::string fault = InflateEntry(payload, medium.PayloadSize, entry, count, progress);
+      if (!fault.empty()) faults.push_back(Describe(entry) + ": " + fault);
+    }
+  }
+  for (const std::string& fault : faults) Complain(fault);
+  ReportNotes(medium);
+  if (!faults.empty()) {
+    Complain(options.Medium + ": " + Faults(faults.size()) +
+             "; the launcher would not unpack this package");
+    return 1;
+  }
+  host::WriteOut("ok: " + std::to_string(medium.Entries.size()) + " entries, " +
+                 std::to_string(plainBytes) + " bytes unpacked, every Adler-32 matches\n");
+  return 0;
+}
+
+int Extract(const ExtractOptions& options) {
+  host::CheckCodePage(options.CodePage);
+  const Medium medium = ReadMedium(options.Medium, options.CodePage);
+  if (!medium.Faults.empty()) {
+    for (const std::string& fault : medium.Faults) Complain(fault);
+    Complain(options.Medium + ": " + Faults(medium.Faults.size()) + "; nothing was extracted");
+    return 1;
+  }
+  ReportNotes(medium);
+  host::MakeFolder(options.Target);
+
+  // Windows file systems ignore case: a later entry of the same name replaces the earlier file,
+  // and the name it is written under is the first one's, on every system alike.
+  std::map<std::string, std::string> pathByName;
+  std::vector<std::string> paths;
+  bool blocked = false;
+  for (const MediumEntry& entry : medium.Entries) {
+    const auto [it, fresh] =
+        pathByName.emplace(host::FoldCase(entry.Name), host::Join(options.Target, entry.Name));
+    paths.push_back(it->second);
+    if (fresh && !options.Force && (host::IsFile(it->second) || host::IsFolder(it->second))) {
+      Complain(it->second + " exists; --force replaces it");
+      blocked = true;
+    }
+  }
+  if (blocked) {
+    Complain(options.Target + ": nothing was extracted");
+    return 1;
+  }
+
+  host::File payload = host::File::OpenRead(medium.PayloadPath);
+  Progress progress("extract", medium.PayloadSize, options.Quiet);
+  const std::string tempPath =
+      host::Join(options.Target, ".cvpack-" + std::to_string(host::ProcessId()) + ".tmp");
+  for (std::size_t k = 0; k < medium.Entries.size(); ++k) {
+    const MediumEntry& entry = medium.Entries[k];
+    TempFile temp(tempPath);
+    host::File out = host::File::Create(temp.Path());
+    const PlainSink write = [&](const std::uint8_t* bytes, std::size_t count) {
+      out.WriteExact(bytes, count);
+    };
+    const std::string fault = InflateEntry(payload, medium.PayloadSize, entry, write, progress);
+    if (!fault.empty()) {
+      progress.Finish();
+      Complain(Describe(entry) + ": " + fault);
+      Complain(options.Target + ": extraction stopped at entry " + std::to_string(entry.Index));
+      return 1;
+    }
+    out.Close();
+    temp.MoveTo(paths[k]);
+  }
+  progress.Finish();
+  host::WriteOut("extracted " + std::to_string(medium.Entries.size()) + " entries into " +
+                 options.Target + "\n");
+  return 0;
+}
+
+}  // namespace cvpack

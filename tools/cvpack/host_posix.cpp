@@ -1,0 +1,341 @@
+// The POSIX twin of Host.h: UTF-8 is the locale's form, so names and paths pass as they are, and
+// code pages are converted with the C library's iconv.
+#include <dirent.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cwctype>
+
+#include "Host.h"
+
+namespace cvpack::host {
+namespace {
+
+[[noreturn]] void Raise(const std::string& what, const std::string& path) {
+  throw cv::Failure(what + " " + path + ": " + std::strerror(errno));
+}
+
+// The converter names of glibc for the Windows code pages that are not called CPnnn there.
+std::string IconvName(int codePage) {
+  switch (codePage) {
+    case 65001:
+      return "UTF-8";
+    case 54936:
+      return "GB18030";
+    case 20127:
+      return "ASCII";
+    case 20866:
+      return "KOI8-R";
+    case 21866:
+      return "KOI8-U";
+    case 20932:
+      return "EUC-JP";
+    case 51949:
+      return "EUC-KR";
+    default:
+      if (codePage >= 28591 && codePage <= 28606) {
+        return "ISO-8859-" + std::to_string(codePage - 28590);
+      }
+      return "CP" + std::to_string(codePage);
+  }
+}
+
+class Converter {
+ public:
+  Converter(const std::string& to, const std::string& from)
+      : cd_(iconv_open(to.c_str(), from.c_str())) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // No transliteration is asked for, so iconv stops at the first character it cannot convert.
+  bool Convert(const std::string& in, std::string& out) {
+    out.clear();
+    char* inPtr = const_cast<char*>(in.data());
+    std::size_t inLeft = in.size();
+    char buffer[256];
+    while (inLeft > 0) {
+      char* outPtr = buffer;
+      std::size_t outLeft = sizeof buffer;
+      const std::size_t rc = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+      out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+      if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
+    }
+    char* outPtr = buffer;
+    std::size_t outLeft = sizeof buffer;
+    if (iconv(cd_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+      return false;
+    }
+    out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+    return true;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+bool Convert(const std::string& to, const std::string& from, const std::string& in,
+             std::string& out) {
+  Converter converter(to, from);
+  if (!converter.ok()) throw cv::Failure("no converter between " + from + " and " + to);
+  return converter.Convert(in, out);
+}
+
+// The next code point of a UTF-8 text, or the lone byte when it starts no valid sequence.
+char32_t NextCodePoint(const std::string& s, std::size_t& i, bool& valid) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char lead = byte(i);
+  int length = lead < 0x80         ? 1
+               : (lead >> 5) == 6  ? 2
+               : (lead >> 4) == 14 ? 3
+               : (lead >> 3) == 30 ? 4
+                                   : 0;
+  valid = length > 0 && i + length <= s.size();
+  char32_t cp = length == 1   ? lead
+                : length == 2 ? lead & 0x1F
+                : length == 3 ? lead & 0x0F
+                              : lead & 0x07;
+  for (int k = 1; valid && k < length; ++k) {
+    valid = (byte(i + k) & 0xC0) == 0x80;
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  if (!valid) {
+    ++i;
+    return lead;
+  }
+  i += length;
+  return cp;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+void WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nowhere left to report to
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+void CheckCodePage(int codePage) {
+  if (!Converter(IconvName(codePage), "UTF-8").ok()) {
+    throw cv::Failure("code page " + std::to_string(codePage) + " is not known on this system");
+  }
+}
+
+bool Encode(const std::string& utf8, int codePage, std::string& bytes) {
+  return Convert(IconvName(codePage), "UTF-8", utf8, bytes);
+}
+
+bool Decode(const std::string& bytes, int codePage, std::string& utf8) {
+  return Convert("UTF-8", IconvName(codePage), bytes, utf8);
+}
+
+std::string FoldCase(const std::string& utf8) {
+  // The folding must not depend on the user's locale, so it uses one of its own.
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  std::string folded;
+  for (std::size_t i = 0; i < utf8.size();) {
+    bool valid = false;
+    const char32_t cp = NextCodePoint(utf8, i, valid);
+    if (!valid) {
+      folded += static_cast<char>(cp);
+    } else if (locale != static_cast<locale_t>(0)) {
+      AppendUtf8(folded, static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), locale)));
+    } else {
+      AppendUtf8(folded, cp >= 'a' && cp <= 'z' ? cp - 32 : cp);
+    }
+  }
+  return folded;
+}
+
+File::~File() {
+  Release();
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+  other.handle_ = kInvalid;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = other.handle_;
+    path_ = std::move(other.path_);
+    other.handle_ = kInvalid;
+  }
+  return *this;
+}
+
+void File::Release() noexcept {
+  if (handle_ != kInvalid) ::close(static_cast<int>(handle_));
+  handle_ = kInvalid;
+}
+
+File File::OpenRead(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Raise("cannot open", path);
+  return File(fd, path);
+}
+
+File File::Create(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) Raise("cannot create", path);
+  return File(fd, path);
+}
+
+std::size_t File::ReadSome(void* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n =
+        ::read(static_cast<int>(handle_), static_cast<char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Raise("cannot read", path_);
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+void File::ReadExact(void* buffer, std::size_t count) {
+  const std::size_t n = ReadSome(buffer, count);
+  if (n != count) {
+    throw cv::ReadFailure("cannot read " + path_ + ": it ended after " + std::to_string(n) +
+                          " of " + std::to_string(count) + " bytes");
+  }
+}
+
+void File::WriteExact(const void* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n =
+        ::write(static_cast<int>(handle_), static_cast<const char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Raise("cannot write", path_);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void File::Seek(std::int64_t offset) {
+  if (::lseek(static_cast<int>(handle_), offset, SEEK_SET) < 0) Raise("cannot seek in", path_);
+}
+
+std::int64_t File::Size() {
+  struct stat info;
+  if (::fstat(static_cast<int>(handle_), &info) != 0) Raise("cannot measure", path_);
+  return info.st_size;
+}
+
+void File::Close() {
+  const int fd = static_cast<int>(handle_);
+  handle_ = kInvalid;
+  if (fd >= 0 && ::close(fd) != 0) Raise("cannot close", path_);
+}
+
+std::vector<FolderEntry> ListFolder(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) Raise("cannot list", folder);
+  std::vector<FolderEntry> entries;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    FolderEntry item;
+    item.Name = name;
+    struct stat info;
+    if (::stat(Join(folder, name).c_str(), &info) == 0) {
+      item.Kind = S_ISREG(info.st_mode)   ? EntryKind::kFile
+                  : S_ISDIR(info.st_mode) ? EntryKind::kFolder
+                                          : EntryKind::kOther;
+      item.Size = info.st_size;
+    }
+    entries.push_back(item);
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsFile(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void MakeFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0755) != 0 && !(errno == EEXIST && IsFolder(path))) {
+    Raise("cannot create folder", path);
+  }
+}
+
+void Replace(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) Raise("cannot rename " + from + " to", to);
+}
+
+bool Remove(const std::string& path) {
+  return ::unlink(path.c_str()) == 0;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  struct stat infoA;
+  struct stat infoB;
+  return ::stat(a.c_str(), &infoA) == 0 && ::stat(b.c_str(), &infoB) == 0 &&
+         infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+unsigned ProcessId() {
+  return static_cast<unsigned>(::getpid());
+}
+
+bool StderrIsTerminal() {
+  return ::isatty(2) == 1;
+}
+
+void WriteOut(const std::string& utf8) {
+  WriteAll(1, utf8);
+}
+
+void WriteErr(const std::string& utf8) {
+  WriteAll(2, utf8);
+}
+
+}  // namespace cvpack::host

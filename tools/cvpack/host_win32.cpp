@@ -1,0 +1,314 @@
+// The Win32 twin of Host.h: the wide command line and the wide file API, converted to and from
+// UTF-8 at this edge, so that no name passes through the ANSI code page of the machine.
+#include <windows.h>
+// shellapi.h needs the types of windows.h.
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "Host.h"
+
+namespace cvpack::host {
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], n);
+  return wide;
+}
+
+std::string Utf8(const wchar_t* wide, int length) {
+  if (length <= 0) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, length, &utf8[0], n, nullptr, nullptr);
+  return utf8;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  return Utf8(wide.data(), static_cast<int>(wide.size()));
+}
+
+std::string SystemReason(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string reason = n > 0 ? Utf8(text, static_cast<int>(n)) : "error " + std::to_string(error);
+  LocalFree(text);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                             reason.back() == ' ' || reason.back() == '.')) {
+    reason.pop_back();
+  }
+  return reason;
+}
+
+[[noreturn]] void Raise(const std::string& what, const std::string& path) {
+  const DWORD error = GetLastError();
+  throw cv::Failure(what + " " + path + ": " + SystemReason(error));
+}
+
+// MB_ERR_INVALID_CHARS makes a byte sequence that the code page does not define an error.
+bool ToWide(const std::string& bytes, UINT codePage, std::wstring& wide) {
+  wide.clear();
+  if (bytes.empty()) return true;
+  const int size = static_cast<int>(bytes.size());
+  const int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  if (n <= 0) return false;
+  wide.assign(static_cast<std::size_t>(n), L'\0');
+  return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, &wide[0], n) == n;
+}
+
+HANDLE AsHandle(std::intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+void WriteTo(DWORD which, const std::string& utf8) {
+  const HANDLE handle = GetStdHandle(which);
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return;
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) {
+    const std::wstring wide = Wide(utf8);
+    DWORD written = 0;
+    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+  } else {
+    // A pipe or a file gets UTF-8, as the POSIX twin writes it.
+    DWORD written = 0;
+    WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> Arguments(int, char**) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 1; wide != nullptr && i < count; ++i) arguments.push_back(Utf8(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+void CheckCodePage(int codePage) {
+  if (codePage <= 0 || !IsValidCodePage(static_cast<UINT>(codePage))) {
+    throw cv::Failure("code page " + std::to_string(codePage) + " is not known on this system");
+  }
+}
+
+bool Encode(const std::string& utf8, int codePage, std::string& bytes) {
+  bytes.clear();
+  std::wstring wide;
+  if (!ToWide(utf8, CP_UTF8, wide)) return false;
+  if (wide.empty()) return true;
+  const UINT cp = static_cast<UINT>(codePage);
+  const int size = static_cast<int>(wide.size());
+  const int n = WideCharToMultiByte(cp, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return false;
+  bytes.assign(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(cp, 0, wide.data(), size, &bytes[0], n, nullptr, nullptr);
+  // A character without a form of its own comes out as a default or a look-alike; only the
+  // way back tells, and it works alike for every code page.
+  std::wstring back;
+  return ToWide(bytes, cp, back) && back == wide;
+}
+
+bool Decode(const std::string& bytes, int codePage, std::string& utf8) {
+  std::wstring wide;
+  if (!ToWide(bytes, static_cast<UINT>(codePage), wide)) return false;
+  utf8 = Utf8(wide);
+  return true;
+}
+
+std::string FoldCase(const std::string& utf8) {
+  std::wstring wide = Wide(utf8);
+  if (wide.empty()) return {};
+  std::wstring upper(wide.size(), L'\0');
+  const int n =
+      LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide.data(), static_cast<int>(wide.size()),
+                   &upper[0], static_cast<int>(upper.size()));
+  return n > 0 ? Utf8(upper.data(), n) : utf8;
+}
+
+File::~File() {
+  Release();
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+  other.handle_ = kInvalid;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = other.handle_;
+    path_ = std::move(other.path_);
+    other.handle_ = kInvalid;
+  }
+  return *this;
+}
+
+void File::Release() noexcept {
+  if (handle_ != kInvalid) CloseHandle(AsHandle(handle_));
+  handle_ = kInvalid;
+}
+
+File File::OpenRead(const std::string& path) {
+  const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) Raise("cannot open", path);
+  return File(reinterpret_cast<std::intptr_t>(handle), path);
+}
+
+File File::Create(const std::string& path) {
+  const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) Raise("cannot create", path);
+  return File(reinterpret_cast<std::intptr_t>(handle), path);
+}
+
+std::size_t File::ReadSome(void* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(AsHandle(handle_), static_cast<char*>(buffer) + done, ask, &got, nullptr)) {
+      Raise("cannot read", path_);
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+void File::ReadExact(void* buffer, std::size_t count) {
+  const std::size_t n = ReadSome(buffer, count);
+  if (n != count) {
+    throw cv::ReadFailure("cannot read " + path_ + ": it ended after " + std::to_string(n) +
+                          " of " + std::to_string(count) + " bytes");
+  }
+}
+
+void File::WriteExact(const void* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+    DWORD put = 0;
+    if (!WriteFile(AsHandle(handle_), static_cast<const char*>(buffer) + done, ask, &put,
+                   nullptr) ||
+        put == 0) {
+      Raise("cannot write", path_);
+    }
+    done += put;
+  }
+}
+
+void File::Seek(std::int64_t offset) {
+  LARGE_INTEGER to;
+  to.QuadPart = offset;
+  if (!SetFilePointerEx(AsHandle(handle_), to, nullptr, FILE_BEGIN)) Raise("cannot seek in", path_);
+}
+
+std::int64_t File::Size() {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(AsHandle(handle_), &size)) Raise("cannot measure", path_);
+  return size.QuadPart;
+}
+
+void File::Close() {
+  const HANDLE handle = AsHandle(handle_);
+  handle_ = kInvalid;
+  if (handle != AsHandle(kInvalid) && !CloseHandle(handle)) Raise("cannot close", path_);
+}
+
+std::vector<FolderEntry> ListFolder(const std::string& folder) {
+  WIN32_FIND_DATAW data;
+  const HANDLE find = FindFirstFileW(Wide(Join(folder, "*")).c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) Raise("cannot list", folder);
+  std::vector<FolderEntry> entries;
+  do {
+    const std::string name = Utf8(data.cFileName);
+    if (name == "." || name == "..") continue;
+    FolderEntry item;
+    item.Name = name;
+    item.Kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::kFolder
+                : (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)  ? EntryKind::kOther
+                                                                   : EntryKind::kFile;
+    item.Size = static_cast<std::int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    entries.push_back(item);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return entries;
+}
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void MakeFolder(const std::string& path) {
+  if (!CreateDirectoryW(Wide(path).c_str(), nullptr) &&
+      !(GetLastError() == ERROR_ALREADY_EXISTS && IsFolder(path))) {
+    Raise("cannot create folder", path);
+  }
+}
+
+void Replace(const std::string& from, const std::string& to) {
+  if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    Raise("cannot rename " + from + " to", to);
+  }
+}
+
+bool Remove(const std::string& path) {
+  return DeleteFileW(Wide(path).c_str()) != 0;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  const auto identify = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    // FILE_FLAG_BACKUP_SEMANTICS is what lets CreateFileW open a folder.
+    const HANDLE handle =
+        CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool ok = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    return ok;
+  };
+  BY_HANDLE_FILE_INFORMATION infoA;
+  BY_HANDLE_FILE_INFORMATION infoB;
+  return identify(a, infoA) && identify(b, infoB) &&
+         infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber &&
+         infoA.nFileIndexHigh == infoB.nFileIndexHigh && infoA.nFileIndexLow == infoB.nFileIndexLow;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  const char last = folder.back();
+  return last == '\\' || last == '/' || last == ':' ? folder + name : folder + "\\" + name;
+}
+
+unsigned ProcessId() {
+  return static_cast<unsigned>(GetCurrentProcessId());
+}
+
+bool StderrIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+void WriteOut(const std::string& utf8) {
+  WriteTo(STD_OUTPUT_HANDLE, utf8);
+}
+
+void WriteErr(const std::string& utf8) {
+  WriteTo(STD_ERROR_HANDLE, utf8);
+}
+
+}  // namespace cvpack::host
