@@ -1,0 +1,45 @@
+// The program's entry: read the command line once, remove a folder or run the launcher, and end
+// with exit code 0 whatever happened.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/RunLauncher.h"
+#include "core/CommandLine.h"
+#include "core/DeleteFolder.h"
+#include "os/os.h"
+
+namespace {
+
+// DLLs come from the system folder only: one planted beside the launcher on the medium, or in a
+// downloads folder, is never loaded. Older systems lack SetDefaultDllDirectories; there at least
+// the current folder leaves the search.
+void RestrictDllSearch() {
+  using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+  if (setDefault != nullptr) setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  SetDllDirectoryW(L"");
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  RestrictDllSearch();
+  const std::vector<std::string> items = cv::SplitCommandLine(os::CommandLine());
+  const std::vector<std::string> arguments(items.empty() ? items.end() : items.begin() + 1,
+                                           items.end());
+  try {
+    const cv::Decision decision = cv::ChooseAction(arguments);
+    if (decision.action == cv::Action::kDeleteFolder) {
+      cv::DeleteFolder(decision.folder);
+    } else {
+      cv::app::RunLauncher(arguments);
+    }
+  } catch (...) {
+    // Nothing reaches the exit code; the launch sequence has shown what it had to show.
+  }
+  return 0;
+}
