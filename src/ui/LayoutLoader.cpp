@@ -1,0 +1,56 @@
+#include "ui/LayoutLoader.h"
+
+#include <windows.h>
+
+#include <memory>
+
+#include "ui/Application.h"
+#include "ui/Controls.h"
+#include "ui/Form.h"
+#include "ui/LayoutValues.h"
+#include "ui/NewGauge.h"
+#include "ui/WideText.h"
+
+namespace ui {
+
+namespace {
+
+std::unique_ptr<TGraphicControl> CreatePart(const LayoutObject& part, TForm& form) {
+  if (part.className == "TImage") return std::make_unique<TImage>(&form);
+  if (part.className == "TLabel") return std::make_unique<TLabel>(&form);
+  if (part.className == "TNewGauge") return std::make_unique<TNewGauge>(&form);
+  throw LayoutError(part.line, "unknown class of part " + part.className);
+}
+
+}  // namespace
+
+std::string ReadLayoutResource(const std::string& className) {
+  const HMODULE module = TApplication::Instance().Module();
+  const std::wstring name = WideFromUtf8(className);
+  const HRSRC found =
+      FindResourceW(module, name.c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA, wide */);
+  const HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
+  const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
+  if (bytes == nullptr) throw LayoutError(0, "the program carries no layout for " + className);
+  return std::string(static_cast<const char*>(bytes), SizeofResource(module, found));
+}
+
+void ApplyLayout(TForm& form, const LayoutObject& layout) {
+  if (layout.className != form.ClassName()) {
+    throw LayoutError(layout.line,
+                      "a layout of " + layout.className + " cannot build " + form.ClassName());
+  }
+  for (const LayoutProperty& property : layout.properties) {
+    if (!form.AssignProperty(property)) RejectProperty(property, form.ClassName());
+  }
+  for (const LayoutObject& part : layout.children) {
+    std::unique_ptr<TGraphicControl> control = CreatePart(part, form);
+    control->SetName(part.name);
+    for (const LayoutProperty& property : part.properties) {
+      if (!control->AssignProperty(property)) RejectProperty(property, part.className);
+    }
+    form.AddControl(std::move(control));
+  }
+}
+
+}  // namespace ui

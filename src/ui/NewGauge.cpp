@@ -1,0 +1,62 @@
+#include "ui/NewGauge.h"
+
+#include <algorithm>
+#include <string>
+
+#include "ui/NewBevel.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int kFrame = 2;        // the sunken edge is two pixels on every side
+constexpr int kSunkenStyle = 1;  // DrawBevelEdge's standard sunken edge
+
+// One face of the gauge: filled in one colour, the text in the other, centred on the face.
+void DrawFace(OffscreenPicture& picture, int width, int height, TColor fill, TColor ink,
+              const std::wstring* text, const FontSpec& font) {
+  Canvas& canvas = picture.GetCanvas();
+  canvas.FillRect({0, 0, width, height}, fill);
+  if (text == nullptr) return;
+  const SIZE extent = canvas.TextExtent(*text, font);
+  // Each halving on its own, toward zero.
+  const int x = width / 2 - extent.cx / 2;
+  const int y = height / 2 - extent.cy / 2;
+  canvas.TextOut(x, y, *text, font, ink, fill);
+}
+
+}  // namespace
+
+TNewGauge::TNewGauge(TForm* owner) : TGraphicControl(owner) {
+  DeclareOpaque();
+  SetBounds(0, 0, 100, 100);
+}
+
+bool TNewGauge::AssignProperty(const LayoutProperty& property) {
+  return AssignGaugeProperty(property) || TGraphicControl::AssignProperty(property);
+}
+
+void TNewGauge::Paint(Canvas& canvas) {
+  const int width = Width();
+  const int height = Height();
+  DrawBevelEdge(canvas, {0, 0, width, height}, kSunkenStyle);
+  const int innerWidth = width - 2 * kFrame;
+  const int innerHeight = height - 2 * kFrame;
+  if (innerWidth <= 0 || innerHeight <= 0) return;
+
+  OffscreenPicture bar(canvas, innerWidth, innerHeight);
+  OffscreenPicture rest(canvas, innerWidth, innerHeight);
+  const GaugeReading reading = ReadGauge(MinValue(), MaxValue(), Progress(), innerWidth);
+  // Only bounds more than 2147483647 apart put the bar outside the inner area.
+  const int c = static_cast<int>(std::clamp<std::int64_t>(reading.barWidth, 0, innerWidth));
+  const std::wstring text(reading.text.begin(), reading.text.end());  // ASCII only
+  const std::wstring* shown = ShowText() ? &text : nullptr;
+  DrawFace(bar, innerWidth, innerHeight, ForeColor(), BackColor(), shown, Font());
+  DrawFace(rest, innerWidth, innerHeight, BackColor(), ForeColor(), shown, Font());
+  canvas.CopyRect({kFrame, kFrame, kFrame + c, height - kFrame}, bar.GetCanvas(),
+                  {0, 0, c, innerHeight});
+  canvas.CopyRect({kFrame + c, kFrame, width - kFrame, height - kFrame}, rest.GetCanvas(),
+                  {c, 0, innerWidth, innerHeight});
+}
+
+}  // namespace ui

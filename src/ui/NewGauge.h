@@ -1,0 +1,29 @@
+// TNewGauge: a windowless, opaque control that shows how far Progress has come between MinValue
+// and MaxValue: a bar growing from the left inside a sunken frame, with the percentage in the
+// middle, drawn once in each colour so that the part of a character over the bar takes the
+// background colour and the part beside it the bar colour. Its values and their rules are those
+// of GaugeValues; every change is painted before the write returns.
+#pragma once
+
+#include "ui/Controls.h"
+#include "ui/GaugeRules.h"
+
+namespace ui {
+
+class TNewGauge : public TGraphicControl, public GaugeValues {
+ public:
+  // Declares the control opaque and makes it 100 by 100 pixels; the values are GaugeValues'.
+  explicit TNewGauge(TForm* owner);
+  const char* ClassName() const override { return "TNewGauge"; }
+
+  bool AssignProperty(const LayoutProperty& property) override;
+  // The frame, then the two faces, drawn off screen, each copied where it belongs. A control
+  // under 4 pixels in either direction gets its frame only. A picture that cannot be made raises
+  // cv::Failure, after the pictures already made are released.
+  void Paint(Canvas& canvas) override;
+
+ protected:
+  void Changed() override { Repaint(); }
+};
+
+}  // namespace ui

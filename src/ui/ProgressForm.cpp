@@ -1,0 +1,104 @@
+#include "ui/ProgressForm.h"
+
+#include <algorithm>
+
+#include "core/Texts.h"
+#include "ui/Application.h"
+#include "ui/Placement.h"
+#include "ui/WideText.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int kLowColorDepth = 16;  // below this many bits per pixel the 16-colour picture shows
+
+// A file of that name; a folder of that name does not count.
+bool IsFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace
+
+TForm1::TForm1() : TForm("TForm1") {
+  RegisterHandler("FormCreate", [this] { FormCreate(); });
+  CreateFromLayout();
+}
+
+TForm1::~TForm1() {
+  DestroySplash();
+}
+
+void TForm1::BindParts() {
+  Image1 = &Control<TImage>("Image1");
+  Label1 = &Control<TLabel>("Label1");
+  Ng = &Control<TNewGauge>("Ng");
+}
+
+void TForm1::FormCreate() {
+  Image1->SetIcon(TApplication::Instance().Icon(), TApplication::kIconSize);
+}
+
+bool TForm1::ShowSplash(const std::string& sourceDir) {
+  const std::string path =
+      sourceDir + (ColorDepth() < kLowColorDepth ? kLowColorSplashPicture : kSplashPicture);
+  if (!IsFile(path)) return false;
+  // From here on every failure ends the step silently; a splash window already made stays.
+  try {
+    LoadSplash(path);
+  } catch (...) {
+  }
+  return true;
+}
+
+void TForm1::LoadSplash(const std::string& path) {
+  // Read once to learn the size before any window exists; a file that is no readable bitmap
+  // stops here.
+  const SIZE size = BitmapSize(LoadBmpFile(path).Get());
+  Form2_ = std::make_unique<TForm2>();
+  // The splash has no frame: its outer size is its client size, which Image1 fills.
+  Form2_->SetWidth(size.cx);
+  Form2_->SetHeight(size.cy);
+  Form2_->Image1->LoadFromFile(path);
+  Form2_->Show();
+  Form2_->Update();
+}
+
+void TForm1::ShowProgressWindow(bool splashShown) {
+  const Size window{Width(), Height()};
+  const Point at =
+      splashShown ? CornerPlacement(ScreenSize(), window) : CentredPlacement(ScreenSize(), window);
+  SetBounds(at.x, at.y, window.width, window.height);
+  Show();
+  BringToFront();
+}
+
+void TForm1::SetStatusText(const std::string& title) {
+  // The title comes from the package in the system's code page; the sentence is the launcher's
+  // own GBK text. Each is converted from its own code page.
+  Label1->SetCaption(WideFromAnsi(title) + WideFromGbk(cv::texts::kStatusSentence));
+  Update();
+}
+
+void TForm1::SetGaugeMax(std::int32_t payloadSize) {
+  Ng->SetMaxValue(payloadSize);
+}
+
+void TForm1::AdvanceGauge(std::int32_t count) {
+  // Summed wide: the gauge clamps to its bounds, which a 32-bit sum near the top could overflow.
+  const std::int64_t sum = std::int64_t{Ng->Progress()} + count;
+  Ng->SetProgress(static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX)));
+  Update();
+}
+
+void TForm1::DestroySplash() {
+  Form2_.reset();
+}
+
+int TForm1::ColorDepth() const {
+  const ClientDc dc(Handle());
+  return dc.Get() != nullptr ? GetDeviceCaps(dc.Get(), BITSPIXEL) : 0;
+}
+
+}  // namespace ui

@@ -1,0 +1,42 @@
+#include "ui/WideText.h"
+
+#include <windows.h>
+
+namespace ui {
+
+namespace {
+constexpr unsigned kGbkCodePage = 936;
+}
+
+std::wstring WideFromCodePage(std::string_view text, unsigned codePage) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::wstring WideFromGbk(std::string_view text) {
+  return WideFromCodePage(text, kGbkCodePage);
+}
+std::wstring WideFromAnsi(std::string_view text) {
+  return WideFromCodePage(text, CP_ACP);
+}
+std::wstring WideFromUtf8(std::string_view text) {
+  return WideFromCodePage(text, CP_UTF8);
+}
+
+std::string Utf8FromWide(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return {};
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
+  return narrow;
+}
+
+}  // namespace ui
