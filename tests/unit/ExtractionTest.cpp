@@ -104,6 +104,9 @@ TEST_F(ExtractionTest, AnEntryWithNoStreamAndAdlerOneIsAnEmptyFile) {
   package.entries = {empty};
   ASSERT_EQ(Extract(package), "");
   EXPECT_EQ(ReadBytes(target_ + "/zero"), "");
+  // The read that finds nothing left still advances the gauge, by 0, and pumps.
+  EXPECT_EQ(ui_.advanceCalls, 1);
+  EXPECT_EQ(ui_.pumps, 1);
 }
 
 TEST_F(ExtractionTest, TheInnerProgramGetsCVInFrontOnlyInPlace) {
