@@ -1,0 +1,24 @@
+// The e2e test program's entry: GoogleTest, plus "--cv-make-template", the first step of a test
+// run (a CTest fixture), which makes the Wine prefix template anew.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <exception>
+#include <iostream>
+
+#include "PrefixTemplate.h"
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--cv-make-template") == 0) {
+    try {
+      e2e::RemakePrefixTemplate();
+      std::cout << "prefix template ready: " << e2e::EnsurePrefixTemplate() << "\n";
+      return 0;
+    } catch (const std::exception& e) {
+      std::cerr << "cannot make the prefix template: " << e.what() << "\n";
+      return 1;
+    }
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,469 @@
+#include "Session.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <signal.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "Config.h"
+#include "Errors.h"
+#include "PrefixTemplate.h"
+#include "RegistryFile.h"
+#include "WinPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+namespace {
+
+std::atomic<int> sessionCount{0};
+
+// The artefact folder of a test is emptied when its first session starts, so a rerun shows only
+// its own pictures.
+std::string ArtifactFolderFor(const std::string& test) {
+  static std::string lastTest;
+  static int inTest = 0;
+  if (test != lastTest) {
+    lastTest = test;
+    inTest = 0;
+  }
+  const std::string base = E2eFolder() + "/artifacts/" + test;
+  if (++inTest == 1) {
+    fs::remove_all(base);
+    fs::create_directories(base);
+    return base;
+  }
+  const std::string folder = base + "/session-" + std::to_string(inTest);
+  fs::create_directories(folder);
+  return folder;
+}
+
+std::string UserFolder(const std::string& prefix) {
+  for (const auto& entry : fs::directory_iterator(prefix + "/drive_c/users")) {
+    const std::string name = entry.path().filename().string();
+    if (name != "Public" && entry.is_directory()) return name;
+  }
+  throw HarnessError("the prefix " + prefix + " has no user folder");
+}
+
+unsigned ExpectedCodePage(const std::string& locale) {
+  if (locale.rfind("zh_CN", 0) == 0) return 936;
+  if (locale.rfind("C.", 0) == 0 || locale == "C" || locale.rfind("en_", 0) == 0) return 1252;
+  return 0;  // not known here: not checked
+}
+
+void CheckLocale(const std::string& locale) {
+  locale_t handle = newlocale(LC_ALL_MASK, locale.c_str(), static_cast<locale_t>(0));
+  if (!handle) {
+    throw HarnessError("the locale " + locale +
+                       " is not installed here (scripts/bootstrap generates zh_CN.UTF-8)");
+  }
+  freelocale(handle);
+}
+
+std::string Basename(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOfWindowsPath(const std::string& path) {
+  const std::size_t slash = path.find_last_of('\\');
+  if (slash == std::string::npos) return {};
+  // "C:\x.exe" keeps its root's backslash.
+  return path.substr(0, slash == 2 ? 3 : slash);
+}
+
+const Milliseconds kStartBound(20000);
+
+}  // namespace
+
+// ---- WinProcess ----
+
+WinProcess::WinProcess(Session& session, Child child, std::string name, std::string outPath,
+                       std::string errPath, Milliseconds timeout)
+    : session_(&session),
+      child_(std::move(child)),
+      name_(std::move(name)),
+      outPath_(std::move(outPath)),
+      errPath_(std::move(errPath)),
+      timeout_(timeout) {}
+
+WinProcess::~WinProcess() {
+  if (child_.Running()) Kill();
+}
+
+std::uint32_t WinProcess::WindowsPid() {
+  if (pid_ != 0) return pid_;
+  const auto deadline = std::chrono::steady_clock::now() + kStartBound;
+  for (;;) {
+    for (const Record& record : ParseRecords(ReadText(outPath_))) {
+      if (record.kind == "started") {
+        pid_ = static_cast<std::uint32_t>(record.Number("pid"));
+        return pid_;
+      }
+    }
+    if (!child_.Running()) {
+      throw HarnessError(name_ + " did not start: " + ReadText(errPath_));
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      throw HarnessError(name_ + " had not started after " + std::to_string(kStartBound.count()) +
+                         " ms");
+    }
+    std::this_thread::sleep_for(Milliseconds(10));
+  }
+}
+
+bool WinProcess::Running() {
+  return child_.Running();
+}
+
+RunResult WinProcess::Wait() {
+  return Wait(timeout_);
+}
+
+RunResult WinProcess::Wait(Milliseconds timeout) {
+  // At the run's own timeout the probe ends the program itself; our bound then adds the time
+  // wine needs to start the probe, so that the probe's cleaner end comes first.
+  if (!child_.Wait(timeout + Milliseconds(timeout == timeout_ ? 5000 : 0))) {
+    child_.Kill();
+    session_->KillWine();
+    ADD_FAILURE() << name_ << " did not end within " << timeout.count()
+                  << " ms; it was killed, with every Wine process of the session";
+    RunResult result;
+    result.timedOut = true;
+    return result;
+  }
+  return Finish();
+}
+
+RunResult WinProcess::Finish() {
+  const std::optional<int> status = child_.Wait(Milliseconds(0));
+  RunResult result;
+  if (status && *status == 2) {
+    // The probe ended the program at the run's timeout.
+    session_->KillWine();
+    ADD_FAILURE() << name_ << " did not end within " << timeout_.count()
+                  << " ms; it was killed, with every Wine process of the session";
+    result.timedOut = true;
+    return result;
+  }
+  for (const Record& record : ParseRecords(ReadText(outPath_))) {
+    if (record.kind == "exited") {
+      result.exitCode = static_cast<std::uint32_t>(record.Number("code"));
+      return result;
+    }
+  }
+  throw HarnessError(name_ + " gave no exit code (probe status " +
+                     std::to_string(status.value_or(-1)) + "): " + ReadText(errPath_));
+}
+
+void WinProcess::Kill() {
+  child_.Kill();
+  session_->KillWine();
+}
+
+// ---- Session ----
+
+Session::Session(SessionOptions options) : options_(std::move(options)), probe_(*this) {
+  try {
+    Begin();
+  } catch (...) {
+    // No destructor runs for a half-made session: end what it started before passing this on.
+    try {
+      Shutdown();
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
+}
+
+void Session::Begin() {
+  CheckLocale(options_.locale);
+  probeExe_ = WinProgram("probe.exe");
+  const std::string slim = EnsurePrefixTemplate();
+  const std::string test = CurrentTestName();
+  const int ordinal = ++sessionCount;
+  work_ = E2eFolder() + "/sessions/" + test + "-" + std::to_string(getpid()) + "-" +
+          std::to_string(ordinal);
+  artifacts_ = ArtifactFolderFor(test);
+  fs::remove_all(work_);
+  fs::create_directories(work_);
+  prefix_ = work_ + "/prefix";
+  files_ = work_ + "/files";
+  fs::create_directories(files_);
+  innerLog_ = files_ + "/innersetup.log";
+
+  // Symlinks stay symlinks, and no file is shared with the template.
+  RunTool({"cp", "-a", slim, prefix_}, {}, Milliseconds(60000));
+
+  RegistryFile user = RegistryFile::Load(prefix_ + "/user.reg");
+  user.SetString("Software\\Wine\\Explorer\\Desktops", "Default",
+                 std::to_string(options_.width) + "x" + std::to_string(options_.height));
+  if (!options_.tempFolder.empty()) {
+    user.SetString("Environment", "TEMP", options_.tempFolder);
+    user.SetString("Environment", "TMP", options_.tempFolder);
+    temp_ = ToUnix(options_.tempFolder);
+    fs::create_directories(temp_);
+  } else {
+    temp_ = DriveC() + "/users/" + UserFolder(prefix_) + "/Temp";
+  }
+  user.Save(prefix_ + "/user.reg");
+
+  if (options_.wineBootStub) {
+    const std::string target = DriveC() + "/windows/system32/wineboot.exe";
+    // The template's file is a symlink: remove the link, never write through it.
+    fs::remove(target);
+    fs::copy_file(WinProgram("winebootstub.exe"), target);
+  }
+
+  display_ = std::make_unique<Display>(options_.width, options_.height, options_.depth,
+                                       artifacts_ + "/xvfb.log");
+  EnsureKeeper();
+  metrics_ = probe_.ReadMetrics();
+  up_ = true;
+  const int bits = options_.depth == 24 ? 32 : options_.depth;
+  if (metrics_.screenWidth != options_.width || metrics_.screenHeight != options_.height ||
+      metrics_.bitsPerPixel != bits) {
+    throw HarnessError("the session's screen is " + std::to_string(metrics_.screenWidth) + "x" +
+                       std::to_string(metrics_.screenHeight) + " at " +
+                       std::to_string(metrics_.bitsPerPixel) + " bits, not " +
+                       std::to_string(options_.width) + "x" + std::to_string(options_.height) +
+                       " at " + std::to_string(bits));
+  }
+  const unsigned codePage = ExpectedCodePage(options_.locale);
+  if (codePage != 0 && metrics_.ansiCodePage != codePage) {
+    throw HarnessError("locale " + options_.locale + " gave ANSI code page " +
+                       std::to_string(metrics_.ansiCodePage) + ", not " + std::to_string(codePage));
+  }
+}
+
+Session::~Session() {
+  try {
+    Shutdown();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "Wine session tear-down: " << e.what();
+  }
+}
+
+void Session::Shutdown() {
+  if (!prefix_.empty() && fs::exists(prefix_)) {
+    KillWine();
+    // A Wine process the server did not take down is still ours: end it by its pid.
+    for (pid_t pid : ProcessesOfPrefix(prefix_)) {
+      Log("left running after wineserver -k, killed: pid " + std::to_string(pid) + "\n");
+      kill(pid, SIGKILL);
+    }
+  }
+  keeper_.Kill();
+  display_.reset();
+  if (work_.empty()) return;
+  if (::testing::Test::HasFailure() && std::getenv("CV_E2E_KEEP_PREFIX") != nullptr) {
+    Log("kept the session folder " + work_ + "\n");
+    return;
+  }
+  fs::remove_all(work_);
+}
+
+ToolResult Session::Wine(const std::vector<std::string>& args, Milliseconds timeout) {
+  EnsureKeeper();
+  std::vector<std::string> argv = {"wine"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunTool(argv, WineEnv({}, !up_), timeout, false);
+}
+
+std::vector<std::string> Session::WineEnv(const std::map<std::string, std::string>& extra,
+                                          bool keeper) const {
+  std::map<std::string, std::string> set = {
+      {"WINEPREFIX", prefix_},
+      {"DISPLAY", display_ ? display_->Name() : ""},
+      {"WINEDEBUG", std::getenv("CV_E2E_WINEDEBUG") ? std::getenv("CV_E2E_WINEDEBUG") : "-all"},
+      {"LC_ALL", options_.locale},
+      {"CV_INNERSETUP_LOG", ToWindows(innerLog_)},
+  };
+  std::string overrides = kDllOverrides;
+  // The keeper starts the session, when Wine runs its own wineboot; everything after it may get
+  // the stub.
+  if (options_.wineBootStub && !keeper) overrides += ";wineboot.exe=n";
+  set["WINEDLLOVERRIDES"] = overrides;
+  for (const auto& [name, value] : extra) set[name] = value;
+  return Environment(set, {"LANG", "LANGUAGE", "LC_*", "WAYLAND_DISPLAY"});
+}
+
+void Session::EnsureKeeper() {
+  if (keeper_.Running()) return;
+  Command command;
+  command.argv = {"wine", probeExe_, "keep", "--timeout", "3600000"};
+  command.env = WineEnv({}, true);
+  command.stdoutPath = artifacts_ + "/keeper.log";
+  command.stderrPath = artifacts_ + "/keeper.log";
+  keeper_ = Child::Spawn(command);
+}
+
+ProbeOutput Session::RunProbe(const std::vector<std::string>& args, Milliseconds timeout) {
+  EnsureKeeper();
+  const std::string out = files_ + "/probe.out";
+  const std::string err = files_ + "/probe.err";
+  fs::remove(out);
+  fs::remove(err);
+  Command command;
+  command.argv = {"wine", probeExe_};
+  command.argv.insert(command.argv.end(), args.begin(), args.end());
+  command.env = WineEnv({}, !up_);
+  command.stdoutPath = out;
+  command.stderrPath = err;
+  Child child = Child::Spawn(command);
+  const std::optional<int> status = child.Wait(timeout);
+  std::string line = "probe";
+  for (const std::string& word : args) line += " " + word;
+  if (!status) {
+    child.Kill();
+    Log(line + "\n  killed after " + std::to_string(timeout.count()) + " ms\n");
+    throw HarnessError("'" + line + "' did not end within " + std::to_string(timeout.count()) +
+                       " ms; killed it");
+  }
+  ProbeOutput output;
+  output.status = *status;
+  output.out = ReadText(out);
+  output.err = ReadText(err);
+  Log(line + "\n  status " + std::to_string(output.status) + "\n" + output.out + output.err);
+  return output;
+}
+
+WinProcess Session::Start(const std::string& program, const RunOptions& options) {
+  EnsureKeeper();
+  const std::string windowsProgram =
+      !program.empty() && program[0] == '/' ? ToWindows(program) : program;
+  std::string commandLine =
+      options.commandLine
+          ? *options.commandLine
+          : "\"" + windowsProgram + "\"" + (options.args.empty() ? "" : " " + options.args);
+  std::string folder =
+      options.workingFolder.empty() ? FolderOfWindowsPath(windowsProgram) : options.workingFolder;
+  if (!folder.empty() && folder[0] == '/') folder = ToWindows(folder);
+  const int run = ++runs_;
+  const std::string name = Basename(windowsProgram);
+  const std::string out = artifacts_ + "/run-" + std::to_string(run) + "-" + name + ".out";
+  const std::string err = artifacts_ + "/run-" + std::to_string(run) + "-" + name + ".err";
+  Command command;
+  command.argv = {"wine",
+                  probeExe_,
+                  "run",
+                  "--cmdline-hex",
+                  HexOf(commandLine),
+                  "--timeout",
+                  std::to_string(options.timeout.count()),
+                  "--show",
+                  std::to_string(options.show)};
+  if (!folder.empty()) command.argv.insert(command.argv.end(), {"--cwd-hex", HexOf(folder)});
+  command.env = WineEnv(options.env, false);
+  command.stdoutPath = out;
+  command.stderrPath = err;
+  Log("run " + std::to_string(run) + ": " + commandLine + "\n  in " + folder + "\n");
+  return WinProcess(*this, Child::Spawn(command), name, out, err, options.timeout);
+}
+
+RunResult Session::Run(const std::string& program, const RunOptions& options) {
+  WinProcess process = Start(program, options);
+  return process.Wait();
+}
+
+void Session::KillWine() {
+  const std::vector<std::string> env = WineEnv({}, true);
+  RunTool({"wineserver", "-k"}, env, Milliseconds(20000), false);
+  RunTool({"wineserver", "-w"}, env, Milliseconds(20000), false);
+  keeper_.Wait(Milliseconds(2000));
+}
+
+std::string Session::ToWindows(const std::string& unixPath) const {
+  return UnixToWindows(prefix_, unixPath);
+}
+
+std::string Session::ToUnix(const std::string& windowsPath) const {
+  return WindowsToUnix(prefix_, windowsPath);
+}
+
+std::string Session::WinePathToWindows(const std::string& unixPath) {
+  EnsureKeeper();
+  ToolResult result = RunTool({"winepath", "-w", unixPath}, WineEnv({}, false), kStartBound);
+  while (!result.output.empty() && (result.output.back() == '\n' || result.output.back() == '\r'))
+    result.output.pop_back();
+  return result.output;
+}
+
+std::string Session::WinePathToUnix(const std::string& windowsPath) {
+  EnsureKeeper();
+  ToolResult result = RunTool({"winepath", "-u", windowsPath}, WineEnv({}, false), kStartBound);
+  while (!result.output.empty() && (result.output.back() == '\n' || result.output.back() == '\r'))
+    result.output.pop_back();
+  return result.output;
+}
+
+std::string Session::Screenshot(const std::string& name) {
+  if (options_.depth == 24) {
+    const std::string path = artifacts_ + "/" + name + ".png";
+    RunTool({"import", "-display", display_->Name(), "-window", "root", path}, {}, kStartBound);
+    return path;
+  }
+  const std::string path = artifacts_ + "/" + name + ".bmp";
+  probe_.CaptureScreen().SaveBmp(path);
+  return path;
+}
+
+std::vector<InnerSetupRun> Session::InnerSetupRuns() const {
+  return ParseInnerSetupLog(ReadText(innerLog_));
+}
+
+std::vector<std::string> Session::WineBootLog() const {
+  const std::string text = ReadText(DriveC() + "/wineboot-stub.log");
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+void Session::Log(const std::string& text) const {
+  if (artifacts_.empty()) return;
+  std::ofstream log(artifacts_ + "/session.log", std::ios::app);
+  log << text;
+}
+
+std::vector<pid_t> ProcessesOfPrefix(const std::string& prefix) {
+  const std::string wanted = "WINEPREFIX=" + prefix;
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string environ = ReadText(entry.path().string() + "/environ");
+    std::size_t start = 0;
+    while (start < environ.size()) {
+      std::size_t end = environ.find('\0', start);
+      if (end == std::string::npos) end = environ.size();
+      if (environ.compare(start, end - start, wanted) == 0) {
+        found.push_back(static_cast<pid_t>(std::stol(name)));
+        break;
+      }
+      start = end + 1;
+    }
+  }
+  return found;
+}
+
+bool ProcessAlive(pid_t pid) {
+  // A zombie has ended: only its entry remains until its parent reaps it.
+  const std::string status = ReadText("/proc/" + std::to_string(pid) + "/status");
+  if (status.empty()) return false;
+  return status.find("State:\tZ") == std::string::npos;
+}
+
+}  // namespace e2e
