@@ -1,0 +1,118 @@
+// The size limits of create, reached with limits lowered through CreateOptions instead of
+// gigabytes of data, and what a failure leaves in the medium folder: the earlier package, whole,
+// and no temporary file.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "Commands.h"
+#include "Scratch.h"
+
+namespace cvpack {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+
+std::string Noise(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+class CreateLimits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    source_ = scratch_.Folder("source");
+    medium_ = scratch_.Folder("medium");
+    // Noise does not compress: every entry takes a little more than its size in the payload.
+    for (int k = 0; k < 24; ++k) {
+      WriteFile(scratch_.Path("source/file" + std::to_string(k)), Noise(4096, k));
+    }
+    WriteFile(scratch_.Path("source/Setup.exe"), "MZ");
+    for (const char* name : {"_SETUP.LST", "_SETUP.z", "_SETUP.LIB"}) {
+      WriteFile(scratch_.Path("medium/") + name, std::string("earlier ") + name);
+    }
+  }
+
+  CreateOptions Options(unsigned jobs) const {
+    CreateOptions options;
+    options.Source = source_;
+    options.Medium = medium_;
+    options.Title = "T";
+    options.Jobs = jobs;
+    options.Quiet = true;
+    return options;
+  }
+
+  void ExpectEarlierPackageUntouched() const {
+    EXPECT_EQ(test::Listing(medium_), "_SETUP.LIB _SETUP.LST _SETUP.z");
+    EXPECT_EQ(ReadFile(scratch_.Path("medium/_SETUP.z")), "earlier _SETUP.z");
+    EXPECT_EQ(ReadFile(scratch_.Path("medium/_SETUP.LST")), "earlier _SETUP.LST");
+    EXPECT_EQ(ReadFile(scratch_.Path("medium/_SETUP.LIB")), "earlier _SETUP.LIB");
+  }
+
+  static std::string FailureOf(const CreateOptions& options) {
+    try {
+      Create(options);
+    } catch (const cv::Failure& failure) {
+      return failure.what();
+    }
+    return "(no failure)";
+  }
+
+  test::Scratch scratch_;
+  std::string source_;
+  std::string medium_;
+};
+
+TEST_F(CreateLimits, PayloadLimitIsTheLargestPayloadAllowed) {
+  // The size the package takes without a limit is the smallest limit that lets it through.
+  test::Scratch other;
+  CreateOptions probe = Options(4);
+  probe.Medium = other.Folder("medium");
+  ASSERT_EQ(Create(probe), 0);
+  const auto payloadSize =
+      static_cast<std::int64_t>(ReadFile(other.Path("medium/_SETUP.z")).size());
+
+  for (const unsigned jobs : {1u, 8u}) {
+    CreateOptions options = Options(jobs);
+    options.Limits.MaxPayloadSize = payloadSize - 1;
+    const std::string what = FailureOf(options);
+    EXPECT_NE(what.find("the payload would grow beyond " + std::to_string(payloadSize - 1)),
+              std::string::npos)
+        << "jobs " << jobs << ": " << what;
+    ExpectEarlierPackageUntouched();
+  }
+  CreateOptions options = Options(8);
+  options.Limits.MaxPayloadSize = payloadSize;
+  EXPECT_EQ(Create(options), 0);
+  EXPECT_EQ(ReadFile(scratch_.Path("medium/_SETUP.z")), ReadFile(other.Path("medium/_SETUP.z")));
+}
+
+TEST_F(CreateLimits, OneEntryThatOutgrowsThePayloadStopsItsCompression) {
+  WriteFile(scratch_.Path("source/large.bin"), Noise(3 << 20, 99));
+  CreateOptions options = Options(8);
+  options.Limits.MaxPayloadSize = 2 << 20;
+  const std::string what = FailureOf(options);
+  EXPECT_NE(what.find("large.bin"), std::string::npos) << what;
+  EXPECT_NE(what.find("beyond 2097152 bytes"), std::string::npos) << what;
+  ExpectEarlierPackageUntouched();
+}
+
+TEST_F(CreateLimits, SourceFilesOverTheEntryLimitAreRefusedUpFront) {
+  CreateOptions options = Options(2);
+  options.Limits.MaxEntrySize = 4095;
+  const std::string what = FailureOf(options);
+  EXPECT_NE(what.find("file0 is 4096 bytes; an entry holds at most 4095"), std::string::npos)
+      << what;
+  EXPECT_NE(what.find("file23 is 4096 bytes"), std::string::npos) << "every file named: " << what;
+  ExpectEarlierPackageUntouched();
+
+  options.Limits.MaxEntrySize = 4096;
+  EXPECT_EQ(Create(options), 0);
+}
+
+}  // namespace
+}  // namespace cvpack

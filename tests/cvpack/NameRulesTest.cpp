@@ -1,0 +1,130 @@
+// The name rules and the code page conversions of cvpack's host layer. Built natively and for
+// Windows, where the Win32 twin's converters answer under Wine.
+#include "NameRules.h"
+
+#include <gtest/gtest.h>
+
+#include "Host.h"
+
+namespace cvpack {
+namespace {
+
+// UTF-8 spelled in bytes, so that the test means the same whatever the compiler's charset is.
+const std::string kZhong = "\xE4\xB8\xAD";      // 中, GBK D6 D0
+const std::string kWen = "\xE6\x96\x87";        // 文, GBK CE C4
+const std::string kCheng = "\xE4\xB9\x97";      // 乗, GBK 81 5C: "\" as its second byte
+const std::string kShang = "\xE4\xB8\x84";      // 丄, GBK 81 41
+const std::string kYe = "\xE4\xB9\xA4";         // 乤, GBK 81 61: 丄's bytes but for case
+const std::string kEmoji = "\xF0\x9F\x98\x80";  // not in GBK
+const std::string kAUmlaut = "\xC3\xA4";        // ä
+const std::string kAUmlautUpper = "\xC3\x84";   // Ä
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST(SourceNames, RefusedWithTheReason) {
+  struct Row {
+    std::string name;
+    std::string problem;  // a part of the reason; empty when the name is fine
+  } rows[] = {
+      {"Setup.exe", ""},
+      {kZhong + kWen + ".txt", ""},
+      {Repeat("x", 80), ""},
+      {Repeat(kZhong, 40), ""},
+      {kShang, ""},
+      {"", "empty"},
+      {".", "names a folder"},
+      {"..", "names a folder"},
+      {"a\\b", "holds \"\\\""},
+      {"a/b", "holds \"/\""},
+      {"c:x", "holds \":\""},
+      {Repeat("x", 81), "81 bytes long in code page 936; at most 80"},
+      {Repeat(kZhong, 41), "82 bytes long"},
+      {kCheng + ".txt", "the second byte of a character"},
+      {kEmoji + ".txt", "cannot be encoded in code page 936"},
+      {"bad\xFF.txt", "cannot be encoded"},
+      {"what?.txt", "holds \"?\""},
+      {"tab\t.txt", "control character"},
+      {"name.", "ends in a dot"},
+      {"CON", "Windows device"},
+      {"lpt1.txt", "Windows device"},
+      {"CONSOLE.txt", ""},
+  };
+  for (const Row& row : rows) {
+    std::string bytes;
+    const std::string problem = SourceNameProblem(row.name, 936, bytes);
+    if (row.problem.empty()) {
+      EXPECT_EQ(problem, "") << row.name;
+    } else {
+      EXPECT_NE(problem.find(row.problem), std::string::npos)
+          << Quoted(row.name) << " gave: " << problem;
+    }
+  }
+}
+
+TEST(SourceNames, EncodedBytesInTheCodePage) {
+  std::string bytes;
+  EXPECT_EQ(SourceNameProblem(kZhong + kWen + ".txt", 936, bytes), "");
+  EXPECT_EQ(bytes, "\xD6\xD0\xCE\xC4.txt");
+  EXPECT_EQ(SourceNameProblem("caf\xC3\xA9", 1252, bytes), "");
+  EXPECT_EQ(bytes, "caf\xE9");
+  EXPECT_NE(SourceNameProblem(kZhong, 1252, bytes), "");
+}
+
+TEST(EntryNames, AsTheLauncherJudgesTheirBytes) {
+  struct Row {
+    std::string bytes;
+    std::string problem;
+    std::string name;  // the UTF-8 form when it is fine
+  } rows[] = {
+      {"\xD6\xD0\xCE\xC4.txt", "", kZhong + kWen + ".txt"},
+      {"\x81\x61", "", kYe},
+      {"", "empty", ""},
+      {"..", "names a folder", ""},
+      {"..\\evil.exe", "holds \"\\\"", ""},
+      {"sub/evil.exe", "holds \"/\"", ""},
+      {"C:evil.exe", "holds \":\"", ""},
+      {"\x81\x5C", "holds \"\\\"", ""},
+      {"lead\x81", "not valid text in code page 936", ""},
+      {"a|b", "holds \"|\"", ""},
+      {"aux", "Windows device", ""},
+  };
+  for (const Row& row : rows) {
+    std::string name;
+    const std::string problem = EntryNameProblems(row.bytes, 936, name);
+    if (row.problem.empty()) {
+      EXPECT_EQ(problem, "") << DisplayName(row.bytes, 936);
+      EXPECT_EQ(name, row.name);
+    } else {
+      EXPECT_NE(problem.find(row.problem), std::string::npos)
+          << DisplayName(row.bytes, 936) << " gave: " << problem;
+    }
+  }
+}
+
+TEST(EntryNames, ShownDecodedOrEscaped) {
+  EXPECT_EQ(DisplayName("\xD6\xD0.txt", 936), kZhong + ".txt");
+  EXPECT_EQ(DisplayName("bad\x81", 936), "bad\\x81");
+  EXPECT_EQ(Quoted("a\xFF" + kZhong), "\"a\\xFF" + kZhong + "\"");
+}
+
+TEST(CodePages, UnknownOnesAreRefused) {
+  EXPECT_NO_THROW(host::CheckCodePage(936));
+  EXPECT_NO_THROW(host::CheckCodePage(1252));
+  EXPECT_NO_THROW(host::CheckCodePage(65001));
+  EXPECT_THROW(host::CheckCodePage(12345), cv::Failure);
+}
+
+TEST(CodePages, FoldCaseAsWindowsComparesNames) {
+  EXPECT_EQ(host::FoldCase("Read.me"), host::FoldCase("READ.ME"));
+  EXPECT_EQ(host::FoldCase(kAUmlaut), host::FoldCase(kAUmlautUpper));
+  // Their GBK bytes differ only in an ASCII letter's case, yet they are different characters.
+  EXPECT_NE(host::FoldCase(kShang), host::FoldCase(kYe));
+  EXPECT_NE(host::FoldCase("a.txt"), host::FoldCase("b.txt"));
+}
+
+}  // namespace
+}  // namespace cvpack

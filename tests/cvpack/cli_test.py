@@ -1,0 +1,441 @@
+#!/usr/bin/env python3
+"""Tests of the cvpack command line, natively or under Wine.
+
+usage: cli_test.py --cvpack PROGRAM [--runner WORD]... [unittest arguments, e.g. a class name]
+
+--runner words go before the program (the Wine runner of the Windows build). Every package that
+cvpack writes is read back by package_io, with Python's zlib; packages that cvpack must refuse
+are written by package_io too.
+"""
+
+import argparse
+import json
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import package_io  # noqa: E402
+
+parser = argparse.ArgumentParser(add_help=False)
+parser.add_argument("--cvpack", required=True)
+parser.add_argument("--runner", action="append", default=[])
+OPTIONS, UNITTEST_ARGS = parser.parse_known_args()
+ON_WINE = bool(OPTIONS.runner)
+# Wine turns arguments and Unix file names into wide text by the locale's charset.
+ENV = dict(os.environ, LC_ALL="C.UTF-8")
+
+ZHONG_WEN = "中文说明.txt"
+
+
+def sample(size, seed):
+    """Seeded bytes, half text and half noise, so that deflate has work of both kinds."""
+    rng = random.Random(seed)
+    text = b"setup files for the medium " * (size // 27 + 1)
+    out = bytearray()
+    while len(out) < size:
+        out += text[:8192] if len(out) // 8192 % 2 else rng.randbytes(8192)
+    return bytes(out[:size])
+
+
+class CvpackCase(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="cvpack-cli-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+
+    def path(self, *parts):
+        return os.path.join(self.work, *parts)
+
+    def make_files(self, files, folder="src"):
+        os.makedirs(self.path(folder), exist_ok=True)
+        for name, data in files.items():
+            with open(self.path(folder, name), "wb") as f:
+                f.write(data)
+
+    def run_cvpack(self, *args, expect=0):
+        """Runs cvpack in the work folder, with paths relative to it; returns stdout, stderr."""
+        done = subprocess.run(OPTIONS.runner + [OPTIONS.cvpack] + list(args), cwd=self.work,
+                              env=ENV, capture_output=True, timeout=600)
+        out = done.stdout.decode("utf-8", "replace")
+        err = done.stderr.decode("utf-8", "replace")
+        if expect is not None:
+            self.assertEqual(done.returncode, expect,
+                             "cvpack %s\nstdout: %s\nstderr: %s" % (" ".join(args), out, err))
+        return out, err
+
+    def create(self, *extra, source="src", medium="med", title="测试安装", expect=0):
+        return self.run_cvpack("create", source, "-o", medium, "--title", title, "--quiet",
+                               *extra, expect=expect)
+
+    def snapshot(self, folder):
+        result = {}
+        for name in os.listdir(self.path(folder)):
+            with open(self.path(folder, name), "rb") as f:
+                result[name] = f.read()
+        return result
+
+
+class RoundTrip(CvpackCase):
+    FILES = {
+        "Setup.exe": b"MZ inner setup",
+        ZHONG_WEN: "说明文字".encode("utf-8"),
+        "安装程序.dat": sample(16384, 1),
+        "empty": b"",
+        "big.bin": sample(5 << 20, 2),
+        # Their GBK forms differ only in the case of an ASCII letter: two names, not one.
+        "丄": b"first",
+        "乤": b"second",
+    }
+
+    def test_create_list_verify_extract_give_back_names_and_bytes(self):
+        self.make_files(self.FILES)
+        self.create()
+        package = package_io.read_package(self.path("med"))
+        self.assertEqual(package.title, "测试安装".encode("gbk"))
+        names = [entry.name for entry in package.entries]
+        self.assertEqual(names, sorted(name.encode("gbk") for name in self.FILES))
+        for entry in package.entries:
+            self.assertEqual(entry.data, self.FILES[entry.name.decode("gbk")], entry.name)
+        with open(self.path("med", "_SETUP.LIB"), "rb") as f:
+            self.assertEqual(f.read(), bytes(296) + "测试安装".encode("gbk").ljust(260, b"\0"))
+
+        out, _ = self.run_cvpack("list", "med")
+        self.assertIn("title: 测试安装", out)
+        for entry in package.entries:
+            self.assertIn("%08X  %s" % (entry.adler, entry.name.decode("gbk")), out)
+
+        listing = json.loads(self.run_cvpack("list", "med", "--json")[0])
+        self.assertEqual(listing["title"], "测试安装")
+        self.assertEqual(
+            [(e["name"], e["packed_size"], e["adler32"], e["offset"]) for e in listing["entries"]],
+            [(e.name.decode("gbk"), e.packed_size, e.adler, e.offset) for e in package.entries])
+        self.assertEqual(listing["payload_size"], package.payload_size)
+        self.assertEqual((listing["notes"], listing["faults"]), ([], []))
+
+        out, _ = self.run_cvpack("verify", "med", "--quiet")
+        self.assertIn("ok: 7 entries", out)
+        self.run_cvpack("extract", "med", "out", "--quiet")
+        self.assertEqual(self.snapshot("out"), self.FILES)
+
+    def test_block_file_template_keeps_all_but_the_title(self):
+        self.make_files({"Setup.exe": b"MZ"})
+        template = random.Random(5).randbytes(1000)
+        with open(self.path("template.lib"), "wb") as f:
+            f.write(template)
+        self.create("--block-file", "template.lib", title="Title")
+        with open(self.path("med", "_SETUP.LIB"), "rb") as f:
+            block = f.read()
+        self.assertEqual(block, template[:296] + b"Title".ljust(260, b"\0") + template[556:])
+
+    def test_code_page_and_level_are_honoured(self):
+        self.make_files({"café.txt": sample(40000, 3)})
+        self.create("--codepage", "1252", "--level", "0", title="Déjà")
+        package = package_io.read_package(self.path("med"))
+        self.assertEqual(package.title, "Déjà".encode("cp1252"))
+        self.assertEqual(package.entries[0].name, "café.txt".encode("cp1252"))
+        with open(self.path("med", "_SETUP.z"), "rb") as f:
+            self.assertEqual(f.read(2), b"\x78\x01")  # the header of level 0
+        out, _ = self.run_cvpack("list", "med", "--codepage", "1252")
+        self.assertIn("café.txt", out)
+
+    def test_title_of_259_bytes_fits(self):
+        self.make_files({"Setup.exe": b"MZ"})
+        self.create(title="标" * 129 + "x")
+        self.assertEqual(package_io.read_package(self.path("med")).title,
+                         ("标" * 129 + "x").encode("gbk"))
+
+
+class Determinism(CvpackCase):
+    def test_same_bytes_whatever_the_jobs_and_the_file_times(self):
+        files = {"file%02d.bin" % k: sample(k * 70000 + k, k) for k in range(30)}
+        files["Setup.exe"] = b"MZ"
+        self.make_files(files)
+        results = []
+        for run, jobs in enumerate(["1", "8", None]):
+            for k, name in enumerate(sorted(files)):
+                stamp = 1000000000 + 7919 * k * (run + 1)
+                os.utime(self.path("src", name), (stamp, stamp))
+            medium = "med%d" % run
+            self.create(*(["--jobs", jobs] if jobs else []), medium=medium)
+            results.append(self.snapshot(medium))
+        self.assertEqual(results[0], results[1])
+        self.assertEqual(results[0], results[2])
+        package_io.read_package(self.path("med0"))
+
+
+class Refusals(CvpackCase):
+    """Each refusal exits with 1, says why, and leaves an earlier package as it was."""
+
+    def refuse(self, files, message, *extra, title="标题", folders=()):
+        shutil.rmtree(self.path("src"), True)
+        self.make_files({"Setup.exe": b"MZ"})
+        self.create()
+        earlier = self.snapshot("med")
+        shutil.rmtree(self.path("src"))
+        self.make_files(files)
+        for folder in folders:
+            os.makedirs(self.path("src", folder))
+        _, err = self.create(*extra, title=title, expect=1)
+        self.assertIn(message, err)
+        self.assertTrue(err.startswith("cvpack: "), err)
+        self.assertEqual(self.snapshot("med"), earlier)
+
+    def test_a_subfolder_is_named(self):
+        self.refuse({"a.txt": b"a"}, "sub is a folder", folders=["sub"])
+
+    def test_names_that_cannot_become_entries(self):
+        cases = [
+            ("😀.txt", "cannot be encoded in code page 936"),
+            ("中" * 41, "is 82 bytes long in code page 936; at most 80 fit"),
+            ("乗.txt", "the second byte of a character"),  # GBK 81 5C
+        ]
+        if not ON_WINE:  # Wine shows such Unix names under other names
+            cases += [("a\\b.txt", 'holds "\\"'), ("c:d.txt", 'holds ":"'),
+                      ("what?.txt", 'holds "?"'), ("CON", "Windows device")]
+        for name, message in cases:
+            with self.subTest(name=name):
+                shutil.rmtree(self.path("med"), True)
+                self.refuse({name: b"x"}, message)
+
+    @unittest.skipIf(ON_WINE, "a Windows file system cannot hold both names")
+    def test_names_equal_without_regard_to_case(self):
+        self.refuse({"Read.me": b"1", "READ.ME": b"2"}, "are the same without regard to case")
+
+    def test_title_over_259_bytes(self):
+        self.refuse({"a": b"a"}, "the title is 260 bytes long in code page 936; at most 259 fit",
+                    title="标" * 130)
+
+    def test_title_that_cannot_be_encoded(self):
+        self.refuse({"a": b"a"}, "the title cannot be encoded in code page 936", title="😀")
+
+    def test_source_file_over_2_gib_minus_1(self):
+        self.make_files({"Setup.exe": b"MZ"})
+        with open(self.path("src", "huge.bin"), "wb") as f:
+            f.truncate(1 << 31)  # sparse: nothing is written
+        _, err = self.create(expect=1)
+        self.assertIn("huge.bin is 2147483648 bytes; an entry holds at most 2147483647", err)
+        self.assertFalse(os.path.exists(self.path("med")) and os.listdir(self.path("med")))
+
+    def test_block_file_template_too_short(self):
+        with open(self.path("short.lib"), "wb") as f:
+            f.write(bytes(555))
+        self.refuse({"a": b"a"}, "the block file template is 555 bytes long",
+                    "--block-file", "short.lib")
+
+    def test_the_medium_folder_must_not_be_the_source(self):
+        self.make_files({"Setup.exe": b"MZ"})
+        _, err = self.create(medium="src", expect=1)
+        self.assertIn("must not be the source folder", err)
+        self.assertEqual(sorted(os.listdir(self.path("src"))), ["Setup.exe"])
+
+
+class Verify(CvpackCase):
+    FILES = {"Setup.exe": b"MZ", "b.bin": sample(200000, 4), "中.txt": b"zhong"}
+
+    def setUp(self):
+        super().setUp()
+        self.make_files(self.FILES)
+        self.create()
+        self.entries = package_io.read_package(self.path("med")).entries
+
+    def patch(self, name, offset, data):
+        with open(self.path("med", name), "r+b") as f:
+            f.seek(offset)
+            f.write(data)
+
+    def verify(self, expect):
+        return self.run_cvpack("verify", "med", "--quiet", expect=expect)[1]
+
+    def test_a_flipped_byte_in_the_payload(self):
+        entry = self.entries[1]  # b.bin
+        offset = entry.offset + entry.packed_size // 2
+        with open(self.path("med", "_SETUP.z"), "rb") as f:
+            f.seek(offset)
+            byte = f.read(1)[0]
+        self.patch("_SETUP.z", offset, bytes([byte ^ 0x10]))
+        self.assertIn('entry 1 "b.bin": ', self.verify(1))
+
+    def test_a_wrong_adler_in_the_catalogue(self):
+        self.patch("_SETUP.LST", 93 * 2 + 85, struct.pack("<I", self.entries[2].adler ^ 1))
+        err = self.verify(1)
+        self.assertIn('entry 2 "中.txt": its data has the Adler-32 %08X but the catalogue '
+                      'records %08X' % (self.entries[2].adler, self.entries[2].adler ^ 1), err)
+        self.assertNotIn("entry 1", err)
+
+    def test_a_truncated_payload(self):
+        with open(self.path("med", "_SETUP.z"), "r+b") as f:
+            f.truncate(os.path.getsize(self.path("med", "_SETUP.z")) - 3)
+        err = self.verify(1)
+        self.assertIn('entry 2 "中.txt": its stream runs to byte', err)
+        self.assertIn("truncated", err)
+
+    def test_surplus_bytes_are_reported_but_not_a_failure(self):
+        with open(self.path("med", "_SETUP.z"), "ab") as f:
+            f.write(b"extra")
+        self.assertIn("note: 5 bytes after the last stream", self.verify(0))
+
+    def test_a_hostile_name(self):
+        package_io.write_package(self.path("med"), [(b"..\\evil.exe", b"x")])
+        self.assertIn('entry 0 "..\\evil.exe": it holds "\\"', self.verify(1))
+
+    def test_count_in_the_last_reserved_field_still_works(self):
+        # The launcher finds the count in the last 4 bytes, whatever the size: here they are the
+        # last record's Reserved field, so the file is 93 x N bytes and still readable.
+        with open(self.path("med", "_SETUP.LST"), "rb") as f:
+            catalogue = f.read()
+        with open(self.path("med", "_SETUP.LST"), "wb") as f:
+            f.write(catalogue[:93 * 3 - 4] + catalogue[-4:])
+        self.assertIn("_SETUP.LST is 279 bytes; 3 entries take 93 x 3 + 4 = 283", self.verify(0))
+
+    def test_missing_or_short_files(self):
+        with open(self.path("med", "_SETUP.LIB"), "r+b") as f:
+            f.truncate(555)
+        self.assertIn("_SETUP.LIB is 555 bytes; the launcher needs 556", self.verify(1))
+        os.remove(self.path("med", "_SETUP.z"))
+        self.assertIn("_SETUP.z is missing", self.verify(1))
+
+    def test_bad_records(self):
+        for offset, data, message in [(0, b"\x51", "entry 0: name too long (81 bytes)"),
+                                      (81, struct.pack("<i", -5), "negative packed size (-5)"),
+                                      (93 * 3, struct.pack("<i", 4), "ends inside entry 3")]:
+            with self.subTest(message=message):
+                self.setUp()
+                self.patch("_SETUP.LST", offset, data)
+                self.assertIn(message, self.verify(1))
+
+
+class Extract(CvpackCase):
+    def test_hostile_names_are_refused_and_nothing_is_written(self):
+        for name in [b"..\\evil.txt", b"sub/evil.txt", b"C:evil.txt", b"..", b""]:
+            with self.subTest(name=name):
+                package_io.write_package(self.path("med"), [(b"good.txt", b"g"), (name, b"evil")])
+                _, err = self.run_cvpack("extract", "med", "out", expect=1)
+                self.assertIn("entry 1", err)
+                self.assertEqual(os.listdir(self.path("out")) if os.path.exists(
+                    self.path("out")) else [], [])
+                self.assertEqual(sorted(os.listdir(self.work)), ["med"])
+
+    def test_existing_files_stay_unless_forced(self):
+        self.make_files({"a.txt": b"new a", "b.txt": b"new b"})
+        self.create()
+        self.make_files({"a.txt": b"old a"}, folder="out")
+        _, err = self.run_cvpack("extract", "med", "out", expect=1)
+        self.assertIn("a.txt exists; --force replaces it", err)
+        self.assertEqual(self.snapshot("out"), {"a.txt": b"old a"})
+        self.run_cvpack("extract", "med", "out", "--force", "--quiet")
+        self.assertEqual(self.snapshot("out"), {"a.txt": b"new a", "b.txt": b"new b"})
+
+    def test_a_bad_entry_stops_the_extraction_and_leaves_no_part_of_it(self):
+        package_io.write_package(self.path("med"), [(b"a.txt", b"aaa"),
+                                                    (b"b.txt", b"bbb", {"adler": 7}),
+                                                    (b"c.txt", b"ccc")])
+        _, err = self.run_cvpack("extract", "med", "out", "--quiet", expect=1)
+        self.assertIn('entry 1 "b.txt": its data has the Adler-32', err)
+        self.assertEqual(self.snapshot("out"), {"a.txt": b"aaa"})
+
+    def test_a_later_entry_of_the_same_name_replaces_the_earlier(self):
+        package_io.write_package(self.path("med"), [(b"Read.me", b"first"),
+                                                    (b"READ.ME", b"second")])
+        _, err = self.run_cvpack("extract", "med", "out", "--quiet")
+        self.assertIn("the later file replaces the earlier one", err)
+        self.assertEqual(self.snapshot("out"), {"Read.me": b"second"})
+
+
+class ListOddities(CvpackCase):
+    def test_offsets_surplus_and_missing_setup_are_shown(self):
+        streams = [zlib.compress(b"one"), zlib.compress(b"two" * 100)]
+        package_io.write_package(self.path("med"), [(b"one", b"one"), (b"two", b"two" * 100)],
+                                 title="标题".encode("gbk"), tail=b"xyz")
+        listing = json.loads(self.run_cvpack("list", "med", "--json")[0])
+        self.assertEqual([e["offset"] for e in listing["entries"]], [0, len(streams[0])])
+        self.assertEqual(listing["packed_total"], len(streams[0]) + len(streams[1]))
+        self.assertEqual(listing["payload_size"], listing["packed_total"] + 3)
+        self.assertEqual(listing["title"], "标题")
+        notes = " | ".join(listing["notes"])
+        self.assertIn("3 bytes after the last stream", notes)
+        self.assertIn("no entry is named Setup.exe", notes)
+
+    def test_a_bad_package_lists_what_it_can_and_exits_with_1(self):
+        package_io.write_package(self.path("med"), [(b"ok.txt", b"1"), (b"a/b", b"2")])
+        out, err = self.run_cvpack("list", "med", expect=1)
+        self.assertIn("ok.txt", out)
+        self.assertIn('fault: entry 1 "a/b": it holds "/"', out)
+        self.assertIn("1 fault", err)
+
+
+class Usage(CvpackCase):
+    def test_usage_errors_exit_with_2(self):
+        os.makedirs(self.path("src"))
+        for args in [[], ["frobnicate"], ["create", "src", "--title", "t"],
+                     ["create", "src", "-o", "m"], ["create", "src", "-o", "m", "--title", "t",
+                                                    "--level", "10"],
+                     ["create", "src", "-o", "m", "--title", "t", "--jobs", "0"],
+                     ["create", "src", "-o", "m", "--title", "t", "--codepage", "x"],
+                     ["list"], ["list", "a", "b"], ["verify", "m", "--force"],
+                     ["extract", "m"], ["list", "m", "--json=yes"]]:
+            with self.subTest(args=args):
+                _, err = self.run_cvpack(*args, expect=2)
+                if args:
+                    self.assertTrue(err.startswith("cvpack: "), err)
+        self.assertFalse(os.path.exists(self.path("m")))
+
+    def test_help_for_the_tool_and_each_command(self):
+        self.assertIn("usage: cvpack COMMAND", self.run_cvpack("--help")[0])
+        for command in ["create", "list", "verify", "extract"]:
+            with self.subTest(command=command):
+                self.assertIn("usage: cvpack " + command, self.run_cvpack(command, "--help")[0])
+
+    def test_missing_folders_and_code_pages_exit_with_1(self):
+        self.assertIn("nowhere is not a folder", self.run_cvpack("verify", "nowhere", expect=1)[1])
+        os.makedirs(self.path("src"))
+        self.assertIn("code page 12345 is not known",
+                      self.create("--codepage", "12345", expect=1)[1])
+
+
+@unittest.skipIf(ON_WINE, "Wine's console is not a terminal here")
+class Progress(CvpackCase):
+    def run_on_terminal(self, *args):
+        import pty
+        import threading
+        master, slave = pty.openpty()
+        chunks = []
+        reader = threading.Thread(target=lambda: self.drain(master, chunks))
+        reader.start()
+        done = subprocess.run([OPTIONS.cvpack] + list(args), cwd=self.work, env=ENV,
+                              stdout=subprocess.DEVNULL, stderr=slave, timeout=600)
+        os.close(slave)
+        reader.join()
+        os.close(master)
+        self.assertEqual(done.returncode, 0)
+        return b"".join(chunks).decode("utf-8", "replace")
+
+    @staticmethod
+    def drain(fd, chunks):
+        while True:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                return
+            if not chunk:
+                return
+            chunks.append(chunk)
+
+    def test_bar_only_on_a_terminal_and_not_when_quiet(self):
+        self.make_files({"Setup.exe": b"MZ", "noise.bin": random.Random(9).randbytes(24 << 20)})
+        bar = self.run_on_terminal("create", "src", "-o", "med", "--title", "t", "--jobs", "1")
+        self.assertIn("create [", bar)
+        self.assertIn(" left", bar)
+        self.assertNotIn("[", self.run_on_terminal("create", "src", "-o", "med2", "--title", "t",
+                                                   "--quiet"))
+        _, err = self.run_cvpack("create", "src", "-o", "med3", "--title", "t")
+        self.assertNotIn("[", err)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]] + UNITTEST_ARGS, verbosity=2)
