@@ -59,17 +59,23 @@ std::string FromNative(std::string path) {
   return path;
 }
 
-std::string Reason(int error) { return std::strerror(error); }
+std::string Reason(int error) {
+  return std::strerror(error);
+}
 
 [[noreturn]] void Raise(const std::string& what, const std::string& path, int error) {
   throw cv::Failure(what + " " + path + ": " + Reason(error));
 }
 
-bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+bool IsReadOnly(const struct stat& info) {
+  return (info.st_mode & S_IWUSR) == 0;
+}
 
 }  // namespace
 
-File::~File() { Release(); }
+File::~File() {
+  Release();
+}
 
 File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
   other.handle_ = kInvalid;
@@ -115,8 +121,8 @@ File File::Create(const std::string& path) {
 std::size_t File::ReadSome(void* buffer, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n = ::read(static_cast<int>(handle_), static_cast<char*>(buffer) + done,
-                             count - done);
+    const ssize_t n =
+        ::read(static_cast<int>(handle_), static_cast<char*>(buffer) + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw cv::ReadFailure("cannot read " + path_ + ": " + Reason(errno));
@@ -138,8 +144,8 @@ void File::ReadExact(void* buffer, std::size_t count) {
 void File::WriteExact(const void* buffer, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n = ::write(static_cast<int>(handle_),
-                              static_cast<const char*>(buffer) + done, count - done);
+    const ssize_t n =
+        ::write(static_cast<int>(handle_), static_cast<const char*>(buffer) + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       Raise("cannot write", path_, errno);
@@ -217,7 +223,9 @@ bool RemoveFile(const std::string& path) {
   return ::unlink(native.c_str()) == 0;
 }
 
-bool RemoveFolder(const std::string& path) { return ::rmdir(ToNative(path).c_str()) == 0; }
+bool RemoveFolder(const std::string& path) {
+  return ::rmdir(ToNative(path).c_str()) == 0;
+}
 
 CreateFolderResult CreateFolder(const std::string& path) {
   if (::mkdir(ToNative(path).c_str(), 0755) == 0) return CreateFolderResult::kCreated;
@@ -306,6 +314,8 @@ void RequestRestart() {
   // A native build never restarts the machine it runs on.
 }
 
-void EndProcess(int exitCode) { std::_Exit(exitCode); }
+void EndProcess(int exitCode) {
+  std::_Exit(exitCode);
+}
 
 }  // namespace os

@@ -10,14 +10,16 @@ namespace os {
 
 namespace {
 
-HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+HANDLE AsHandle(std::intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
 
 std::string Reason(DWORD error) {
   char* text = nullptr;
   const DWORD n = FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-      reinterpret_cast<char*>(&text), 0, nullptr);
+      nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<char*>(&text),
+      0, nullptr);
   std::string reason = n ? std::string(text, n) : "error " + std::to_string(error);
   if (text) LocalFree(text);
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
@@ -31,14 +33,20 @@ std::string Reason(DWORD error) {
   throw cv::Failure(what + " " + path + ": " + Reason(GetLastError()));
 }
 
-DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+DWORD Attributes(const std::string& path) {
+  return GetFileAttributesA(path.c_str());
+}
 
 // Windows hands out two values that mean "no handle".
-bool IsValid(HANDLE h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+bool IsValid(HANDLE h) {
+  return h != INVALID_HANDLE_VALUE && h != nullptr;
+}
 
 }  // namespace
 
-File::~File() { Release(); }
+File::~File() {
+  Release();
+}
 
 File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
   other.handle_ = kInvalid;
@@ -67,6 +75,12 @@ File File::OpenRead(const std::string& path) {
 }
 
 File File::Create(const std::string& path) {
+  // Windows refuses to replace a read-only file; Wine run by root would replace it all the same.
+  const DWORD existing = Attributes(path);
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    Raise("cannot create", path);
+  }
   HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!IsValid(h)) Raise("cannot create", path);
@@ -100,8 +114,7 @@ void File::WriteExact(const void* buffer, std::size_t count) {
   while (done < count) {
     DWORD n = 0;
     const DWORD ask = static_cast<DWORD>(count - done);
-    if (!WriteFile(AsHandle(handle_), static_cast<const char*>(buffer) + done, ask, &n,
-                   nullptr)) {
+    if (!WriteFile(AsHandle(handle_), static_cast<const char*>(buffer) + done, ask, &n, nullptr)) {
       Raise("cannot write", path_);
     }
     if (n == 0) {
@@ -160,15 +173,19 @@ void ForEachEntry(const std::string& folder, unsigned attributeMask,
   } closer{find};
   do {
     const unsigned special =
-        data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                 FILE_ATTRIBUTE_DIRECTORY);
+        data.dwFileAttributes &
+        (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY);
     if ((special & ~attributeMask) == 0) visit(data.cFileName);
   } while (FindNextFileA(find, &data));
 }
 
-bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool RemoveFile(const std::string& path) {
+  return DeleteFileA(path.c_str()) != 0;
+}
 
-bool RemoveFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+bool RemoveFolder(const std::string& path) {
+  return RemoveDirectoryA(path.c_str()) != 0;
+}
 
 CreateFolderResult CreateFolder(const std::string& path) {
   if (CreateDirectoryA(path.c_str(), nullptr)) return CreateFolderResult::kCreated;
@@ -208,7 +225,9 @@ std::string CurrentFolder() {
   return std::string(buffer.data(), n);
 }
 
-std::string CommandLine() { return GetCommandLineA(); }
+std::string CommandLine() {
+  return GetCommandLineA();
+}
 
 std::int32_t RunAndWait(const std::string& commandLine, int showMode) {
   constexpr std::size_t kMaxCommandLine = 512;
@@ -241,8 +260,12 @@ std::int32_t RunAndWait(const std::string& commandLine, int showMode) {
   return gotCode ? static_cast<std::int32_t>(exitCode) : -1;
 }
 
-void RequestRestart() { ExitWindowsEx(EWX_REBOOT, 0); }
+void RequestRestart() {
+  ExitWindowsEx(EWX_REBOOT, 0);
+}
 
-void EndProcess(int exitCode) { ::ExitProcess(static_cast<UINT>(exitCode)); }
+void EndProcess(int exitCode) {
+  ::ExitProcess(static_cast<UINT>(exitCode));
+}
 
 }  // namespace os

@@ -123,13 +123,16 @@ TEST_F(RunAndWaitTest, OverlongCommandLinesAndWorkingFoldersAreRefused) {
   EXPECT_EQ(RunAndWait(exact + std::string(512 - exact.size(), ' '), kShowNormal), 4);
   EXPECT_EQ(RunAndWait(exact + std::string(513 - exact.size(), ' '), kShowNormal), -1);
 
+  // A working folder of 256 characters: made through the long-path form, entered as it stands.
   ScratchFolder scratch;
   std::string deep = scratch.Path().string();
-  while (deep.size() <= 255) {
-    deep += "\\" + std::string(40, 'd');
-    ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr)) << deep;
+  while (deep.size() < 256) {
+    deep += "\\" + std::string(std::min<std::size_t>(40, 256 - deep.size() - 1), 'd');
+    const std::wstring wide(deep.begin(), deep.end());
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + wide).c_str(), nullptr)) << deep;
   }
-  ASSERT_TRUE(SetCurrentDirectoryA(deep.c_str()));
+  ASSERT_EQ(deep.size(), 256u);
+  ASSERT_TRUE(SetCurrentDirectoryA(deep.c_str())) << GetLastError();
   EXPECT_EQ(RunAndWait("\"" + cmd_ + "\" /c exit 0", kShowNormal), -1);
 }
 
