@@ -67,16 +67,14 @@ void ExtractAll() {
   for (std::int32_t index = 0; remaining != 0; ++index, --remaining) {
     const TPackEntry entry = catalogue.Next();
     state.PackedRemaining = entry.PackedSize;
-    const std::string path =
-        JoinPath(state.TargetDir, OutputName(entry, index, state.InPlaceMode));
+    const std::string path = JoinPath(state.TargetDir, OutputName(entry, index, state.InPlaceMode));
     state.OutFile = os::File::Create(path);
     std::uint32_t checksum = 0;
     if (!InflateStream(ReadPacked, WritePlain, checksum)) {
       throw Failure(std::string(texts::kUnexpectedPressKey) + " (" + path + ": bad stream)");
     }
     if (checksum != entry.Adler) {
-      throw Failure(std::string(texts::kUnexpectedPressKey) + " (" + path +
-                    ": checksum mismatch)");
+      throw Failure(std::string(texts::kUnexpectedPressKey) + " (" + path + ": checksum mismatch)");
     }
     state.OutFile.Close();
   }

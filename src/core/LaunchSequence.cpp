@@ -78,17 +78,25 @@ LaunchServices::LaunchServices()
     : random_(static_cast<std::mt19937::result_type>(
           std::chrono::system_clock::now().time_since_epoch().count())) {}
 
-std::string LaunchServices::ProgramFolder() { return os::ProgramFolder(); }
+std::string LaunchServices::ProgramFolder() {
+  return os::ProgramFolder();
+}
 
-std::string LaunchServices::TempFolder() { return os::TempFolder(); }
+std::string LaunchServices::TempFolder() {
+  return os::TempFolder();
+}
 
-int LaunchServices::DrawNumber() { return std::uniform_int_distribution<int>(0, 998)(random_); }
+int LaunchServices::DrawNumber() {
+  return std::uniform_int_distribution<int>(0, 998)(random_);
+}
 
 std::int32_t LaunchServices::RunAndWait(const std::string& commandLine, int showMode) {
   return os::RunAndWait(commandLine, showMode);
 }
 
-void LaunchServices::RequestRestart() { os::RequestRestart(); }
+void LaunchServices::RequestRestart() {
+  os::RequestRestart();
+}
 
 std::string HandOverCommandLine(const std::string& targetDir, const std::string& sourceDir) {
   return "\"" + WithTrailingBackslash(targetDir) + "setup.exe\" \"" + sourceDir + "\"";

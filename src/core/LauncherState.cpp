@@ -7,6 +7,8 @@ LauncherState& Launcher() {
   return state;
 }
 
-void ResetLauncherState() { Launcher() = LauncherState(); }
+void ResetLauncherState() {
+  Launcher() = LauncherState();
+}
 
 }  // namespace cv

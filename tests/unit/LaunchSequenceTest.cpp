@@ -21,7 +21,8 @@ using cvtest::TestPackage;
 using Calls = std::vector<std::string>;
 
 const std::string kGeneralBox = texts::kErrorBoxGeneral;
-const std::string kExtractionBox = std::string(texts::kErrorBoxWithContext) + texts::kContextExtraction;
+const std::string kExtractionBox =
+    std::string(texts::kErrorBoxWithContext) + texts::kContextExtraction;
 const std::string kHandOverBox = std::string(texts::kErrorBoxWithContext) + texts::kContextHandOver;
 
 class LaunchSequenceTest : public ::testing::Test {
@@ -40,9 +41,7 @@ class LaunchSequenceTest : public ::testing::Test {
   }
   void TearDown() override { ResetLauncherState(); }
 
-  void Run(const std::vector<std::string>& arguments = {}) {
-    Launch(ui_, services_, arguments);
-  }
+  void Run(const std::vector<std::string>& arguments = {}) { Launch(ui_, services_, arguments); }
   std::string SourceDir() const { return scratch_.Text() + "medium\\"; }
   std::string TempName(int n) const { return temp_ + "/~cv" + std::to_string(n) + ".dir"; }
 
@@ -64,16 +63,15 @@ TEST_F(LaunchSequenceTest, ANormalRunUnpacksHandsOverAndCleansUp) {
   };
   Run();
   const std::int64_t payload = static_cast<std::int64_t>(package_.Payload().size());
-  EXPECT_EQ(ui_.calls, (Calls{"ShowSplash " + SourceDir(), "ShowProgressWindow centred",
-                              "SetStatusText " + package_.title,
-                              "SetGaugeMax " + std::to_string(payload), "AdvanceGauge",
-                              "CloseWindows"}));
+  EXPECT_EQ(ui_.calls,
+            (Calls{"ShowSplash " + SourceDir(), "ShowProgressWindow centred",
+                   "SetStatusText " + package_.title, "SetGaugeMax " + std::to_string(payload),
+                   "AdvanceGauge", "CloseWindows"}));
   EXPECT_EQ(ui_.advanced, payload);
   EXPECT_EQ(seen, (std::vector<std::string>{"Setup.exe", "data.bin"}));
   // The inner program's path is quoted; the source folder stands as the inner program expects.
   const std::string target = temp_ + "\\~cv17.dir\\";
-  EXPECT_EQ(services_.commandLines,
-            Calls{"\"" + target + "setup.exe\" \"" + SourceDir() + "\""});
+  EXPECT_EQ(services_.commandLines, Calls{"\"" + target + "setup.exe\" \"" + SourceDir() + "\""});
   EXPECT_EQ(services_.showModes, std::vector<int>{5});
   EXPECT_FALSE(fs::exists(TempName(17)));
   EXPECT_EQ(services_.restarts, 0);
@@ -162,7 +160,8 @@ TEST_F(LaunchSequenceTest, AShortBlockFileEndsSilently) {
     Run(inPlace ? std::vector<std::string>{"/S"} : std::vector<std::string>{});
     EXPECT_EQ(ui_.calls, (Calls{"ShowSplash " + SourceDir(), "ShowProgressWindow centred"}));
     EXPECT_TRUE(ListFolder(temp_).empty()) << "the new temporary folder is removed";
-    EXPECT_EQ(ListFolder(medium_), (std::vector<std::string>{"_SETUP.LIB", "_SETUP.LST", "_SETUP.z"}))
+    EXPECT_EQ(ListFolder(medium_),
+              (std::vector<std::string>{"_SETUP.LIB", "_SETUP.LST", "_SETUP.z"}))
         << "the medium is left alone";
   }
 }
@@ -183,7 +182,8 @@ TEST_F(LaunchSequenceTest, AnExtractionFailureShowsItsContextAndKeepsWhatWasUnpa
   EXPECT_EQ(ui_.errorBoxes, Calls{kExtractionBox});
   EXPECT_EQ(ui_.calls.back(), "ShowErrorBox");
   EXPECT_EQ(std::count(ui_.calls.begin(), ui_.calls.end(), "CloseWindows"), 0);
-  EXPECT_EQ(ListFolder(TempName(17)), (std::vector<std::string>{"Setup.exe", "bad.txt", "data.bin"}));
+  EXPECT_EQ(ListFolder(TempName(17)),
+            (std::vector<std::string>{"Setup.exe", "bad.txt", "data.bin"}));
   EXPECT_TRUE(services_.commandLines.empty());
 }
 

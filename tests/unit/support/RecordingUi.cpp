@@ -11,7 +11,9 @@ void RecordingUi::ShowProgressWindow(bool splashShown) {
   calls.push_back(std::string("ShowProgressWindow ") + (splashShown ? "corner" : "centred"));
 }
 
-void RecordingUi::SetStatusText(const std::string& title) { calls.push_back("SetStatusText " + title); }
+void RecordingUi::SetStatusText(const std::string& title) {
+  calls.push_back("SetStatusText " + title);
+}
 
 void RecordingUi::SetGaugeMax(std::int32_t payloadSize) {
   calls.push_back("SetGaugeMax " + std::to_string(payloadSize));
@@ -23,7 +25,9 @@ void RecordingUi::AdvanceGauge(std::int32_t count) {
   if (calls.empty() || calls.back() != "AdvanceGauge") calls.push_back("AdvanceGauge");
 }
 
-void RecordingUi::CloseWindows() { calls.push_back("CloseWindows"); }
+void RecordingUi::CloseWindows() {
+  calls.push_back("CloseWindows");
+}
 
 void RecordingUi::ShowErrorBox(const std::string& gbkText) {
   calls.push_back("ShowErrorBox");

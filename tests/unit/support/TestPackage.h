@@ -34,7 +34,7 @@ std::string CatalogueRecord(const TestEntry& entry);
 struct TestPackage {
   std::vector<TestEntry> entries;
   std::string title = "Demo";
-  std::string payloadTail;     // bytes after the last stream
+  std::string payloadTail;            // bytes after the last stream
   std::optional<std::int32_t> count;  // the count at the end of the catalogue; default: entries
   std::size_t blockSize = 556;
 
