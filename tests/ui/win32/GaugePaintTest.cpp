@@ -1,0 +1,205 @@
+// The gauge's painting, read back from an off-screen surface: the sunken frame, the bar of width
+// c in ForeColor and the rest in BackColor, the text centred in the opposite colour on each side.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "DibSurface.h"
+#include "ui/NewGauge.h"
+
+namespace ui {
+namespace {
+
+constexpr COLORREF kSentinel = RGB(255, 0, 255);
+constexpr COLORREF kNavy = RGB(0, 0, 0x80);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+struct Gauge {
+  int width, height;
+  std::int32_t min, max, progress;
+  bool showText;
+};
+
+// Paints a gauge with no parent, as its parent would: at the surface's top-left corner.
+void PaintGauge(test::DibSurface& surface, const Gauge& g) {
+  TNewGauge gauge(nullptr);
+  gauge.SetBounds(0, 0, g.width, g.height);
+  gauge.SetMaxValue(g.max);
+  gauge.SetMinValue(g.min);
+  gauge.SetProgress(g.progress);
+  gauge.SetShowText(g.showText);
+  Canvas canvas = surface.GetCanvas();
+  gauge.Paint(canvas);
+}
+
+TEST(GaugePaint, SunkenFrameTwoPixelsOnEverySide) {
+  test::DibSurface surface(100, 30, kSentinel);
+  PaintGauge(surface, {100, 30, 0, 100, 25, true});
+  const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+  const COLORREF highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
+  const COLORREF darkShadow = GetSysColor(COLOR_3DDKSHADOW);
+  const COLORREF light = GetSysColor(COLOR_3DLIGHT);
+  for (int i = 5; i < 25; i += 3) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(surface.At(i, 0), shadow);      // outer ring, top
+    EXPECT_EQ(surface.At(0, i), shadow);      // outer ring, left
+    EXPECT_EQ(surface.At(i, 29), highlight);  // outer ring, bottom
+    EXPECT_EQ(surface.At(99, i), highlight);  // outer ring, right
+    EXPECT_EQ(surface.At(i, 1), darkShadow);  // inner ring, top
+    EXPECT_EQ(surface.At(1, i), darkShadow);  // inner ring, left
+    EXPECT_EQ(surface.At(i, 28), light);      // inner ring, bottom
+    EXPECT_EQ(surface.At(98, i), light);      // inner ring, right
+  }
+}
+
+struct BarCase {
+  Gauge gauge;
+  int c;  // columns of ForeColor from the inner area's left edge
+};
+
+const BarCase kBarCases[] = {
+    {{100, 100, 0, 100, 25, false}, 24},  // a gauge just constructed: 96 * 0.25
+    {{239, 23, 0, 100, 0, false}, 0},
+    {{239, 23, 0, 100, 53, false}, 124},  // trunc(235 * 0.53)
+    {{104, 23, 0, 100, 53, false}, 52},   // the ratio is rounded first: 100 * 0.53 gives 52
+    {{239, 23, 0, 100, 100, false}, 235},
+    {{239, 23, 7, 7, 7, false}, 0},  // equal bounds: no bar
+    {{239, 23, 0, 1000, 999, false}, 234},
+};
+
+TEST(GaugePaint, BarInForeColorAndTheRestInBackColor) {
+  for (const BarCase& bc : kBarCases) {
+    const Gauge& g = bc.gauge;
+    SCOPED_TRACE(testing::Message() << g.width << "x" << g.height << " " << g.min << ".." << g.max
+                                    << " at " << g.progress);
+    test::DibSurface surface(g.width, g.height, kSentinel);
+    PaintGauge(surface, g);
+    int wrong = 0;
+    for (int y = 2; y < g.height - 2; ++y) {
+      for (int x = 2; x < g.width - 2; ++x) {
+        const COLORREF expected = x < 2 + bc.c ? kNavy : kWhite;
+        if (surface.At(x, y) != expected && ++wrong < 5) {
+          ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << surface.At(x, y);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// The text's pixels: those that differ from the fill of their side of the bar's end. A smoothed
+// font gives blends, so a pixel counts as ink of the opposite colour when it lies nearer to it.
+struct Ink {
+  int overBar = 0;     // left of the bar's end, nearer to BackColor
+  int besideBar = 0;   // right of it, nearer to ForeColor
+  int offTheLine = 0;  // not a blend of navy and white at all
+  int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+};
+
+int Distance(COLORREF a, COLORREF b) {
+  return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+         std::abs(GetBValue(a) - GetBValue(b));
+}
+
+Ink ReadInk(const test::DibSurface& surface, int c) {
+  Ink ink;
+  for (int y = 2; y < surface.Height() - 2; ++y) {
+    for (int x = 2; x < surface.Width() - 2; ++x) {
+      const bool onBar = x < 2 + c;
+      const COLORREF fill = onBar ? kNavy : kWhite;
+      const COLORREF opposite = onBar ? kWhite : kNavy;
+      const COLORREF pixel = surface.At(x, y);
+      if (pixel == fill) continue;
+      // Blends of navy (0,0,128) and white keep red equal to green and blue at least as high.
+      if (std::abs(GetRValue(pixel) - GetGValue(pixel)) > 2 ||
+          GetBValue(pixel) < GetRValue(pixel)) {
+        ++ink.offTheLine;
+      }
+      if (Distance(pixel, opposite) < Distance(pixel, fill))
+        ++(onBar ? ink.overBar : ink.besideBar);
+      ink.left = std::min(ink.left, x);
+      ink.right = std::max(ink.right, x);
+      ink.top = std::min(ink.top, y);
+      ink.bottom = std::max(ink.bottom, y);
+    }
+  }
+  return ink;
+}
+
+TEST(GaugePaint, TextCentredInTheOppositeColourOnEachSide) {
+  // At 50 % the bar's end runs through the middle of the text "50 %".
+  test::DibSurface surface(239, 23, kSentinel);
+  PaintGauge(surface, {239, 23, 0, 100, 50, true});
+  const Ink ink = ReadInk(surface, 117);
+  // "5" lies over the bar, " %" beside it.
+  EXPECT_GT(ink.overBar, 5);
+  EXPECT_GT(ink.besideBar, 5);
+  EXPECT_EQ(ink.offTheLine, 0) << "the text is drawn in the gauge's two colours only";
+  const int centre = 2 + 235 / 2;
+  EXPECT_NEAR((ink.left + ink.right) / 2, centre, 3);
+  EXPECT_NEAR((ink.top + ink.bottom) / 2, 2 + 19 / 2, 3);
+}
+
+TEST(GaugePaint, EqualBoundsReadErrorWithNoBar) {
+  test::DibSurface withText(239, 23, kSentinel);
+  PaintGauge(withText, {239, 23, 0, 0, 0, true});
+  const Ink ink = ReadInk(withText, 0);
+  EXPECT_EQ(ink.overBar, 0);
+  EXPECT_GT(ink.besideBar, 20) << "\"error\" in ForeColor on BackColor";
+  // "error" is wider than "0 %" in any font: the reading is not a percentage.
+  test::DibSurface zero(239, 23, kSentinel);
+  PaintGauge(zero, {239, 23, 0, 100, 0, true});
+  const Ink zeroInk = ReadInk(zero, 0);
+  EXPECT_GT(ink.right - ink.left, zeroInk.right - zeroInk.left);
+}
+
+TEST(GaugePaint, WideTextIsCutAtTheInnerArea) {
+  // "100 %" in a 14-pixel inner area: the text starts left of it and must not reach the frame,
+  // which looks as it does with no text at all.
+  test::DibSurface withText(18, 23, kSentinel);
+  PaintGauge(withText, {18, 23, 0, 100, 100, true});
+  test::DibSurface noText(18, 23, kSentinel);
+  PaintGauge(noText, {18, 23, 0, 100, 100, false});
+  for (int y = 0; y < 23; ++y) {
+    for (int x = 0; x < 18; ++x) {
+      const bool frame = x < 2 || x >= 16 || y < 2 || y >= 21;
+      if (frame) {
+        EXPECT_EQ(withText.At(x, y), noText.At(x, y)) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(ReadInk(withText, 14).overBar, 0);
+}
+
+TEST(GaugePaint, TinyGaugesPaintWithoutFailing) {
+  for (int width = 0; width <= 5; ++width) {
+    for (int height = 0; height <= 5; ++height) {
+      SCOPED_TRACE(testing::Message() << width << "x" << height);
+      test::DibSurface surface(8, 8, kSentinel);
+      EXPECT_NO_THROW(PaintGauge(surface, {width, height, 0, 100, 50, true}));
+      // Nothing is drawn outside the control.
+      EXPECT_EQ(surface.At(7, 7), kSentinel);
+    }
+  }
+}
+
+TEST(GaugePaint, SystemColoursAreResolvedWhenDrawn) {
+  test::DibSurface surface(104, 23, kSentinel);
+  TNewGauge gauge(nullptr);
+  gauge.SetBounds(0, 0, 104, 23);
+  gauge.SetShowText(false);
+  gauge.SetProgress(50);
+  gauge.SetForeColor(clBtnFace);
+  gauge.SetBackColor(clWindowText);
+  Canvas canvas = surface.GetCanvas();
+  gauge.Paint(canvas);
+  EXPECT_EQ(surface.At(10, 10), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(surface.At(90, 10), GetSysColor(COLOR_WINDOWTEXT));
+}
+
+}  // namespace
+}  // namespace ui
