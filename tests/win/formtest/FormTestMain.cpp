@@ -12,10 +12,13 @@
 // --error-box  after the windows, the launcher's general error box over them
 // --wait     how long the windows stay, pumping events (default 3000 ms); the caption's close
 //            box only hides the progress window, so the wait goes on
+// --ready-file PATH  written (holding "splash=0" or "splash=1") once everything is painted
+// --stop-file PATH   ends the wait early once it exists
 //
 // It prints "splash=0|1", then "ready" once everything is painted, and "closed" at the end.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,6 +41,8 @@ struct Options {
   std::vector<std::int32_t> advances;
   bool errorBox = false;
   DWORD waitMs = 3000;
+  std::string readyFile;
+  std::string stopFile;
 };
 
 std::string FromHex(const std::string& hex) {
@@ -85,6 +90,10 @@ Options ParseOptions(int argc, char** argv) {
       options.max = std::atoi(value.c_str());
     } else if (name == "--advance") {
       options.advances.push_back(std::atoi(value.c_str()));
+    } else if (name == "--ready-file") {
+      options.readyFile = value;
+    } else if (name == "--stop-file") {
+      options.stopFile = value;
     } else if (name == "--wait") {
       options.waitMs = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
     } else {
@@ -100,13 +109,30 @@ void Say(const char* line) {
   std::fflush(stdout);
 }
 
-// Pumps events until the time is up, sleeping while there are none.
-void Wait(ui::ProgressWindow& window, DWORD waitMs) {
+bool Exists(const std::string& path) {
+  return !path.empty() && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Written whole under another name first, so a reader never sees half of it.
+void WriteReadyFile(const std::string& path, bool splashShown) {
+  if (path.empty()) return;
+  const std::string partial = path + ".part";
+  if (FILE* file = std::fopen(partial.c_str(), "wb")) {
+    std::fprintf(file, "splash=%d\n", splashShown ? 1 : 0);
+    std::fclose(file);
+    MoveFileExA(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+  }
+}
+
+// Pumps events until the time is up or the stop file appears, sleeping while there are none.
+void Wait(ui::ProgressWindow& window, DWORD waitMs, const std::string& stopFile) {
+  constexpr DWORD kStopPollMs = 50;
   const DWORD start = GetTickCount();
   for (;;) {
     const DWORD elapsed = GetTickCount() - start;
-    if (elapsed >= waitMs) return;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, waitMs - elapsed, QS_ALLINPUT);
+    if (elapsed >= waitMs || Exists(stopFile)) return;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min(waitMs - elapsed, kStopPollMs),
+                              QS_ALLINPUT);
     window.PumpEvents();
   }
 }
@@ -126,8 +152,9 @@ int main(int argc, char** argv) {
     for (const std::int32_t count : options.advances) window.AdvanceGauge(count);
     window.PumpEvents();
     Say("ready");
+    WriteReadyFile(options.readyFile, splashShown);
     if (options.errorBox) window.ShowErrorBox(cv::texts::kErrorBoxGeneral);
-    Wait(window, options.waitMs);
+    Wait(window, options.waitMs, options.stopFile);
     window.CloseWindows();
     Say("closed");
   } catch (const std::exception& e) {
