@@ -1,0 +1,254 @@
+// The real setup.exe under Wine, one scenario a test: what the inner program received, what the
+// launcher left on disk, and the one error box with its texts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "harness/InnerSetupLog.h"
+#include "harness/Session.h"
+#include "harness/Subprocess.h"
+#include "launcher/Medium.h"
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+namespace {
+
+const std::string kCaption = "错误";
+const std::string kGeneralBox = "Corvane 发生意外错误";
+const std::string kExtractionBox = "Corvane 发现以下错误:\r\n  解压缩文件时发生错误";
+
+MediumSpec ThreeFiles() {
+  MediumSpec spec;
+  std::string big(300000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
+  spec.files = {{"readme.txt", "read me\r\n", {}, false},
+                {"data.bin", big, {}, false},
+                {"empty.dat", "", {}, false}};
+  return spec;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The inner program saw every file of the package with the right size and checksum.
+void ExpectAllFilesArrived(const InnerSetupRun& inner, const Medium& medium) {
+  for (const MediumFile& file : medium.files) {
+    const InnerSetupFile* seen = inner.File(file.name);
+    ASSERT_NE(seen, nullptr) << file.name;
+    EXPECT_EQ(seen->size, file.data.size()) << file.name;
+    EXPECT_EQ(seen->adler32, Adler32Of(file.data)) << file.name;
+  }
+  EXPECT_EQ(inner.files.size(), medium.files.size());
+}
+
+TEST(Launcher, ANormalRunHandsOverWithTheSourceFolderAndCleansUp) {
+  Session session;
+  const Medium medium = MakeMedium(session, "cd root", ThreeFiles());
+  RunOptions run;
+  run.workingFolder = session.Folder() + "/started here";
+  fs::create_directories(run.workingFolder);
+  const RunResult result = session.Run(medium.launcher, run);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0u);
+
+  const std::vector<InnerSetupRun> runs = session.InnerSetupRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  const InnerSetupRun& inner = runs[0];
+  const std::string source = session.ToWindows(medium.folder) + "\\";
+  // The program's path quoted, then the source folder exactly as the launcher forms it.
+  EXPECT_EQ(inner.commandLine, "\"" + inner.folder + "setup.exe\" \"" + source + "\"");
+  EXPECT_EQ(inner.workingFolder, session.ToWindows(run.workingFolder));
+  EXPECT_EQ(inner.folder.rfind(session.ToWindows(session.TempFolder()) + "\\~cv", 0), 0u)
+      << inner.folder;
+  EXPECT_EQ(inner.self, inner.folder + "Setup.exe");
+  ExpectAllFilesArrived(inner, medium);
+  EXPECT_TRUE(TemporaryFolders(session).empty());
+  // The medium is as it was.
+  EXPECT_EQ(Names(medium.folder),
+            (std::vector<std::string>{"_SETUP.LIB", "_SETUP.LST", "_SETUP.z", "setup.exe"}));
+}
+
+TEST(Launcher, InPlaceUnpacksBesideTheLauncherAndStartsNothing) {
+  for (const char* flag : {"/S", "/s"}) {
+    Session session;
+    const Medium medium = MakeMedium(session, "medium", ThreeFiles());
+    RunOptions run;
+    run.args = flag;
+    EXPECT_EQ(session.Run(medium.launcher, run).exitCode, 0u) << flag;
+    EXPECT_TRUE(session.InnerSetupRuns().empty()) << flag;
+    EXPECT_EQ(ReadText(medium.folder + "/CVSetup.exe"), medium.files[0].data) << flag;
+    for (std::size_t i = 1; i < medium.files.size(); ++i) {
+      EXPECT_EQ(ReadText(medium.folder + "/" + medium.files[i].name), medium.files[i].data)
+          << flag << " " << medium.files[i].name;
+    }
+    EXPECT_TRUE(TemporaryFolders(session).empty()) << flag;
+  }
+}
+
+TEST(Launcher, DRemovesAQuotedFolderWithBlanks) {
+  for (const char* command : {"D", "d"}) {
+    Session session;
+    const Medium medium = MakeMedium(session, "medium", {});
+    const std::string doomed = session.Folder() + "/old setup files";
+    fs::create_directories(doomed);
+    WriteText(doomed + "/a.txt", "a");
+    WriteText(doomed + "/b c.dat", "b");
+    RunOptions run;
+    run.args = std::string(command) + " \"" + session.ToWindows(doomed) + "\"";
+    EXPECT_EQ(session.Run(medium.launcher, run).exitCode, 0u) << command;
+    EXPECT_FALSE(fs::exists(doomed)) << command;
+    EXPECT_TRUE(session.InnerSetupRuns().empty()) << command;
+    EXPECT_TRUE(TemporaryFolders(session).empty()) << command;
+  }
+}
+
+// Starts the launcher, reads its one error box, presses OK and expects the launcher to end.
+MessageBoxInfo ExpectErrorBox(Session& session, const Medium& medium, const std::string& text) {
+  WinProcess launcher = session.Start(medium.launcher);
+  const MessageBoxInfo box = session.probe().ReadMessageBox(launcher.WindowsPid());
+  EXPECT_EQ(box.caption, kCaption);
+  EXPECT_EQ(box.text, text);
+  EXPECT_TRUE(box.hasIcon);
+  EXPECT_TRUE(box.hasOk);
+  session.probe().PressOk(box.hwnd);
+  const RunResult result = launcher.Wait();
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0u);
+  EXPECT_TRUE(session.InnerSetupRuns().empty());
+  return box;
+}
+
+TEST(Launcher, AMissingPackageFileGivesTheGeneralBox) {
+  for (const char* missing : {"_SETUP.LST", "_SETUP.z", "_SETUP.LIB"}) {
+    SCOPED_TRACE(missing);
+    Session session;  // C.UTF-8: ANSI code page 1252, and the Chinese still reads right
+    const Medium medium = MakeMedium(session, "medium", ThreeFiles());
+    fs::remove(medium.folder + "/" + missing);
+    ExpectErrorBox(session, medium, kGeneralBox);
+    EXPECT_TRUE(TemporaryFolders(session).empty());
+  }
+}
+
+TEST(Launcher, ABadEntryGivesTheExtractionBoxAndKeepsWhatCameBefore) {
+  for (bool corrupt : {false, true}) {
+    SCOPED_TRACE(corrupt ? "corrupt stream" : "wrong Adler-32");
+    Session session;
+    MediumSpec spec = ThreeFiles();
+    MediumFile bad{"bad.txt", std::string(5000, 'b'), {}, corrupt};
+    if (!corrupt) bad.adler = 0x12345678;
+    spec.files.insert(spec.files.begin() + 1, bad);
+    const Medium medium = MakeMedium(session, "medium", spec);
+    ExpectErrorBox(session, medium, kExtractionBox);
+    const std::vector<std::string> folders = TemporaryFolders(session);
+    ASSERT_EQ(folders.size(), 1u);
+    const std::string target = session.TempFolder() + "/" + folders[0];
+    EXPECT_EQ(ReadText(target + "/readme.txt"), "read me\r\n");
+    EXPECT_FALSE(fs::exists(target + "/data.bin"));
+  }
+}
+
+TEST(Launcher, AShortBlockFileEndsSilentlyAndRemovesTheTemporaryFolder) {
+  Session session;
+  MediumSpec spec = ThreeFiles();
+  spec.blockFileSize = 555;
+  const Medium medium = MakeMedium(session, "medium", spec);
+  const RunResult result = session.Run(medium.launcher);
+  EXPECT_FALSE(result.timedOut) << "no box may wait for a click";
+  EXPECT_EQ(result.exitCode, 0u);
+  EXPECT_TRUE(session.InnerSetupRuns().empty());
+  EXPECT_TRUE(TemporaryFolders(session).empty());
+}
+
+TEST(Launcher, TheRestartMarkerIsRemovedWithTheFolderAndARestartRequested) {
+  SessionOptions options;
+  options.wineBootStub = true;
+  Session session(options);
+  MediumSpec spec = ThreeFiles();
+  spec.innerSettings = "restart=1\n";
+  const Medium medium = MakeMedium(session, "medium", spec);
+  EXPECT_EQ(session.Run(medium.launcher).exitCode, 0u);
+  ASSERT_EQ(session.InnerSetupRuns().size(), 1u);
+  EXPECT_TRUE(session.InnerSetupRuns()[0].leftRestartMarker);
+  EXPECT_TRUE(TemporaryFolders(session).empty());
+  const std::vector<std::string> boots = session.WineBootLog();
+  ASSERT_FALSE(boots.empty()) << "no restart was requested";
+  EXPECT_NE(boots.back().find("--end-session"), std::string::npos) << boots.back();
+}
+
+TEST(Launcher, NoRestartIsRequestedWithoutTheMarker) {
+  SessionOptions options;
+  options.wineBootStub = true;
+  Session session(options);
+  const Medium medium = MakeMedium(session, "medium", ThreeFiles());
+  EXPECT_EQ(session.Run(medium.launcher).exitCode, 0u);
+  EXPECT_TRUE(session.WineBootLog().empty());
+}
+
+TEST(Launcher, ASubfolderLeftByTheInnerProgramKeepsTheFolder) {
+  Session session;
+  MediumSpec spec = ThreeFiles();
+  spec.innerSettings = "subfolder=left behind\nexitcode=3\n";
+  const Medium medium = MakeMedium(session, "medium", spec);
+  EXPECT_EQ(session.Run(medium.launcher).exitCode, 0u) << "the inner exit code is ignored";
+  const std::vector<std::string> folders = TemporaryFolders(session);
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(Names(session.TempFolder() + "/" + folders[0]),
+            std::vector<std::string>{"left behind"});
+}
+
+TEST(Launcher, AReadOnlyMediumInstalls) {
+  Session session;
+  const Medium medium = MakeMedium(session, "cdrom", ThreeFiles());
+  for (const auto& entry : fs::directory_iterator(medium.folder)) {
+    fs::permissions(entry.path(),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  }
+  fs::permissions(medium.folder,
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(session.Run(medium.launcher).exitCode, 0u);
+  ASSERT_EQ(session.InnerSetupRuns().size(), 1u);
+  ExpectAllFilesArrived(session.InnerSetupRuns()[0], medium);
+  fs::permissions(medium.folder, fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST(Launcher, ATemporaryFilesFolderWithABlankStillStartsTheInnerProgram) {
+  SessionOptions options;
+  options.tempFolder = "C:\\temp with blanks";
+  Session session(options);
+  const Medium medium = MakeMedium(session, "medium", ThreeFiles());
+  EXPECT_EQ(session.Run(medium.launcher).exitCode, 0u);
+  const std::vector<InnerSetupRun> runs = session.InnerSetupRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].folder.rfind("C:\\temp with blanks\\~cv", 0), 0u) << runs[0].folder;
+  EXPECT_EQ(runs[0].argv.size(), 2u);
+  ExpectAllFilesArrived(runs[0], medium);
+  EXPECT_TRUE(TemporaryFolders(session).empty());
+}
+
+TEST(Launcher, ChineseNamesArriveUnderCodePage936) {
+  SessionOptions options;
+  options.locale = "zh_CN.UTF-8";
+  Session session(options);
+  MediumSpec spec = ThreeFiles();
+  spec.title = "\xB0\xB2\xD7\xB0\xB2\xE2\xCA\xD4";                        // "安装测试"
+  spec.files.push_back({"\xCB\xB5\xC3\xF7.txt", "shuoming", {}, false});  // "说明.txt"
+  const Medium medium = MakeMedium(session, "medium", spec);
+  EXPECT_EQ(session.Run(medium.launcher).exitCode, 0u);
+  const std::vector<InnerSetupRun> runs = session.InnerSetupRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  ExpectAllFilesArrived(runs[0], medium);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,81 @@
+#include "launcher/Medium.h"
+
+#include <zlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "harness/Config.h"
+#include "harness/InnerSetupLog.h"
+#include "harness/Subprocess.h"
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+namespace {
+
+std::string Compress(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
+                9) != Z_OK) {
+    throw std::runtime_error("compress2 failed");
+  }
+  out.resize(size);
+  return out;
+}
+
+void PutLE32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+Medium MakeMedium(const Session& session, const std::string& name, const MediumSpec& spec) {
+  Medium medium;
+  medium.folder = session.Folder() + "/" + name;
+  fs::create_directories(medium.folder);
+  medium.launcher = medium.folder + "/setup.exe";
+  fs::copy_file(WinProgram("setup.exe"), medium.launcher);
+
+  medium.files.push_back({"Setup.exe", ReadText(WinProgram("innersetup.exe")), {}, false});
+  if (!spec.innerSettings.empty()) {
+    medium.files.push_back({"innersetup.ini", spec.innerSettings, {}, false});
+  }
+  medium.files.insert(medium.files.end(), spec.files.begin(), spec.files.end());
+
+  std::string catalogue;
+  std::string payload;
+  for (const MediumFile& file : medium.files) {
+    std::string stream = Compress(file.data);
+    if (file.corruptStream) stream[stream.size() / 2] ^= 0x5A;
+    std::string record(93, '\0');
+    record[0] = static_cast<char>(file.name.size());
+    record.replace(1, file.name.size(), file.name);
+    PutLE32(record, 81, static_cast<std::uint32_t>(stream.size()));
+    PutLE32(record, 85, file.adler.value_or(Adler32Of(file.data)));
+    catalogue += record;
+    payload += stream;
+  }
+  std::string count(4, '\0');
+  PutLE32(count, 0, static_cast<std::uint32_t>(medium.files.size()));
+  WriteText(medium.folder + "/_SETUP.LST", catalogue + count);
+  WriteText(medium.folder + "/_SETUP.z", payload);
+  std::string block(std::max<std::size_t>(spec.blockFileSize, 556), '\0');
+  block.replace(296, spec.title.size(), spec.title);
+  WriteText(medium.folder + "/_SETUP.LIB", block.substr(0, spec.blockFileSize));
+  return medium;
+}
+
+std::vector<std::string> TemporaryFolders(const Session& session) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(session.TempFolder())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("~cv", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace e2e

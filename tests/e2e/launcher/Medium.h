@@ -1,0 +1,42 @@
+// Install media for the launcher's end-to-end tests: setup.exe beside a package whose inner
+// program is innersetup.exe. The package is built here with plain zlib calls, apart from the
+// project's own writer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harness/Session.h"
+
+namespace e2e {
+
+struct MediumFile {
+  std::string name;  // bytes as the catalogue holds them
+  std::string data;
+  std::optional<std::uint32_t> adler;  // a wrong checksum on purpose
+  bool corruptStream = false;          // a byte in the middle of the stream flipped
+};
+
+struct MediumSpec {
+  std::string title = "Demo";
+  // innersetup.exe is added first, as "Setup.exe", with these settings beside it when not empty.
+  std::string innerSettings;
+  std::vector<MediumFile> files;
+  std::size_t blockFileSize = 556;
+};
+
+struct Medium {
+  std::string folder;             // Unix path
+  std::string launcher;           // Unix path of setup.exe
+  std::vector<MediumFile> files;  // everything in the package, the inner program included
+};
+
+// Writes the medium into <session folder>/<name>.
+Medium MakeMedium(const Session& session, const std::string& name, const MediumSpec& spec);
+
+// The ~cv*.dir folders in the session's temporary-files folder.
+std::vector<std::string> TemporaryFolders(const Session& session);
+
+}  // namespace e2e
