@@ -24,7 +24,7 @@ const char* const kDllOverrides = "mscoree,mshtml=;winemenubuilder.exe=d";
 namespace {
 
 // Bump when the recipe below changes, so older templates are made anew.
-const char* const kRecipe = "cv-e2e-template-1";
+const char* const kRecipe = "cv-e2e-template-3";
 
 class TemplateLock {
  public:
@@ -108,6 +108,15 @@ void WriteSettings(const std::string& slim) {
   // A crashing program ends instead of waiting for a person to close a dialog.
   user.SetDword("Software\\Wine\\WineDbg", "ShowCrashDialog", 0);
   user.Save(slim + "/user.reg");
+  // Dialogs and captions are drawn in Tahoma (bold for captions), which holds no Chinese; Windows
+  // links its UI fonts to a CJK font, so Chinese reads under any code page. Link both faces to
+  // the WenQuanYi font the same way.
+  RegistryFile system = RegistryFile::Load(slim + "/system.reg");
+  for (const char* face : {"Tahoma", "Tahoma Bold"}) {
+    system.SetMultiString("Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink",
+                          face, {"wqy-microhei.ttc,WenQuanYi Micro Hei"});
+  }
+  system.Save(slim + "/system.reg");
 }
 
 void MakeTemplate(const std::string& stamp) {

@@ -5,7 +5,8 @@
 //                        symlinks into full/, so a copy costs about 20 MB instead of 590 MB; with
 //                        Wine's fonts in windows/Fonts and these registry settings in user.reg:
 //                        the virtual desktop (Explorer Desktop=Default, Desktops Default=800x600),
-//                        "SimSun" and "宋体" replaced by "WenQuanYi Micro Hei", no crash dialog.
+//                        "SimSun" and "宋体" replaced by "WenQuanYi Micro Hei", Tahoma and
+//                        Tahoma Bold linked to it (system.reg), no crash dialog.
 // The symlinks point into our own full copy, never into Wine's installed files: a program that
 // wrote through one could then only spoil the template, not the machine.
 #pragma once

@@ -145,6 +145,13 @@ void RegistryFile::SetDword(const std::string& key, const std::string& name, std
   SetRaw(key, name, raw);
 }
 
+void RegistryFile::SetMultiString(const std::string& key, const std::string& name,
+                                  const std::vector<std::string>& values) {
+  std::string raw = "str(7):\"";
+  for (const std::string& value : values) raw += Escaped(value, '"') + "\\0";
+  SetRaw(key, name, raw + "\"");
+}
+
 std::optional<std::string> RegistryFile::RawValue(const std::string& key,
                                                   const std::string& name) const {
   const std::vector<Line> lines = Lines(text_);

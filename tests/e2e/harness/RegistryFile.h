@@ -28,6 +28,9 @@ class RegistryFile {
   // The key is created at the end of the file when missing; an existing value is replaced.
   void SetString(const std::string& key, const std::string& name, const std::string& value);
   void SetDword(const std::string& key, const std::string& name, std::uint32_t value);
+  // A REG_MULTI_SZ: the strings, each ended by a zero character.
+  void SetMultiString(const std::string& key, const std::string& name,
+                      const std::vector<std::string>& values);
   // The value's text after "=" exactly as the file holds it, or nothing.
   std::optional<std::string> RawValue(const std::string& key, const std::string& name) const;
 

@@ -192,12 +192,13 @@ void Session::Begin() {
   work_ = E2eFolder() + "/sessions/" + test + "-" + std::to_string(getpid()) + "-" +
           std::to_string(ordinal);
   artifacts_ = ArtifactFolderFor(test);
+  // Kept with the test's pictures, so a failed run can be read afterwards.
+  innerLog_ = artifacts_ + "/innersetup.log";
   fs::remove_all(work_);
   fs::create_directories(work_);
   prefix_ = work_ + "/prefix";
   files_ = work_ + "/files";
   fs::create_directories(files_);
-  innerLog_ = files_ + "/innersetup.log";
 
   // Symlinks stay symlinks, and no file is shared with the template.
   RunTool({"cp", "-a", slim, prefix_}, {}, Milliseconds(60000));
@@ -222,8 +223,10 @@ void Session::Begin() {
     fs::copy_file(WinProgram("winebootstub.exe"), target);
   }
 
+  Log("prefix ready\n");
   display_ = std::make_unique<Display>(options_.width, options_.height, options_.depth,
                                        artifacts_ + "/xvfb.log");
+  Log("display " + display_->Name() + " up\n");
   EnsureKeeper();
   metrics_ = probe_.ReadMetrics();
   up_ = true;
@@ -252,6 +255,7 @@ Session::~Session() {
 }
 
 void Session::Shutdown() {
+  Log("tear-down\n");
   if (!prefix_.empty() && fs::exists(prefix_)) {
     KillWine();
     // A Wine process the server did not take down is still ours: end it by its pid.
@@ -262,6 +266,7 @@ void Session::Shutdown() {
   }
   keeper_.Kill();
   display_.reset();
+  Log("ended\n");
   if (work_.empty()) return;
   if (::testing::Test::HasFailure() && std::getenv("CV_E2E_KEEP_PREFIX") != nullptr) {
     Log("kept the session folder " + work_ + "\n");
@@ -432,10 +437,22 @@ std::vector<std::string> Session::WineBootLog() const {
   return lines;
 }
 
+std::vector<std::string> Session::WaitForWineBootLog(std::size_t lines,
+                                                     Milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    std::vector<std::string> log = WineBootLog();
+    if (log.size() >= lines || std::chrono::steady_clock::now() >= deadline) return log;
+    std::this_thread::sleep_for(Milliseconds(20));
+  }
+}
+
 void Session::Log(const std::string& text) const {
   if (artifacts_.empty()) return;
   std::ofstream log(artifacts_ + "/session.log", std::ios::app);
-  log << text;
+  const auto elapsed =
+      std::chrono::duration_cast<Milliseconds>(std::chrono::steady_clock::now() - born_);
+  log << "[" << elapsed.count() << " ms] " << text;
 }
 
 std::vector<pid_t> ProcessesOfPrefix(const std::string& prefix) {

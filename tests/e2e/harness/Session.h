@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "Config.h"
 #include "Display.h"
+#include "Errors.h"
 #include "InnerSetupLog.h"
 #include "Probe.h"
 #include "Subprocess.h"
@@ -142,8 +144,12 @@ class Session {
   // Every run of innersetup.exe in this session: CV_INNERSETUP_LOG is set for every program.
   std::vector<InnerSetupRun> InnerSetupRuns() const;
   const std::string& InnerSetupLogPath() const { return innerLog_; }
-  // The command lines the wineboot stub recorded (needs wineBootStub).
+  // The command lines the wineboot stub recorded (needs wineBootStub). Wine starts wineboot
+  // apart from the program that asked for the restart, so the line can come a moment after that
+  // program ended: the second form waits (bounded) until the log holds at least `lines` lines.
   std::vector<std::string> WineBootLog() const;
+  std::vector<std::string> WaitForWineBootLog(std::size_t lines,
+                                              Milliseconds timeout = Milliseconds(5000)) const;
 
   // The display and the processes, for the tests of the harness itself.
   int DisplayNumber() const { return display_->Number(); }
@@ -165,6 +171,7 @@ class Session {
   void Log(const std::string& text) const;
 
   SessionOptions options_;
+  std::chrono::steady_clock::time_point born_ = std::chrono::steady_clock::now();
   std::string work_;
   std::string prefix_;
   std::string files_;

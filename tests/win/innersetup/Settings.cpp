@@ -15,6 +15,20 @@ unsigned long Number(const std::string& text) {
   return std::strtoul(text.c_str(), nullptr, 0);
 }
 
+// "\n", "\r" and "\\" in a text, so a message can hold line breaks on its one line.
+std::string Unescape(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      const char code = text[++i];
+      out += code == 'n' ? '\n' : code == 'r' ? '\r' : code;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 Settings ParseSettings(const std::string& text) {
@@ -34,8 +48,8 @@ Settings ParseSettings(const std::string& text) {
     if (key == "subfolder") settings.subfolder = value;
     if (key == "exitcode") settings.exitCode = Number(value);
     if (key == "sleep") settings.sleepMs = Number(value);
-    if (key == "window") settings.window = value;
-    if (key == "msgbox") settings.msgbox = value;
+    if (key == "window") settings.window = Unescape(value);
+    if (key == "msgbox") settings.msgbox = Unescape(value);
   }
   return settings;
 }

@@ -5,7 +5,8 @@
 //   sleep=N          wait N milliseconds before ending (with a window shown, events are served)
 //   window=CAPTION   show a top-level window with this caption while waiting
 //   msgbox=TEXT      show a message box with this text (caption "innersetup") and wait for OK
-// Unknown keys and lines without "=" are ignored; a missing file means all defaults.
+// In the two texts "\n" and "\r" stand for line breaks and "\\" for a backslash. Unknown keys
+// and lines without "=" are ignored; a missing file means all defaults.
 #pragma once
 
 #include <string>
