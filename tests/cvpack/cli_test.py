@@ -73,6 +73,12 @@ class CvpackCase(unittest.TestCase):
         return self.run_cvpack("create", source, "-o", medium, "--title", title, "--quiet",
                                *extra, expect=expect)
 
+    def assertSameFiles(self, actual, expected):
+        """Names first, then bytes, so that a mismatch does not print megabytes."""
+        self.assertEqual(sorted(actual), sorted(expected))
+        for name in expected:
+            self.assertTrue(actual[name] == expected[name], name + " differs")
+
     def snapshot(self, folder):
         result = {}
         for name in os.listdir(self.path(folder)):
@@ -121,7 +127,7 @@ class RoundTrip(CvpackCase):
         out, _ = self.run_cvpack("verify", "med", "--quiet")
         self.assertIn("ok: 7 entries", out)
         self.run_cvpack("extract", "med", "out", "--quiet")
-        self.assertEqual(self.snapshot("out"), self.FILES)
+        self.assertSameFiles(self.snapshot("out"), self.FILES)
 
     def test_block_file_template_keeps_all_but_the_title(self):
         self.make_files({"Setup.exe": b"MZ"})
@@ -164,8 +170,8 @@ class Determinism(CvpackCase):
             medium = "med%d" % run
             self.create(*(["--jobs", jobs] if jobs else []), medium=medium)
             results.append(self.snapshot(medium))
-        self.assertEqual(results[0], results[1])
-        self.assertEqual(results[0], results[2])
+        for other in results[1:]:
+            self.assertSameFiles(other, results[0])
         package_io.read_package(self.path("med0"))
 
 
@@ -184,7 +190,7 @@ class Refusals(CvpackCase):
         _, err = self.create(*extra, title=title, expect=1)
         self.assertIn(message, err)
         self.assertTrue(err.startswith("cvpack: "), err)
-        self.assertEqual(self.snapshot("med"), earlier)
+        self.assertSameFiles(self.snapshot("med"), earlier)
 
     def test_a_subfolder_is_named(self):
         self.refuse({"a.txt": b"a"}, "sub is a folder", folders=["sub"])
@@ -260,6 +266,12 @@ class Verify(CvpackCase):
             byte = f.read(1)[0]
         self.patch("_SETUP.z", offset, bytes([byte ^ 0x10]))
         self.assertIn('entry 1 "b.bin": ', self.verify(1))
+
+    def test_a_stream_trailer_that_does_not_match(self):
+        # The data and the catalogue agree; only zlib's own check of the trailer can tell.
+        size = os.path.getsize(self.path("med", "_SETUP.z"))
+        self.patch("_SETUP.z", size - 1, bytes([self.entries[2].adler & 0xFF ^ 0x01]))
+        self.assertIn('entry 2 "中.txt": its stream is not valid zlib data', self.verify(1))
 
     def test_a_wrong_adler_in_the_catalogue(self):
         self.patch("_SETUP.LST", 93 * 2 + 85, struct.pack("<I", self.entries[2].adler ^ 1))
