@@ -53,9 +53,12 @@ TForm::TForm(std::string className) : className_(std::move(className)) {
 
 TForm::~TForm() {
   TApplication::Instance().UnregisterForm(this);
-  if (handle_ != nullptr) DestroyWindow(handle_);
-  // Nobody is left to receive a failure of the destruction.
-  KeptFailure() = nullptr;
+  if (handle_ == nullptr) return;
+  // Nobody is left to receive a failure of the destruction itself; one kept before it still
+  // reaches its caller.
+  const std::exception_ptr earlier = KeptFailure();
+  DestroyWindow(handle_);
+  KeptFailure() = earlier;
 }
 
 void TForm::SetCaption(const std::wstring& caption) {
