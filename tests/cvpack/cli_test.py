@@ -351,6 +351,14 @@ class Extract(CvpackCase):
         self.assertIn('entry 1 "b.txt": its data has the Adler-32', err)
         self.assertEqual(self.snapshot("out"), {"a.txt": b"aaa"})
 
+    def test_an_entry_with_no_stream_at_all_is_an_empty_file(self):
+        # PackedSize 0: nothing is read, the checksum stays 1, the Adler-32 of no bytes.
+        package_io.write_package(self.path("med"), [(b"Setup.exe", b"MZ"),
+                                                    (b"none", b"", {"stream": b""})])
+        self.run_cvpack("verify", "med", "--quiet")
+        self.run_cvpack("extract", "med", "out", "--quiet")
+        self.assertEqual(self.snapshot("out"), {"Setup.exe": b"MZ", "none": b""})
+
     def test_a_later_entry_of_the_same_name_replaces_the_earlier(self):
         package_io.write_package(self.path("med"), [(b"Read.me", b"first"),
                                                     (b"READ.ME", b"second")])
