@@ -308,6 +308,13 @@ void Session::EnsureKeeper() {
   command.stdoutPath = artifacts_ + "/keeper.log";
   command.stderrPath = artifacts_ + "/keeper.log";
   keeper_ = Child::Spawn(command);
+  if (!up_) return;
+  // Starting again after a kill: let Wine's own start-up finish before a program with the
+  // wineboot stub's override can take part in it.
+  Log("keeper started again\n");
+  up_ = false;
+  probe_.ReadMetrics();
+  up_ = true;
 }
 
 ProbeOutput Session::RunProbe(const std::vector<std::string>& args, Milliseconds timeout) {

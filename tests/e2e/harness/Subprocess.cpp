@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,8 +30,12 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
 }
 
 // Only async-signal-safe calls between fork and exec.
-[[noreturn]] void BecomeChild(const char* folder, const char* out, const char* err, int passFd,
-                              char** argv, char** envp) {
+[[noreturn]] void BecomeChild(pid_t parent, const char* folder, const char* out, const char* err,
+                              int passFd, char** argv, char** envp) {
+  // Dies with the test even when the test is killed outright; and it stays in the test's process
+  // group, so a Ctrl-C in the terminal reaches it too.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
   if (passFd >= 0) {
     if (passFd == 3) {
       fcntl(3, F_SETFD, 0);
@@ -45,8 +50,6 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
   const int e = open(err, O_WRONLY | O_CREAT | O_APPEND, 0644);
   if (e >= 0) dup2(e, 2);
   if (folder[0] != '\0' && chdir(folder) != 0) _exit(127);
-  // A group of its own: a terminal's Ctrl-C reaches the harness, which then ends its children.
-  setpgid(0, 0);
   if (envp) {
     execvpe(argv[0], argv, envp);
   } else {
@@ -64,10 +67,11 @@ Child Child::Spawn(const Command& command) {
   std::vector<char*> envPointers = Pointers(env);
   const std::string out = command.stdoutPath.empty() ? "/dev/null" : command.stdoutPath;
   const std::string err = command.stderrPath.empty() ? "/dev/null" : command.stderrPath;
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) throw HarnessError("fork failed: " + std::string(std::strerror(errno)));
   if (pid == 0) {
-    BecomeChild(command.folder.c_str(), out.c_str(), err.c_str(), command.passFd,
+    BecomeChild(parent, command.folder.c_str(), out.c_str(), err.c_str(), command.passFd,
                 argvPointers.data(), env.empty() ? nullptr : envPointers.data());
   }
   Child child;
