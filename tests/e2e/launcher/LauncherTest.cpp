@@ -179,7 +179,7 @@ TEST(Launcher, TheRestartMarkerIsRemovedWithTheFolderAndARestartRequested) {
   ASSERT_EQ(session.InnerSetupRuns().size(), 1u);
   EXPECT_TRUE(session.InnerSetupRuns()[0].leftRestartMarker);
   EXPECT_TRUE(TemporaryFolders(session).empty());
-  const std::vector<std::string> boots = session.WineBootLog();
+  const std::vector<std::string> boots = session.WaitForWineBootLog(1);
   ASSERT_FALSE(boots.empty()) << "no restart was requested";
   EXPECT_NE(boots.back().find("--end-session"), std::string::npos) << boots.back();
 }
@@ -190,7 +190,8 @@ TEST(Launcher, NoRestartIsRequestedWithoutTheMarker) {
   Session session(options);
   const Medium medium = MakeMedium(session, "medium", ThreeFiles());
   EXPECT_EQ(session.Run(medium.launcher).exitCode, 0u);
-  EXPECT_TRUE(session.WineBootLog().empty());
+  // The stub's line comes a moment after the launcher ends: give it the same time to appear.
+  EXPECT_TRUE(session.WaitForWineBootLog(1, Milliseconds(3000)).empty());
 }
 
 TEST(Launcher, ASubfolderLeftByTheInnerProgramKeepsTheFolder) {
