@@ -37,6 +37,10 @@ struct CommandLineCase {
   std::vector<std::string> argv1on;
 };
 
+void PrintTo(const CommandLineCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class HarnessInnerSetup : public ::testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(HarnessInnerSetup, RecordsWhatItWasStartedWith) {

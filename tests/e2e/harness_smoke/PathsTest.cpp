@@ -95,7 +95,10 @@ TEST(HarnessRegistryFile, ReplacesAddsAndCreates) {
   EXPECT_NE(file.Text().find("\"\\x5b8b\\x4f53\"=\"say \\\"hi\\\"\"\n"), std::string::npos);
   EXPECT_EQ(file.RawValue("Software\\Wine\\WineDbg", "ShowCrashDialog"), "dword:00000000");
   EXPECT_EQ(file.RawValue("Software\\Wine\\Links", "Tahoma"), "str(7):\"a.ttc,A\\0b.ttf,B\\0\"");
-  // Values stay in their own key.
+  // Each value once, in its own key.
+  EXPECT_EQ(file.Text().find("\"TEMP\"="), file.Text().rfind("\"TEMP\"="));
+  // The old TEMP is gone, not shadowed: only TMP still names %USERPROFILE%.
+  EXPECT_EQ(file.Text().find("%USERPROFILE%"), file.Text().rfind("%USERPROFILE%"));
   EXPECT_FALSE(file.RawValue("Environment", "Desktop"));
   EXPECT_EQ(file.Text().find("\"Desktop\""), file.Text().rfind("\"Desktop\""));
 }

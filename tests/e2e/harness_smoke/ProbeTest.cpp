@@ -62,6 +62,21 @@ TEST(HarnessProbe, ReadsAWindowsPlacementAndPixelsAndClosesIt) {
   EXPECT_EQ(points, (std::vector<e2e::Rgb>{face, face}));
   const e2e::Image screen = session.probe().CaptureScreen();
   EXPECT_EQ(screen.At(window.client.left + 5, window.client.top + 5), face);
+  // At depth 24 the X server's own picture of the screen is the same, pixel for pixel: colour
+  // channels and coordinates of the probe's capture are right.
+  const std::string xShot = session.Folder() + "/x.bmp";
+  e2e::RunTool({"import", "-display", ":" + std::to_string(session.DisplayNumber()), "-window",
+                "root", "BMP3:" + xShot},
+               {}, e2e::Milliseconds(20000));
+  const e2e::Image fromX = e2e::LoadBmp(xShot);
+  ASSERT_EQ(fromX.Width(), screen.Width());
+  ASSERT_EQ(fromX.Height(), screen.Height());
+  int differ = 0;
+  for (int y = 0; y < screen.Height(); ++y) {
+    for (int x = 0; x < screen.Width(); ++x) differ += screen.At(x, y) != fromX.At(x, y);
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_NE(screen.At(0, 0).r, screen.At(0, 0).b);  // the desktop is not grey: R and B tell apart
   session.Screenshot("inner-window");
 
   session.probe().Close(window.hwnd);
@@ -75,6 +90,10 @@ struct MessageBoxCase {
   const char* locale;
   const char* okLabel;
 };
+
+void PrintTo(const MessageBoxCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class HarnessMessageBox : public ::testing::TestWithParam<MessageBoxCase> {};
 

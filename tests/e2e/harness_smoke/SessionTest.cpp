@@ -42,6 +42,10 @@ struct ScreenCase {
   unsigned codePage;
 };
 
+void PrintTo(const ScreenCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class HarnessScreen : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(HarnessScreen, WindowsSeesTheScreenAndCodePageAskedFor) {

@@ -27,6 +27,10 @@ std::size_t WineProcessesAfterKill(const e2e::Session& session) {
 
 enum class Bound { kRunTimeout, kShorterWait };
 
+void PrintTo(Bound bound, std::ostream* out) {
+  *out << (bound == Bound::kRunTimeout ? "the run's timeout" : "a shorter wait");
+}
+
 class HarnessTimeout : public ::testing::TestWithParam<Bound> {};
 
 TEST_P(HarnessTimeout, KillsAHungProgramAndFailsTheTest) {
