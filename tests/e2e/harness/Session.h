@@ -187,9 +187,4 @@ class Session {
   bool up_ = false;  // the first probe has run: Wine's own start-up is over
 };
 
-// Unix processes whose environment holds WINEPREFIX=prefix (the wine processes and the
-// wineserver of that prefix), for the check that nothing was left running.
-std::vector<pid_t> ProcessesOfPrefix(const std::string& prefix);
-bool ProcessAlive(pid_t pid);
-
 }  // namespace e2e

@@ -204,4 +204,32 @@ void WriteText(const std::string& path, const std::string& text) {
   if (!out) throw HarnessError("cannot write " + path);
 }
 
+std::vector<pid_t> ProcessesOfPrefix(const std::string& prefix) {
+  const std::string wanted = "WINEPREFIX=" + prefix;
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string environ = ReadText(entry.path().string() + "/environ");
+    std::size_t start = 0;
+    while (start < environ.size()) {
+      std::size_t end = environ.find('\0', start);
+      if (end == std::string::npos) end = environ.size();
+      if (environ.compare(start, end - start, wanted) == 0) {
+        found.push_back(static_cast<pid_t>(std::stol(name)));
+        break;
+      }
+      start = end + 1;
+    }
+  }
+  return found;
+}
+
+bool ProcessAlive(pid_t pid) {
+  // A zombie has ended: only its entry remains until its parent reaps it.
+  const std::string status = ReadText("/proc/" + std::to_string(pid) + "/status");
+  if (status.empty()) return false;
+  return status.find("State:\tZ") == std::string::npos;
+}
+
 }  // namespace e2e

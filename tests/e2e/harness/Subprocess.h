@@ -67,6 +67,11 @@ struct ToolResult {
 ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    Milliseconds timeout, bool mustSucceed = true);
 
+// Unix processes whose environment holds WINEPREFIX=prefix (the wine processes and the
+// wineserver of that prefix), for the check that nothing was left running.
+std::vector<pid_t> ProcessesOfPrefix(const std::string& prefix);
+bool ProcessAlive(pid_t pid);
+
 std::string ReadText(const std::string& path);  // empty when the file cannot be read
 void WriteText(const std::string& path, const std::string& text);  // raises HarnessError
 

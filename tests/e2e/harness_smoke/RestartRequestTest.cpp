@@ -9,7 +9,9 @@ TEST(HarnessRestartRequest, StubRecordsExitWindowsAndTheSessionLivesOn) {
   e2e::SessionOptions options;
   options.wineBootStub = true;
   e2e::Session session(options);
+  // Wine's own start-up ran the real wineboot, not the stub.
   const std::size_t before = session.WineBootLog().size();
+  EXPECT_EQ(before, 0u);
   const std::vector<e2e::Record> answer =
       session.probe().Command({"exitwindows"}, e2e::Milliseconds(5000));
   ASSERT_EQ(answer.size(), 1u);
