@@ -1,9 +1,10 @@
 // cv_demo OUTPUT_FOLDER CVPACK: the newcomer's tour. Makes a demo medium with cvpack (a splash
-// picture, a few files with Chinese and ASCII names, the sample inner program as Setup.exe),
-// runs setup.exe from it under Wine on a virtual screen, and tells what happened: where the
-// screenshots are, what the inner program received, whether every file arrived intact, and
-// whether the temporary folder is gone.
+// picture, a few files with Chinese and ASCII names, the sample inner program as Setup.exe), runs
+// setup.exe from it under Wine (on the user's display when there is one, else on a virtual
+// screen), and tells what happened: where the screenshots are, what the inner program received,
+// whether every file arrived intact, and whether the temporary folder is gone.
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -96,9 +97,17 @@ int main(int argc, char** argv) {
     fs::copy_file(e2e::WinProgram("setup.exe"), medium / "setup.exe");
     WriteSplash((medium / "Setup.bmp").string());
 
-    Step("starting setup.exe under Wine (a virtual 800x600 screen, code page 936)");
     e2e::SessionOptions options;
     options.locale = "zh_CN.UTF-8";
+    // On the user's own display when there is one (Wine's desktop then opens there as a window).
+    const char* display = std::getenv("DISPLAY");
+    if (display != nullptr && *display != '\0' && std::getenv("CV_DEMO_VIRTUAL") == nullptr) {
+      options.display = display;
+      Step("starting setup.exe under Wine on display " + options.display +
+           " (an 800x600 Wine desktop, code page 936)");
+    } else {
+      Step("starting setup.exe under Wine (a virtual 800x600 screen, code page 936)");
+    }
     e2e::Session session(options);
     e2e::RunOptions run;
     run.timeout = e2e::Milliseconds(180000);

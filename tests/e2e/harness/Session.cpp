@@ -136,15 +136,21 @@ void Session::Begin() {
   }
 
   Log("prefix ready\n");
-  display_ = std::make_unique<Display>(options_.width, options_.height, options_.depth,
-                                       artifacts_ + "/xvfb.log");
-  Log("display " + display_->Name() + " up\n");
+  if (options_.display.empty()) {
+    display_ = std::make_unique<Display>(options_.width, options_.height, options_.depth,
+                                         artifacts_ + "/xvfb.log");
+    displayName_ = display_->Name();
+  } else {
+    displayName_ = options_.display;
+  }
+  Log("display " + displayName_ + " up\n");
   EnsureKeeper();
   metrics_ = probe_.ReadMetrics();
   up_ = true;
   const int bits = options_.depth == 24 ? 32 : options_.depth;
+  const bool depthAsked = options_.display.empty();
   if (metrics_.screenWidth != options_.width || metrics_.screenHeight != options_.height ||
-      metrics_.bitsPerPixel != bits) {
+      (depthAsked && metrics_.bitsPerPixel != bits)) {
     throw HarnessError("the session's screen is " + std::to_string(metrics_.screenWidth) + "x" +
                        std::to_string(metrics_.screenHeight) + " at " +
                        std::to_string(metrics_.bitsPerPixel) + " bits, not " +
@@ -198,7 +204,7 @@ std::vector<std::string> Session::WineEnv(const std::map<std::string, std::strin
                                           bool keeper) const {
   std::map<std::string, std::string> set = {
       {"WINEPREFIX", prefix_},
-      {"DISPLAY", display_ ? display_->Name() : ""},
+      {"DISPLAY", displayName_},
       {"WINEDEBUG", std::getenv("CV_E2E_WINEDEBUG") ? std::getenv("CV_E2E_WINEDEBUG") : "-all"},
       {"LC_ALL", options_.locale},
       {"CV_INNERSETUP_LOG", ToWindows(innerLog_)},
@@ -331,7 +337,7 @@ std::string Session::WinePathToUnix(const std::string& windowsPath) {
 std::string Session::Screenshot(const std::string& name) {
   if (options_.depth == 24) {
     const std::string path = artifacts_ + "/" + name + ".png";
-    RunTool({"import", "-display", display_->Name(), "-window", "root", path}, {}, kStartBound);
+    RunTool({"import", "-display", displayName_, "-window", "root", path}, {}, kStartBound);
     return path;
   }
   const std::string path = artifacts_ + "/" + name + ".bmp";

@@ -43,6 +43,9 @@ struct SessionOptions {
   // Put our stub in place of wineboot.exe, so a restart request (ExitWindowsEx) is recorded in
   // WineBootLog() instead of ending the session's programs.
   bool wineBootStub = false;
+  // An X display that is already there (the user's, e.g. ":0") instead of an Xvfb of our own;
+  // its depth is whatever that display has.
+  std::string display;
 };
 
 struct RunOptions {
@@ -179,7 +182,8 @@ class Session {
   std::string temp_;
   std::string innerLog_;
   std::string probeExe_;
-  std::unique_ptr<Display> display_;
+  std::unique_ptr<Display> display_;  // none when the session uses an existing display
+  std::string displayName_;
   Child keeper_;
   Probe probe_;
   Metrics metrics_;
