@@ -73,24 +73,6 @@ bool IsReadOnly(const struct stat& info) {
 
 }  // namespace
 
-File::~File() {
-  Release();
-}
-
-File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-  other.handle_ = kInvalid;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Release();
-    handle_ = other.handle_;
-    path_ = std::move(other.path_);
-    other.handle_ = kInvalid;
-  }
-  return *this;
-}
-
 void File::Release() noexcept {
   if (handle_ != kInvalid) ::close(static_cast<int>(handle_));
   handle_ = kInvalid;
@@ -131,14 +113,6 @@ std::size_t File::ReadSome(void* buffer, std::size_t count) {
     done += static_cast<std::size_t>(n);
   }
   return done;
-}
-
-void File::ReadExact(void* buffer, std::size_t count) {
-  const std::size_t done = ReadSome(buffer, count);
-  if (done != count) {
-    throw cv::ReadFailure("cannot read " + path_ + ": " + std::to_string(done) + " of " +
-                          std::to_string(count) + " bytes before the end of the file");
-  }
 }
 
 void File::WriteExact(const void* buffer, std::size_t count) {

@@ -44,24 +44,6 @@ bool IsValid(HANDLE h) {
 
 }  // namespace
 
-File::~File() {
-  Release();
-}
-
-File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-  other.handle_ = kInvalid;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Release();
-    handle_ = other.handle_;
-    path_ = std::move(other.path_);
-    other.handle_ = kInvalid;
-  }
-  return *this;
-}
-
 void File::Release() noexcept {
   if (handle_ != kInvalid) CloseHandle(AsHandle(handle_));
   handle_ = kInvalid;
@@ -99,14 +81,6 @@ std::size_t File::ReadSome(void* buffer, std::size_t count) {
     done += n;
   }
   return done;
-}
-
-void File::ReadExact(void* buffer, std::size_t count) {
-  const std::size_t done = ReadSome(buffer, count);
-  if (done != count) {
-    throw cv::ReadFailure("cannot read " + path_ + ": " + std::to_string(done) + " of " +
-                          std::to_string(count) + " bytes before the end of the file");
-  }
 }
 
 void File::WriteExact(const void* buffer, std::size_t count) {
