@@ -20,14 +20,14 @@ const std::string kCaption = "错误";
 const std::string kGeneralBox = "Corvane 发生意外错误";
 const std::string kExtractionBox = "Corvane 发现以下错误:\r\n  解压缩文件时发生错误";
 
-MediumSpec ThreeFiles() {
-  MediumSpec spec;
+MediumPlan ThreeFiles() {
+  MediumPlan plan;
   std::string big(300000, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
-  spec.files = {{"readme.txt", "read me\r\n", {}, false},
+  plan.files = {{"readme.txt", "read me\r\n", {}, false},
                 {"data.bin", big, {}, false},
                 {"empty.dat", "", {}, false}};
-  return spec;
+  return plan;
 }
 
 std::vector<std::string> Names(const std::string& folder) {
@@ -142,11 +142,11 @@ TEST(Launcher, ABadEntryGivesTheExtractionBoxAndKeepsWhatCameBefore) {
   for (bool corrupt : {false, true}) {
     SCOPED_TRACE(corrupt ? "corrupt stream" : "wrong Adler-32");
     Session session;
-    MediumSpec spec = ThreeFiles();
+    MediumPlan plan = ThreeFiles();
     MediumFile bad{"bad.txt", std::string(5000, 'b'), {}, corrupt};
     if (!corrupt) bad.adler = 0x12345678;
-    spec.files.insert(spec.files.begin() + 1, bad);
-    const Medium medium = MakeMedium(session, "medium", spec);
+    plan.files.insert(plan.files.begin() + 1, bad);
+    const Medium medium = MakeMedium(session, "medium", plan);
     ExpectErrorBox(session, medium, kExtractionBox);
     const std::vector<std::string> folders = TemporaryFolders(session);
     ASSERT_EQ(folders.size(), 1u);
@@ -158,9 +158,9 @@ TEST(Launcher, ABadEntryGivesTheExtractionBoxAndKeepsWhatCameBefore) {
 
 TEST(Launcher, AShortBlockFileEndsSilentlyAndRemovesTheTemporaryFolder) {
   Session session;
-  MediumSpec spec = ThreeFiles();
-  spec.blockFileSize = 555;
-  const Medium medium = MakeMedium(session, "medium", spec);
+  MediumPlan plan = ThreeFiles();
+  plan.blockFileSize = 555;
+  const Medium medium = MakeMedium(session, "medium", plan);
   const RunResult result = session.Run(medium.launcher);
   EXPECT_FALSE(result.timedOut) << "no box may wait for a click";
   EXPECT_EQ(result.exitCode, 0u);
@@ -172,9 +172,9 @@ TEST(Launcher, TheRestartMarkerIsRemovedWithTheFolderAndARestartRequested) {
   SessionOptions options;
   options.wineBootStub = true;
   Session session(options);
-  MediumSpec spec = ThreeFiles();
-  spec.innerSettings = "restart=1\n";
-  const Medium medium = MakeMedium(session, "medium", spec);
+  MediumPlan plan = ThreeFiles();
+  plan.innerSettings = "restart=1\n";
+  const Medium medium = MakeMedium(session, "medium", plan);
   EXPECT_EQ(session.Run(medium.launcher).exitCode, 0u);
   ASSERT_EQ(session.InnerSetupRuns().size(), 1u);
   EXPECT_TRUE(session.InnerSetupRuns()[0].leftRestartMarker);
@@ -196,9 +196,9 @@ TEST(Launcher, NoRestartIsRequestedWithoutTheMarker) {
 
 TEST(Launcher, ASubfolderLeftByTheInnerProgramKeepsTheFolder) {
   Session session;
-  MediumSpec spec = ThreeFiles();
-  spec.innerSettings = "subfolder=left behind\nexitcode=3\n";
-  const Medium medium = MakeMedium(session, "medium", spec);
+  MediumPlan plan = ThreeFiles();
+  plan.innerSettings = "subfolder=left behind\nexitcode=3\n";
+  const Medium medium = MakeMedium(session, "medium", plan);
   EXPECT_EQ(session.Run(medium.launcher).exitCode, 0u) << "the inner exit code is ignored";
   const std::vector<std::string> folders = TemporaryFolders(session);
   ASSERT_EQ(folders.size(), 1u);
@@ -241,10 +241,10 @@ TEST(Launcher, ChineseNamesArriveUnderCodePage936) {
   SessionOptions options;
   options.locale = "zh_CN.UTF-8";
   Session session(options);
-  MediumSpec spec = ThreeFiles();
-  spec.title = "\xB0\xB2\xD7\xB0\xB2\xE2\xCA\xD4";                        // "安装测试"
-  spec.files.push_back({"\xCB\xB5\xC3\xF7.txt", "shuoming", {}, false});  // "说明.txt"
-  const Medium medium = MakeMedium(session, "medium", spec);
+  MediumPlan plan = ThreeFiles();
+  plan.title = "\xB0\xB2\xD7\xB0\xB2\xE2\xCA\xD4";                        // "安装测试"
+  plan.files.push_back({"\xCB\xB5\xC3\xF7.txt", "shuoming", {}, false});  // "说明.txt"
+  const Medium medium = MakeMedium(session, "medium", plan);
   EXPECT_EQ(session.Run(medium.launcher).exitCode, 0u);
   const std::vector<InnerSetupRun> runs = session.InnerSetupRuns();
   ASSERT_EQ(runs.size(), 1u);

@@ -33,7 +33,7 @@ void PutLE32(std::string& bytes, std::size_t at, std::uint32_t value) {
 
 }  // namespace
 
-Medium MakeMedium(const Session& session, const std::string& name, const MediumSpec& spec) {
+Medium MakeMedium(const Session& session, const std::string& name, const MediumPlan& plan) {
   Medium medium;
   medium.folder = session.Folder() + "/" + name;
   fs::create_directories(medium.folder);
@@ -41,10 +41,10 @@ Medium MakeMedium(const Session& session, const std::string& name, const MediumS
   fs::copy_file(WinProgram("setup.exe"), medium.launcher);
 
   medium.files.push_back({"Setup.exe", ReadText(WinProgram("innersetup.exe")), {}, false});
-  if (!spec.innerSettings.empty()) {
-    medium.files.push_back({"innersetup.ini", spec.innerSettings, {}, false});
+  if (!plan.innerSettings.empty()) {
+    medium.files.push_back({"innersetup.ini", plan.innerSettings, {}, false});
   }
-  medium.files.insert(medium.files.end(), spec.files.begin(), spec.files.end());
+  medium.files.insert(medium.files.end(), plan.files.begin(), plan.files.end());
 
   std::string catalogue;
   std::string payload;
@@ -63,9 +63,9 @@ Medium MakeMedium(const Session& session, const std::string& name, const MediumS
   PutLE32(count, 0, static_cast<std::uint32_t>(medium.files.size()));
   WriteText(medium.folder + "/_SETUP.LST", catalogue + count);
   WriteText(medium.folder + "/_SETUP.z", payload);
-  std::string block(std::max<std::size_t>(spec.blockFileSize, 556), '\0');
-  block.replace(296, spec.title.size(), spec.title);
-  WriteText(medium.folder + "/_SETUP.LIB", block.substr(0, spec.blockFileSize));
+  std::string block(std::max<std::size_t>(plan.blockFileSize, 556), '\0');
+  block.replace(296, plan.title.size(), plan.title);
+  WriteText(medium.folder + "/_SETUP.LIB", block.substr(0, plan.blockFileSize));
   return medium;
 }
 

@@ -19,7 +19,7 @@ struct MediumFile {
   bool corruptStream = false;          // a byte in the middle of the stream flipped
 };
 
-struct MediumSpec {
+struct MediumPlan {
   std::string title = "Demo";
   // innersetup.exe is added first, as "Setup.exe", with these settings beside it when not empty.
   std::string innerSettings;
@@ -34,7 +34,7 @@ struct Medium {
 };
 
 // Writes the medium into <session folder>/<name>.
-Medium MakeMedium(const Session& session, const std::string& name, const MediumSpec& spec);
+Medium MakeMedium(const Session& session, const std::string& name, const MediumPlan& plan);
 
 // The ~cv*.dir folders in the session's temporary-files folder.
 std::vector<std::string> TemporaryFolders(const Session& session);
