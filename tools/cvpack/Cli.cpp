@@ -79,7 +79,7 @@ class UsageError : public std::runtime_error {
   std::string command_;
 };
 
-struct OptionSpec {
+struct OptionRule {
   std::string Long;
   std::string Short;
   bool TakesValue;
@@ -98,8 +98,8 @@ struct Parsed {
 };
 
 Parsed Parse(const std::string& command, const std::vector<std::string>& arguments,
-             std::vector<OptionSpec> specs, std::size_t positionals) {
-  specs.push_back({"--help", "-h", false});
+             std::vector<OptionRule> rules, std::size_t positionals) {
+  rules.push_back({"--help", "-h", false});
   Parsed parsed;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -120,25 +120,25 @@ Parsed Parse(const std::string& command, const std::vector<std::string>& argumen
       argument.resize(equals);
       hasValue = true;
     }
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& candidate : specs) {
+    const OptionRule* rule = nullptr;
+    for (const OptionRule& candidate : rules) {
       if (argument == candidate.Long || (!candidate.Short.empty() && argument == candidate.Short)) {
-        spec = &candidate;
+        rule = &candidate;
       }
     }
-    if (spec == nullptr) throw UsageError(command, "unknown option " + argument);
-    if (spec->Long == "--help") {
+    if (rule == nullptr) throw UsageError(command, "unknown option " + argument);
+    if (rule->Long == "--help") {
       parsed.Help = true;
       continue;
     }
-    if (spec->TakesValue && !hasValue) {
+    if (rule->TakesValue && !hasValue) {
       if (i + 1 >= arguments.size()) throw UsageError(command, argument + " needs a value");
       value = arguments[++i];
-    } else if (!spec->TakesValue && hasValue) {
-      throw UsageError(command, spec->Long + " takes no value");
+    } else if (!rule->TakesValue && hasValue) {
+      throw UsageError(command, rule->Long + " takes no value");
     }
-    if (!parsed.Values.emplace(spec->Long, value).second) {
-      throw UsageError(command, spec->Long + " is given twice");
+    if (!parsed.Values.emplace(rule->Long, value).second) {
+      throw UsageError(command, rule->Long + " is given twice");
     }
   }
   if (!parsed.Help && parsed.Positional.size() != positionals) {
@@ -167,8 +167,8 @@ int ParseNumber(const std::string& command, const Parsed& parsed, const std::str
   return static_cast<int>(value);
 }
 
-const OptionSpec kCodePage{"--codepage", "", true};
-const OptionSpec kQuiet{"--quiet", "-q", false};
+const OptionRule kCodePage{"--codepage", "", true};
+const OptionRule kQuiet{"--quiet", "-q", false};
 
 int RunCommand(const std::string& command, const std::vector<std::string>& arguments) {
   if (command == "create") {
