@@ -181,24 +181,6 @@ std::string FoldCase(const std::string& utf8) {
   return folded;
 }
 
-File::~File() {
-  Release();
-}
-
-File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-  other.handle_ = kInvalid;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Release();
-    handle_ = other.handle_;
-    path_ = std::move(other.path_);
-    other.handle_ = kInvalid;
-  }
-  return *this;
-}
-
 void File::Release() noexcept {
   if (handle_ != kInvalid) ::close(static_cast<int>(handle_));
   handle_ = kInvalid;
@@ -227,14 +209,6 @@ std::size_t File::ReadSome(void* buffer, std::size_t count) {
     done += static_cast<std::size_t>(n);
   }
   return done;
-}
-
-void File::ReadExact(void* buffer, std::size_t count) {
-  const std::size_t n = ReadSome(buffer, count);
-  if (n != count) {
-    throw cv::ReadFailure("cannot read " + path_ + ": it ended after " + std::to_string(n) +
-                          " of " + std::to_string(count) + " bytes");
-  }
 }
 
 void File::WriteExact(const void* buffer, std::size_t count) {

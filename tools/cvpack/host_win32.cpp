@@ -132,24 +132,6 @@ std::string FoldCase(const std::string& utf8) {
   return n > 0 ? Utf8(upper.data(), n) : utf8;
 }
 
-File::~File() {
-  Release();
-}
-
-File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-  other.handle_ = kInvalid;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Release();
-    handle_ = other.handle_;
-    path_ = std::move(other.path_);
-    other.handle_ = kInvalid;
-  }
-  return *this;
-}
-
 void File::Release() noexcept {
   if (handle_ != kInvalid) CloseHandle(AsHandle(handle_));
   handle_ = kInvalid;
@@ -181,14 +163,6 @@ std::size_t File::ReadSome(void* buffer, std::size_t count) {
     done += got;
   }
   return done;
-}
-
-void File::ReadExact(void* buffer, std::size_t count) {
-  const std::size_t n = ReadSome(buffer, count);
-  if (n != count) {
-    throw cv::ReadFailure("cannot read " + path_ + ": it ended after " + std::to_string(n) +
-                          " of " + std::to_string(count) + " bytes");
-  }
 }
 
 void File::WriteExact(const void* buffer, std::size_t count) {
