@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/RunLauncher.h"
+#include "base/SplitCommandLine.h"
 #include "core/CommandLine.h"
 #include "core/DeleteFolder.h"
 #include "os/os.h"

@@ -1,20 +1,11 @@
-// The command line: how it is split into arguments and what the first two of them choose.
-//
-// Arguments are split at blanks (spaces and tabs); a stretch in double quotes may hold blanks and
-// loses its quotes, so "C:\My Setup"\x reads as C:\My Setup\x. Only the first two arguments are
-// ever looked at.
+// What the first two arguments of the command line choose (base/SplitCommandLine.h splits it).
+// Only the first two arguments are ever looked at.
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace cv {
-
-// Every item of commandLine, the program name first.
-std::vector<std::string> SplitCommandLine(const std::string& commandLine);
-
-// The text with ASCII letters upper-cased; other bytes (GBK among them) unchanged.
-std::string UpperAscii(std::string text);
 
 enum class Action { kRunLauncher, kDeleteFolder };
 

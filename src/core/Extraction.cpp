@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "core/CommandLine.h"
+#include "base/UpperAscii.h"
 #include "core/InflateStream.h"
 #include "core/LauncherState.h"
 #include "core/PackageFormat.h"

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "core/Failure.h"
+#include "base/Failure.h"
 
 namespace os {
 

@@ -14,7 +14,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/CommandLine.h"
+#include "base/SplitCommandLine.h"
+#include "base/UpperAscii.h"
 #include "os/os.h"
 
 namespace os {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/Failure.h"
+#include "base/Failure.h"
 #include "ui/WideText.h"
 
 namespace ui {

@@ -1,6 +1,6 @@
 #include "ui/Controls.h"
 
-#include "core/Failure.h"
+#include "base/Failure.h"
 #include "ui/Form.h"
 #include "ui/LayoutValues.h"
 #include "ui/WideText.h"

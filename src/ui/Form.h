@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Failure.h"
+#include "base/Failure.h"
 #include "ui/Color.h"
 #include "ui/Controls.h"
 #include "ui/FontSpec.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/Failure.h"
+#include "base/Failure.h"
 #include "ui/Color.h"
 #include "ui/LayoutText.h"
 

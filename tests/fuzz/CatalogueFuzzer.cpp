@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/Failure.h"
+#include "base/Failure.h"
 #include "core/PackageFormat.h"
 
 namespace {

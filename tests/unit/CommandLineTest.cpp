@@ -1,3 +1,5 @@
+#include "base/SplitCommandLine.h"
+#include "base/UpperAscii.h"
 #include "core/CommandLine.h"
 
 #include <gtest/gtest.h>

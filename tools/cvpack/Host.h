@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Failure.h"
+#include "base/Failure.h"
 
 namespace cvpack::host {
 
