@@ -22,8 +22,8 @@
 
 #include "Commands.h"
 #include "Host.h"
+#include "base/Failure.h"
 #include "core/Extraction.h"
-#include "core/Failure.h"
 #include "core/LauncherState.h"
 #include "core/PackageFormat.h"
 

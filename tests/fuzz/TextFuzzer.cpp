@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/SplitCommandLine.h"
 #include "core/CommandLine.h"
 #include "core/LaunchSequence.h"
 #include "core/Paths.h"
