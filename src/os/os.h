@@ -104,7 +104,4 @@ constexpr int kShowNormal = 5;  // SW_SHOW
 // Asks the system to restart (no force flag, no privilege acquired). The outcome is not reported.
 void RequestRestart();
 
-// Ends the process at once with the given exit code.
-[[noreturn]] void EndProcess(int exitCode);
-
 }  // namespace os

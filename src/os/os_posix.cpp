@@ -289,8 +289,4 @@ void RequestRestart() {
   // A native build never restarts the machine it runs on.
 }
 
-void EndProcess(int exitCode) {
-  std::_Exit(exitCode);
-}
-
 }  // namespace os

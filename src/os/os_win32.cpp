@@ -238,8 +238,4 @@ void RequestRestart() {
   ExitWindowsEx(EWX_REBOOT, 0);
 }
 
-void EndProcess(int exitCode) {
-  ::ExitProcess(static_cast<UINT>(exitCode));
-}
-
 }  // namespace os

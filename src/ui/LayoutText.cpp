@@ -6,7 +6,7 @@
 namespace ui {
 
 LayoutError::LayoutError(int line, const std::string& message)
-    : std::runtime_error("layout line " + std::to_string(line) + ": " + message), line_(line) {}
+    : cv::Failure("layout line " + std::to_string(line) + ": " + message), line_(line) {}
 
 namespace {
 

@@ -20,16 +20,17 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/Failure.h"
 
 namespace ui {
 
 // A layout that cannot be read, or a property that a class does not accept; the message names the
 // line ("layout line 7: ...").
-class LayoutError : public std::runtime_error {
+class LayoutError : public cv::Failure {
  public:
   LayoutError(int line, const std::string& message);
   int Line() const { return line_; }

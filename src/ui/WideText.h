@@ -13,6 +13,5 @@ std::wstring WideFromCodePage(std::string_view text, unsigned codePage);
 std::wstring WideFromGbk(std::string_view text);
 std::wstring WideFromAnsi(std::string_view text);
 std::wstring WideFromUtf8(std::string_view text);
-std::string Utf8FromWide(std::wstring_view text);
 
 }  // namespace ui

@@ -10,6 +10,8 @@ namespace cvpack {
 namespace {
 
 constexpr int kUsageStatus = 2;
+// What is neither the package nor the command line gets the usage error's status.
+constexpr int kTroubleStatus = 2;
 
 const char kToolHelp[] =
     "usage: cvpack COMMAND [ARGUMENTS]\n"
@@ -24,7 +26,8 @@ const char kToolHelp[] =
     "  extract MEDIUM_FOLDER TARGET_FOLDER                  unpack the files\n"
     "\n"
     "'cvpack COMMAND --help' describes a command and its options.\n"
-    "Exit status: 0 done, 1 a bad package or a failed check, 2 a usage error.\n";
+    "Exit status: 0 done, 1 a bad package or a failed check, 2 a usage error or an unexpected\n"
+    "failure.\n";
 
 const char kCreateHelp[] =
     "usage: cvpack create SOURCE_FOLDER -o MEDIUM_FOLDER --title TEXT [options]\n"
@@ -258,6 +261,14 @@ int RunCvpack(const std::vector<std::string>& arguments) {
   }
   try {
     return RunCommand(command, std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+  } catch (...) {
+    return ReportCurrentFailure();
+  }
+}
+
+int ReportCurrentFailure() {
+  try {
+    throw;
   } catch (const UsageError& error) {
     Complain(error.what());
     Complain("'cvpack " + (error.Command().empty() ? "" : error.Command() + " ") +
@@ -269,6 +280,14 @@ int RunCvpack(const std::vector<std::string>& arguments) {
   } catch (const std::bad_alloc&) {
     Complain("out of memory");
     return 1;
+  } catch (const std::exception& error) {
+    // Nothing of ours raises these (a thread that cannot start, a broken library): the tool
+    // still ends with a reason instead of an abort.
+    Complain(std::string("unexpected failure: ") + error.what());
+    return kTroubleStatus;
+  } catch (...) {
+    Complain("unexpected failure");
+    return kTroubleStatus;
   }
 }
 

@@ -3,7 +3,7 @@
 //
 // Each prints its own report and returns the exit status: 0 done, 1 a bad package or a failed
 // check. A failure that stops a command at once raises cv::Failure; RunCvpack turns it into
-// "cvpack: ..." and status 1, and a usage error into status 2.
+// "cvpack: ..." and status 1, a usage error and anything unexpected into status 2.
 #pragma once
 
 #include <string>
@@ -57,5 +57,9 @@ int RunCvpack(const std::vector<std::string>& arguments);
 
 // A line on standard error, "cvpack: " first.
 void Complain(const std::string& message);
+
+// Inside a catch block: says what the exception being handled was and returns the exit status
+// that goes with it. Every exception has one, so none ends the tool without a word.
+int ReportCurrentFailure();
 
 }  // namespace cvpack

@@ -23,10 +23,9 @@ TEST(WideText, GbkTextsConvertFromCodePage936OnAnySystem) {
   }
 }
 
-TEST(WideText, Utf8RoundTrip) {
+TEST(WideText, Utf8Reads) {
   const std::string utf8 = "\xE5\xAE\x8B\xE4\xBD\x93 & MS Sans Serif";  // 宋体
   EXPECT_EQ(WideFromUtf8(utf8), L"\u5B8B\u4F53 & MS Sans Serif");
-  EXPECT_EQ(Utf8FromWide(WideFromUtf8(utf8)), utf8);
   EXPECT_EQ(WideFromUtf8(""), L"");
 }
 
