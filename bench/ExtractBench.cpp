@@ -10,7 +10,7 @@
 
 #include "core/Extraction.h"
 #include "core/LauncherState.h"
-#include "core/PackageWriter.h"
+#include "packwriter/PackageWriter.h"
 
 namespace fs = std::filesystem;
 

@@ -1,13 +1,19 @@
-# The layers of src/, from the bottom: base, os, core, ui, and the programs on top. A layer's
-# headers are included as "<layer>/Name.h" through an include root of its own, a folder of the
-# build tree that holds nothing but a link to src/<layer>. A target sees the roots of its own layer
-# and of the layers it links, so a header of a layer above fails to compile.
+# The layers, from the bottom: src/base, src/os, src/core, then src/ui and tools/packwriter (the
+# package writer, which the launcher never needs), and the programs on top. A layer's headers are
+# included as "<layer>/Name.h" through an include root of its own, a folder of the build tree that
+# holds nothing but a link to the layer's folder. A target sees the roots of its own layer and of
+# the layers it links, so a header of a layer above fails to compile.
 # scripts/check-layers says the same of the sources themselves.
+#   cv_layer(target layer [folder])   folder defaults to src/<layer>
 function(cv_layer target layer)
+  set(folder ${CMAKE_SOURCE_DIR}/src/${layer})
+  if(ARGC GREATER 2)
+    set(folder ${CMAKE_SOURCE_DIR}/${ARGV2})
+  endif()
   set(root ${CMAKE_BINARY_DIR}/layers/${layer})
   if(NOT EXISTS ${root}/${layer})
     file(MAKE_DIRECTORY ${root})
-    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${layer} ${root}/${layer} SYMBOLIC)
+    file(CREATE_LINK ${folder} ${root}/${layer} SYMBOLIC)
   endif()
   # A program's headers are its own: nothing links a program.
   get_target_property(type ${target} TYPE)

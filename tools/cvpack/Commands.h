@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/PackageWriter.h"
+#include "packwriter/PackageWriter.h"
 
 namespace cvpack {
 

@@ -1,6 +1,6 @@
 // The package writer, read back with plain zlib calls and byte offsets, and against the test
 // package builder (support/TestPackage), which encodes records on its own.
-#include "core/PackageWriter.h"
+#include "packwriter/PackageWriter.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,5 +1,6 @@
 // Writing packages: the zlib streams of the payload, the catalogue records and the block file, in
-// the layout drawn in PackageFormat.h.
+// the layout drawn in PackageFormat.h. The launcher never writes a package; cvpack, the tests and
+// the benchmarks do.
 //
 // Two levels of use. The pieces (DeflateStream, EncodeCatalogue, MakeBlockFile) stream with fixed
 // memory and keep no state, so a tool can compress entries on several threads and lay the payload

@@ -1,4 +1,4 @@
-#include "core/PackageWriter.h"
+#include "packwriter/PackageWriter.h"
 
 #include <zlib.h>
 
