@@ -23,6 +23,33 @@ std::string OutputName(const TPackEntry& entry, std::int32_t index, bool inPlace
   return name;
 }
 
+// The output file of one entry. A failed entry leaves no partial file, which would be corrupt data
+// under a good name: unless the entry completes, the file is closed and then deleted (Windows
+// deletes no open file) before the failure goes on. A file that could not even be created is not
+// ours and stays.
+class EntryOutput {
+ public:
+  explicit EntryOutput(const std::string& path) : path_(path) {
+    Launcher().OutFile = os::File::Create(path_);
+  }
+  ~EntryOutput() {
+    if (complete_) return;
+    Launcher().OutFile = os::File();
+    os::RemoveFile(path_);
+  }
+  EntryOutput(const EntryOutput&) = delete;
+  EntryOutput& operator=(const EntryOutput&) = delete;
+
+  void Complete() {
+    Launcher().OutFile.Close();
+    complete_ = true;
+  }
+
+ private:
+  std::string path_;
+  bool complete_ = false;
+};
+
 // The open files of an extraction are released however it ends.
 struct ExtractionFiles {
   ~ExtractionFiles() {
@@ -68,7 +95,7 @@ void ExtractAll() {
     const TPackEntry entry = catalogue.Next();
     state.PackedRemaining = entry.PackedSize;
     const std::string path = JoinPath(state.TargetDir, OutputName(entry, index, state.InPlaceMode));
-    state.OutFile = os::File::Create(path);
+    EntryOutput output(path);
     std::uint32_t checksum = 0;
     if (!InflateStream(ReadPacked, WritePlain, checksum)) {
       throw Failure(std::string(texts::kUnexpectedPressKey) + " (" + path + ": bad stream)");
@@ -76,7 +103,7 @@ void ExtractAll() {
     if (checksum != entry.Adler) {
       throw Failure(std::string(texts::kUnexpectedPressKey) + " (" + path + ": checksum mismatch)");
     }
-    state.OutFile.Close();
+    output.Complete();
   }
   state.PackFile.Close();
   catalogue.Close();

@@ -1,7 +1,7 @@
 // ExtractAll: unpacks every catalogue entry into TargetDir through InflateStream, verifying each
 // against its Adler-32, with the gauge following the compressed bytes read. Reads SourceDir,
 // TargetDir, InPlaceMode and Ui from the launcher state. Every failure raises and ends the
-// extraction on the spot; files already written stay.
+// extraction on the spot; files of the entries before stay, the failed entry's file is deleted.
 #pragma once
 
 #include <cstdint>

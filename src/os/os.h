@@ -57,6 +57,12 @@ class File {
   std::string path_;
 };
 
+// Tests only: the next bytes bytes written through any File succeed and every byte after them
+// fails as on a full disk, the way a small disk would. A negative value lifts the limit.
+void LimitWritesForTests(std::int64_t bytes);
+// How many of count bytes the limit above lets through; the twins write those, then fail.
+std::size_t WritableBytes(std::size_t count);
+
 // True when path names an existing file; a folder does not count.
 bool FileExists(const std::string& path);
 // True when path names an existing folder.

@@ -117,10 +117,11 @@ std::size_t File::ReadSome(void* buffer, std::size_t count) {
 }
 
 void File::WriteExact(const void* buffer, std::size_t count) {
+  const std::size_t writable = WritableBytes(count);
   std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n =
-        ::write(static_cast<int>(handle_), static_cast<const char*>(buffer) + done, count - done);
+  while (done < writable) {
+    const ssize_t n = ::write(static_cast<int>(handle_), static_cast<const char*>(buffer) + done,
+                              writable - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       Raise("cannot write", path_, errno);
@@ -128,6 +129,7 @@ void File::WriteExact(const void* buffer, std::size_t count) {
     if (n == 0) Raise("cannot write", path_, ENOSPC);
     done += static_cast<std::size_t>(n);
   }
+  if (writable < count) Raise("cannot write", path_, ENOSPC);
 }
 
 void File::Seek(std::int64_t offset) {

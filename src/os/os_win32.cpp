@@ -84,10 +84,11 @@ std::size_t File::ReadSome(void* buffer, std::size_t count) {
 }
 
 void File::WriteExact(const void* buffer, std::size_t count) {
+  const std::size_t writable = WritableBytes(count);
   std::size_t done = 0;
-  while (done < count) {
+  while (done < writable) {
     DWORD n = 0;
-    const DWORD ask = static_cast<DWORD>(count - done);
+    const DWORD ask = static_cast<DWORD>(writable - done);
     if (!WriteFile(AsHandle(handle_), static_cast<const char*>(buffer) + done, ask, &n, nullptr)) {
       Raise("cannot write", path_);
     }
@@ -96,6 +97,10 @@ void File::WriteExact(const void* buffer, std::size_t count) {
       Raise("cannot write", path_);
     }
     done += n;
+  }
+  if (writable < count) {
+    SetLastError(ERROR_DISK_FULL);
+    Raise("cannot write", path_);
   }
 }
 

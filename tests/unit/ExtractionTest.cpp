@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "core/LauncherState.h"
 #include "core/Texts.h"
+#include "os/os.h"
 #include "support/RecordingUi.h"
 #include "support/TestFiles.h"
 #include "support/TestPackage.h"
@@ -132,43 +134,82 @@ TEST_F(ExtractionTest, ASecondEntryOfTheSameNameReplacesTheFirst) {
   EXPECT_EQ(ReadBytes(target_ + "/same.txt"), "second");
 }
 
-TEST_F(ExtractionTest, BadEntriesFailAndLeaveWhatCameBefore) {
+std::string Fingerprint(const std::string& bytes) {
+  return std::to_string(bytes.size()) + " bytes, Adler-32 " +
+         std::to_string(cvtest::Adler32(bytes));
+}
+
+// Every file of a folder with its size and Adler-32.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : ListFolder(folder))
+    files[name] = Fingerprint(ReadBytes(folder + "/" + name));
+  return files;
+}
+
+TEST_F(ExtractionTest, AFailedEntryLeavesNoPartialFileInEitherMode) {
   struct Case {
     const char* what;
     TestEntry bad;
-    std::string expected;
-    bool badFileWritten;
+    std::int64_t writeLimit;  // bytes the disk takes after the first entry (4); -1: no limit
   };
   TestEntry wrongAdler("wrong.txt", "checked after it is written");
   wrongAdler.adler = 12345;
-  TestEntry corrupt("corrupt.txt", Noise(1000, 2));
+  TestEntry corrupt("corrupt.txt", Noise(100000, 2));
   corrupt.stream = cvtest::Compress(corrupt.data);
   corrupt.stream[corrupt.stream.size() / 2] ^= 0x55;
   TestEntry cut("cut.txt", Noise(40000, 3));
   cut.stream = cvtest::Compress(cut.data).substr(0, 100);
+  // A bomb: 8 MiB of zeros in a few KiB, onto a disk with 1 MiB free.
+  TestEntry bomb("bomb.bin", std::string(8 << 20, '\0'));
   const Case cases[] = {
-      {"wrong Adler-32", wrongAdler, texts::kUnexpectedPressKey, true},
-      {"corrupt stream", corrupt, texts::kUnexpectedPressKey, true},
-      {"stream cut short", cut, texts::kUnexpectedPressKey, true},
+      {"wrong Adler-32", wrongAdler, -1},
+      {"corrupt stream", corrupt, -1},
+      {"stream cut short", cut, -1},
+      {"disk full", bomb, 1 << 20},
+      {"disk full at the first byte", {"one.txt", "x"}, 0},
   };
-  for (const Case& c : cases) {
-    fs::remove_all(target_);
-    fs::create_directory(target_);
-    TestPackage package;
-    package.entries = {{"before.txt", "kept"}, c.bad, {"after.txt", "never"}};
-    const std::string failure = Extract(package);
-    EXPECT_EQ(failure.rfind(c.expected, 0), 0u) << c.what << ": " << failure;
-    EXPECT_EQ(ReadBytes(target_ + "/before.txt"), "kept") << c.what;
-    EXPECT_FALSE(fs::exists(target_ + "/after.txt")) << c.what;
-    EXPECT_EQ(fs::exists(target_ + "/" + c.bad.name), c.badFileWritten) << c.what;
+  for (const bool inPlace : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + (inPlace ? ", in place" : "");
+      fs::remove_all(target_);
+      fs::create_directory(target_);
+      fs::remove_all(medium_);
+      fs::create_directory(medium_);
+      TestPackage package;
+      package.entries = {{"before.txt", "kept"}, c.bad, {"after.txt", "never"}};
+      package.WriteTo(medium_);
+      const auto mediumBefore = Snapshot(medium_);
+      Launcher().InPlaceMode = inPlace;
+      Launcher().TargetDir = inPlace ? Launcher().SourceDir : target_;
+      const std::string folder = inPlace ? medium_ : target_;
+
+      // Nothing but the entries is written: the disk takes the first entry and writeLimit more.
+      std::string failure;
+      if (c.writeLimit >= 0) os::LimitWritesForTests(4 + c.writeLimit);
+      try {
+        ExtractAll();
+      } catch (const Failure& f) {
+        failure = f.what();
+      }
+      os::LimitWritesForTests(-1);
+
+      EXPECT_NE(failure, "") << what;
+      if (c.writeLimit < 0) {
+        EXPECT_EQ(failure.rfind(texts::kUnexpectedPressKey, 0), 0u) << what;
+      }
+      std::map<std::string, std::string> expected =
+          inPlace ? mediumBefore : std::map<std::string, std::string>{};
+      expected["before.txt"] = Fingerprint("kept");
+      EXPECT_EQ(Snapshot(folder), expected) << what << ": " << failure;
+      if (!inPlace) {
+        EXPECT_EQ(Snapshot(medium_), mediumBefore) << what;
+      }
+      EXPECT_EQ(ListFolder(scratch_.Path().string()),
+                (std::vector<std::string>{"medium", "target"}))
+          << what;
+    }
   }
-  // The wrong checksum is found only after the whole file was written.
-  fs::remove_all(target_);
-  fs::create_directory(target_);
-  TestPackage package;
-  package.entries = {wrongAdler};
-  Extract(package);
-  EXPECT_EQ(ReadBytes(target_ + "/wrong.txt"), wrongAdler.data);
 }
 
 TEST_F(ExtractionTest, HostileNamesFailBeforeAnythingIsWrittenForThem) {

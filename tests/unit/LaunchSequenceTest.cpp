@@ -174,7 +174,7 @@ TEST_F(LaunchSequenceTest, AMissingBlockFileOnOpenIsAFailureOfTheSequence) {
   EXPECT_EQ(ui_.errorBoxes, Calls{kGeneralBox});
 }
 
-TEST_F(LaunchSequenceTest, AnExtractionFailureShowsItsContextAndKeepsWhatWasUnpacked) {
+TEST_F(LaunchSequenceTest, AnExtractionFailureShowsItsContextAndKeepsTheGoodFiles) {
   package_.entries.push_back({"bad.txt", "contents"});
   package_.entries.back().adler = 99;
   package_.WriteTo(medium_);
@@ -182,8 +182,8 @@ TEST_F(LaunchSequenceTest, AnExtractionFailureShowsItsContextAndKeepsWhatWasUnpa
   EXPECT_EQ(ui_.errorBoxes, Calls{kExtractionBox});
   EXPECT_EQ(ui_.calls.back(), "ShowErrorBox");
   EXPECT_EQ(std::count(ui_.calls.begin(), ui_.calls.end(), "CloseWindows"), 0);
-  EXPECT_EQ(ListFolder(TempName(17)),
-            (std::vector<std::string>{"Setup.exe", "bad.txt", "data.bin"}));
+  // The failed entry's file went with its failure.
+  EXPECT_EQ(ListFolder(TempName(17)), (std::vector<std::string>{"Setup.exe", "data.bin"}));
   EXPECT_TRUE(services_.commandLines.empty());
 }
 

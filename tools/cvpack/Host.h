@@ -64,6 +64,12 @@ class File {
   std::string path_;
 };
 
+// Tests only: the next bytes bytes written through any File succeed and every byte after them
+// fails as on a full disk. A negative value lifts the limit.
+void LimitWritesForTests(std::int64_t bytes);
+// How many of count bytes the limit above lets through; the twins write those, then fail.
+std::size_t WritableBytes(std::size_t count);
+
 enum class EntryKind { kFile, kFolder, kOther };
 
 struct FolderEntry {

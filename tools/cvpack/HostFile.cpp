@@ -1,7 +1,27 @@
-// What host::File does the same way on every system: ownership and the exact read.
+// What host::File does the same way on every system: ownership, the exact read and the write
+// limit of the tests.
 #include "Host.h"
 
 namespace cvpack::host {
+
+namespace {
+
+std::int64_t WriteAllowance = -1;
+
+}  // namespace
+
+void LimitWritesForTests(std::int64_t bytes) {
+  WriteAllowance = bytes;
+}
+
+std::size_t WritableBytes(std::size_t count) {
+  if (WriteAllowance < 0) return count;
+  const std::size_t allowed = static_cast<std::uint64_t>(WriteAllowance) < count
+                                  ? static_cast<std::size_t>(WriteAllowance)
+                                  : count;
+  WriteAllowance -= static_cast<std::int64_t>(allowed);
+  return allowed;
+}
 
 File::~File() {
   Release();

@@ -212,13 +212,19 @@ std::size_t File::ReadSome(void* buffer, std::size_t count) {
 }
 
 void File::WriteExact(const void* buffer, std::size_t count) {
+  const std::size_t writable = WritableBytes(count);
   std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n =
-        ::write(static_cast<int>(handle_), static_cast<const char*>(buffer) + done, count - done);
+  while (done < writable) {
+    const ssize_t n = ::write(static_cast<int>(handle_), static_cast<const char*>(buffer) + done,
+                              writable - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
     if (n <= 0) Raise("cannot write", path_);
     done += static_cast<std::size_t>(n);
+  }
+  if (writable < count) {
+    errno = ENOSPC;
+    Raise("cannot write", path_);
   }
 }
 

@@ -166,9 +166,10 @@ std::size_t File::ReadSome(void* buffer, std::size_t count) {
 }
 
 void File::WriteExact(const void* buffer, std::size_t count) {
+  const std::size_t writable = WritableBytes(count);
   std::size_t done = 0;
-  while (done < count) {
-    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+  while (done < writable) {
+    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(writable - done, 1u << 30));
     DWORD put = 0;
     if (!WriteFile(AsHandle(handle_), static_cast<const char*>(buffer) + done, ask, &put,
                    nullptr) ||
@@ -176,6 +177,10 @@ void File::WriteExact(const void* buffer, std::size_t count) {
       Raise("cannot write", path_);
     }
     done += put;
+  }
+  if (writable < count) {
+    SetLastError(ERROR_DISK_FULL);
+    Raise("cannot write", path_);
   }
 }
 

@@ -138,7 +138,7 @@ TEST(Launcher, AMissingPackageFileGivesTheGeneralBox) {
   }
 }
 
-TEST(Launcher, ABadEntryGivesTheExtractionBoxAndKeepsWhatCameBefore) {
+TEST(Launcher, ABadEntryGivesTheExtractionBoxAndKeepsWhatCameBeforeButNothingOfIt) {
   for (bool corrupt : {false, true}) {
     SCOPED_TRACE(corrupt ? "corrupt stream" : "wrong Adler-32");
     Session session;
@@ -152,6 +152,7 @@ TEST(Launcher, ABadEntryGivesTheExtractionBoxAndKeepsWhatCameBefore) {
     ASSERT_EQ(folders.size(), 1u);
     const std::string target = session.TempFolder() + "/" + folders[0];
     EXPECT_EQ(ReadText(target + "/readme.txt"), "read me\r\n");
+    EXPECT_FALSE(fs::exists(target + "/bad.txt"));
     EXPECT_FALSE(fs::exists(target + "/data.bin"));
   }
 }
