@@ -1,21 +1,93 @@
 #include "core/DeleteFolder.h"
 
+#include <vector>
+
+#include "base/UpperAscii.h"
 #include "core/Paths.h"
-#include "os/os.h"
 
 namespace cv {
 
-void DeleteFolder(const std::string& folder) {
+namespace {
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool IsDriveLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+bool IsRootFolder(const std::string& path) {
+  const auto separatorAt = [&path](std::size_t i) {
+    return i < path.size() && IsSeparator(path[i]);
+  };
+  std::string rest;
+  std::size_t rootNames = 0;  // names that belong to the root itself
+  if (separatorAt(0) && separatorAt(1) && path.size() > 3 && (path[2] == '?' || path[2] == '.') &&
+      separatorAt(3)) {
+    // The device namespace: "\\?\C:\", "\\?\Volume{...}\", "\\?\UNC\server\share\".
+    rest = path.substr(4);
+    const bool unc = rest.size() >= 3 && UpperAscii(rest.substr(0, 3)) == "UNC" &&
+                     (rest.size() == 3 || IsSeparator(rest[3]));
+    rootNames = unc ? 3 : 1;
+  } else if (separatorAt(0) && separatorAt(1)) {
+    rest = path.substr(2);
+    rootNames = 2;  // server and share
+  } else if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':') {
+    rest = path.substr(2);
+  } else if (separatorAt(0)) {
+    rest = path;
+  } else {
+    return false;
+  }
+  std::vector<std::string> names;
+  std::string name;
+  for (std::size_t i = 0; i <= rest.size(); ++i) {
+    if (i < rest.size() && !IsSeparator(rest[i])) {
+      name += rest[i];
+      continue;
+    }
+    if (name == "..") {
+      if (names.size() > rootNames) names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      names.push_back(name);
+    }
+    name.clear();
+  }
+  return names.size() <= rootNames;
+}
+
+void DeleteFolder(const std::string& folder, os::FolderHold* callerHold) {
   if (folder.empty()) return;
   try {
+    // "C:" alone is the drive's current folder, which may well be its root: refused as a root.
+    // What a relative text resolves to is judged as well.
+    const std::string full = os::FullPath(folder);
+    if (full.empty() || IsRootFolder(folder) || IsRootFolder(full)) return;
+    // A link loses only itself: emptying it would empty the folder it leads to.
+    if (os::IsLink(folder)) {
+      os::RemoveLink(folder);
+      return;
+    }
     const std::string prefix = WithTrailingBackslash(folder);
+    os::FolderHold hold = os::FolderHold::Open(prefix);
     os::ForEachEntry(prefix, os::kAnyEntry, [&prefix](const std::string& name) {
       if (name == "." || name == "..") return;
-      os::RemoveFile(prefix + name);
+      const std::string path = prefix + name;
+      if (os::IsLink(path)) {
+        os::RemoveLink(path);
+      } else {
+        os::RemoveFile(path);
+      }
     });
+    hold.Release();
+    if (callerHold != nullptr) callerHold->Release();
     os::RemoveFolder(prefix);
   } catch (...) {
-    // Removal is best effort by design: whatever cannot go stays, and nobody is told.
+    // Removal is best effort by design: whatever cannot go stays, and nobody is told. A folder
+    // that cannot be held (missing, or swapped for a link meanwhile) is left alone.
   }
 }
 

@@ -10,6 +10,23 @@ std::int64_t WriteAllowance = -1;
 
 }  // namespace
 
+FolderHold::~FolderHold() {
+  Release();
+}
+
+FolderHold::FolderHold(FolderHold&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = kInvalid;
+}
+
+FolderHold& FolderHold::operator=(FolderHold&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = other.handle_;
+    other.handle_ = kInvalid;
+  }
+  return *this;
+}
+
 void LimitWritesForTests(std::int64_t bytes) {
   WriteAllowance = bytes;
 }

@@ -92,12 +92,47 @@ bool RemoveFolder(const std::string& path);
 enum class CreateFolderResult { kCreated, kAlreadyExists, kFailed };
 CreateFolderResult CreateFolder(const std::string& path);
 
+// True when path itself, not what it leads to, is a symbolic link or a junction (on Windows any
+// reparse point). A trailing "\" does not make it follow the link. Never raises.
+bool IsLink(const std::string& path);
+// Removes the link path itself, never anything it leads to; false when that failed. Never raises.
+bool RemoveLink(const std::string& path);
+
+// A folder held open from Open to Release. On Windows, while it is held nobody can rename, delete
+// or replace the folder, its holder included: release it before removing the folder. Files inside
+// can be created and deleted meanwhile. The POSIX twin holds a descriptor, which stops nothing.
+class FolderHold {
+ public:
+  FolderHold() = default;
+  ~FolderHold();
+  FolderHold(FolderHold&& other) noexcept;
+  FolderHold& operator=(FolderHold&& other) noexcept;
+  FolderHold(const FolderHold&) = delete;
+  FolderHold& operator=(const FolderHold&) = delete;
+
+  // Opens folder without following a link. Raises cv::Failure when it is missing, is no folder
+  // or is itself a link.
+  static FolderHold Open(const std::string& folder);
+  void Release() noexcept;
+  bool IsHeld() const { return handle_ != kInvalid; }
+
+ private:
+  static constexpr std::intptr_t kInvalid = -1;
+  explicit FolderHold(std::intptr_t handle) : handle_(handle) {}
+
+  std::intptr_t handle_ = kInvalid;
+};
+
 // The system's folder for temporary files, ending in "\"; empty when the system cannot tell.
 std::string TempFolder();
 // The folder of the running program file, ending in "\".
 std::string ProgramFolder();
 // The current working folder, without a trailing "\" unless it is a root.
 std::string CurrentFolder();
+// The absolute form of path, resolved against the current folder (on Windows, the current folder
+// of the drive it names) as the system resolves it, without looking at the disk. Empty when the
+// system cannot form it.
+std::string FullPath(const std::string& path);
 // The raw command line of this process, program name first.
 std::string CommandLine();
 

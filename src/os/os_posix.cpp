@@ -209,6 +209,41 @@ CreateFolderResult CreateFolder(const std::string& path) {
   return errno == EEXIST ? CreateFolderResult::kAlreadyExists : CreateFolderResult::kFailed;
 }
 
+namespace {
+
+// The path without trailing separators, so that lstat and open look at a link, not through it.
+std::string WithoutTrailingSeparators(std::string native) {
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  return native;
+}
+
+}  // namespace
+
+bool IsLink(const std::string& path) {
+  struct stat info;
+  return ::lstat(WithoutTrailingSeparators(ToNative(path)).c_str(), &info) == 0 &&
+         S_ISLNK(info.st_mode);
+}
+
+bool RemoveLink(const std::string& path) {
+  const std::string native = WithoutTrailingSeparators(ToNative(path));
+  struct stat info;
+  return ::lstat(native.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+         ::unlink(native.c_str()) == 0;
+}
+
+FolderHold FolderHold::Open(const std::string& folder) {
+  const std::string native = WithoutTrailingSeparators(ToNative(folder));
+  const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) Raise("cannot hold the folder", folder, errno == ELOOP ? ENOTDIR : errno);
+  return FolderHold(fd);
+}
+
+void FolderHold::Release() noexcept {
+  if (handle_ != kInvalid) ::close(static_cast<int>(handle_));
+  handle_ = kInvalid;
+}
+
 std::string TempFolder() {
   const char* tmp = std::getenv("TMPDIR");
   std::string folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
@@ -229,6 +264,13 @@ std::string CurrentFolder() {
   std::vector<char> buffer(4096);
   if (::getcwd(buffer.data(), buffer.size()) == nullptr) return {};
   return FromNative(buffer.data());
+}
+
+std::string FullPath(const std::string& path) {
+  if (!path.empty() && (path[0] == '\\' || path[0] == '/')) return FromNative(path);
+  const std::string current = CurrentFolder();
+  if (current.empty()) return {};
+  return current + (current.back() == '\\' ? "" : "\\") + FromNative(path);
 }
 
 std::string CommandLine() {

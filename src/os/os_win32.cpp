@@ -172,6 +172,64 @@ CreateFolderResult CreateFolder(const std::string& path) {
                                                 : CreateFolderResult::kFailed;
 }
 
+namespace {
+
+// The path without trailing separators, so that the link itself is looked at; a drive's root
+// keeps its own.
+std::string WithoutTrailingSeparators(std::string path) {
+  while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+bool IsLink(const std::string& path) {
+  const DWORD attributes = Attributes(WithoutTrailingSeparators(path));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool RemoveLink(const std::string& path) {
+  const std::string link = WithoutTrailingSeparators(path);
+  const DWORD attributes = Attributes(link);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return false;
+  }
+  // Both remove the reparse point itself: a folder link or junction goes as a folder, a file link
+  // as a file.
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return RemoveDirectoryA(link.c_str()) != 0;
+  return DeleteFileA(link.c_str()) != 0;
+}
+
+FolderHold FolderHold::Open(const std::string& folder) {
+  // No FILE_SHARE_DELETE: a rename or a deletion of the folder needs delete access, which this
+  // handle's sharing refuses to everyone while it is open. FILE_FLAG_OPEN_REPARSE_POINT opens a
+  // link itself, so that it is seen and refused instead of followed.
+  HANDLE h = CreateFileA(WithoutTrailingSeparators(folder).c_str(),
+                         FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (!IsValid(h)) Raise("cannot hold the folder", folder);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) {
+    const DWORD error = GetLastError();
+    CloseHandle(h);
+    SetLastError(error);
+    Raise("cannot hold the folder", folder);
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    CloseHandle(h);
+    SetLastError(ERROR_DIRECTORY);
+    Raise("cannot hold the folder", folder);
+  }
+  return FolderHold(reinterpret_cast<std::intptr_t>(h));
+}
+
+void FolderHold::Release() noexcept {
+  if (handle_ != kInvalid) CloseHandle(AsHandle(handle_));
+  handle_ = kInvalid;
+}
+
 std::string TempFolder() {
   char buffer[MAX_PATH];
   const DWORD n = GetTempPathA(MAX_PATH, buffer);
@@ -200,6 +258,15 @@ std::string CurrentFolder() {
   if (needed == 0) return {};
   std::vector<char> buffer(needed);
   const DWORD n = GetCurrentDirectoryA(needed, buffer.data());
+  if (n == 0 || n >= needed) return {};
+  return std::string(buffer.data(), n);
+}
+
+std::string FullPath(const std::string& path) {
+  const DWORD needed = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return {};
+  std::vector<char> buffer(needed);
+  const DWORD n = GetFullPathNameA(path.c_str(), needed, buffer.data(), nullptr);
   if (n == 0 || n >= needed) return {};
   return std::string(buffer.data(), n);
 }

@@ -68,5 +68,73 @@ TEST_F(DeleteFolderTest, AMissingFolderOrAnEmptyTextDoesNothing) {
   EXPECT_TRUE(fs::exists(scratch_.Path()));
 }
 
+TEST(IsRootFolder, RootsOfDrivesSharesAndTheDeviceNamespace) {
+  for (const char* root : {"C:",
+                           "C:\\",
+                           "c:/",
+                           "C:\\\\",
+                           "C:.",
+                           "C:\\Temp\\..",
+                           "C:\\Temp\\..\\..",
+                           "\\",
+                           "/",
+                           "\\\\",
+                           "\\\\server",
+                           "\\\\server\\share",
+                           "\\\\server\\share\\",
+                           "//server/share/",
+                           "\\\\server\\share\\dir\\..",
+                           "\\\\?\\C:\\",
+                           "\\\\.\\C:",
+                           "\\\\?\\Volume{1234}\\",
+                           "\\\\?\\UNC\\server\\share\\",
+                           "\\\\?\\unc\\server\\share"}) {
+    EXPECT_TRUE(IsRootFolder(root)) << root;
+  }
+  for (const char* folder :
+       {"C:\\Temp", "C:\\Temp\\", "C:foo", "\\Temp", "\\\\server\\share\\dir", "\\\\?\\C:\\Temp",
+        "\\\\?\\UNC\\server\\share\\dir", "relative", ".", "..", "~cv1.dir"}) {
+    EXPECT_FALSE(IsRootFolder(folder)) << folder;
+  }
+}
+
+// Links are made with std::filesystem; a system that cannot make them skips the test.
+bool MakeLink(const std::string& target, const std::string& link, bool folder) {
+  std::error_code error;
+  if (folder) {
+    fs::create_directory_symlink(target, link, error);
+  } else {
+    fs::create_symlink(target, link, error);
+  }
+  return !error;
+}
+
+TEST_F(DeleteFolderTest, AFolderThatIsALinkLosesOnlyTheLink) {
+  const std::string victim = MakeFolder("victim");
+  WriteBytes(victim + "/precious.txt", "x");
+  for (const char* trailing : {"", "\\"}) {
+    const std::string link = scratch_.Join("link");
+    if (!MakeLink(victim, link, true)) GTEST_SKIP() << "no symbolic links here";
+    DeleteFolder(link + trailing);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "trailing '" << trailing << "'";
+    EXPECT_EQ(ListFolder(victim), std::vector<std::string>{"precious.txt"}) << trailing;
+  }
+}
+
+TEST_F(DeleteFolderTest, EntriesThatAreLinksAreRemovedAsLinks) {
+  const std::string outside = MakeFolder("outside");
+  WriteBytes(outside + "/precious.txt", "x");
+  const std::string folder = MakeFolder("folder");
+  WriteBytes(folder + "/own.txt", "x");
+  if (!MakeLink(outside, folder + "/folder link", true) ||
+      !MakeLink(outside + "/precious.txt", folder + "/file link", false)) {
+    GTEST_SKIP() << "no symbolic links here";
+  }
+  DeleteFolder(folder);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
+  EXPECT_EQ(ListFolder(outside), std::vector<std::string>{"precious.txt"});
+  EXPECT_EQ(cvtest::ReadBytes(outside + "/precious.txt"), "x");
+}
+
 }  // namespace
 }  // namespace cv

@@ -111,6 +111,28 @@ TEST(Launcher, DRemovesAQuotedFolderWithBlanks) {
   }
 }
 
+TEST(Launcher, DNeverReachesOutsideItsFolder) {
+  Session session;
+  const Medium medium = MakeMedium(session, "medium", {});
+  const std::string bait = session.DriveC() + "/bait.txt";
+  WriteText(bait, "must stay");
+  const std::string victim = session.Folder() + "/victim";
+  fs::create_directories(victim);
+  WriteText(victim + "/precious.txt", "must stay");
+  fs::create_directory_symlink(victim, session.Folder() + "/link");
+  const std::string link = session.ToWindows(session.Folder() + "/link");
+  for (const std::string& folder :
+       {std::string("C:\\"), std::string("C:"), std::string("C:\\.."), link, link + "\\"}) {
+    RunOptions run;
+    run.args = "D \"" + folder + "\"";
+    EXPECT_EQ(session.Run(medium.launcher, run).exitCode, 0u) << folder;
+    EXPECT_EQ(ReadText(bait), "must stay") << folder;
+    EXPECT_EQ(ReadText(victim + "/precious.txt"), "must stay") << folder;
+  }
+  EXPECT_EQ(Names(medium.folder),
+            (std::vector<std::string>{"_SETUP.LIB", "_SETUP.LST", "_SETUP.z", "setup.exe"}));
+}
+
 // Starts the launcher, reads its one error box, presses OK and expects the launcher to end.
 MessageBoxInfo ExpectErrorBox(Session& session, const Medium& medium, const std::string& text) {
   WinProcess launcher = session.Start(medium.launcher);
