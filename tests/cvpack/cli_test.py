@@ -312,6 +312,21 @@ class Verify(CvpackCase):
         os.remove(self.path("med", "_SETUP.z"))
         self.assertIn("_SETUP.z is missing", self.verify(1))
 
+    def test_leftovers_of_an_interrupted_create_are_named(self):
+        # Stopped after moving the earlier _SETUP.z aside, before the new one went in.
+        os.rename(self.path("med", "_SETUP.z"), self.path("med", ".cvpack-77.old._SETUP.z"))
+        shutil.copy(self.path("med", ".cvpack-77.old._SETUP.z"),
+                    self.path("med", ".cvpack-77.new._SETUP.z"))
+        err = self.verify(1)
+        self.assertIn("_SETUP.z is missing", err)
+        self.assertIn(".cvpack-77.old._SETUP.z is the earlier _SETUP.z, moved aside by a cvpack "
+                      "create that did not finish", err)
+        self.assertIn(".cvpack-77.new._SETUP.z is a new _SETUP.z that a cvpack create did not "
+                      "finish moving in", err)
+        # Once the earlier file is back, the package is whole again and the rest is only named.
+        os.rename(self.path("med", ".cvpack-77.old._SETUP.z"), self.path("med", "_SETUP.z"))
+        self.assertIn("note: .cvpack-77.new._SETUP.z is a new", self.verify(0))
+
     def test_bad_records(self):
         for offset, data, message in [(0, b"\x51", "entry 0: name too long (81 bytes)"),
                                       (81, struct.pack("<i", -5), "negative packed size (-5)"),

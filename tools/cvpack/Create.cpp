@@ -19,6 +19,7 @@
 #include "Commands.h"
 #include "Host.h"
 #include "NameRules.h"
+#include "PackageSwap.h"
 #include "Progress.h"
 #include "Spill.h"
 
@@ -86,6 +87,7 @@ std::vector<Source> CollectSources(const CreateOptions& options) {
 void WriteWholeFile(const std::string& path, const std::string& bytes) {
   host::File file = host::File::Create(path);
   file.WriteExact(bytes.data(), bytes.size());
+  file.Flush();
   file.Close();
 }
 
@@ -276,17 +278,6 @@ std::vector<cv::TPackEntry> WritePayload(const std::vector<Source>& sources,
   return entries;
 }
 
-// On Linux a package copied with other letter case would otherwise stay beside the new one.
-void RemoveCaseVariants(const std::string& medium) {
-  for (const host::FolderEntry& entry : host::ListFolder(medium)) {
-    for (const char* name : {cv::kCatalogueName, cv::kPayloadName, cv::kBlockFileName}) {
-      if (entry.Name != name && UpperAscii(entry.Name) == UpperAscii(name)) {
-        host::Remove(host::Join(medium, entry.Name));
-      }
-    }
-  }
-}
-
 }  // namespace
 
 int Create(const CreateOptions& options) {
@@ -301,20 +292,21 @@ int Create(const CreateOptions& options) {
 
   const std::string prefix =
       host::Join(options.Medium, ".cvpack-" + std::to_string(host::ProcessId()) + ".");
-  TempFile payloadTemp(prefix + "z.tmp");
+  TempFile payloadTemp(NewFileName(prefix, cv::kPayloadName));
   host::File payload = host::File::Create(payloadTemp.Path());
   const std::vector<cv::TPackEntry> entries = WritePayload(sources, options, prefix, payload);
   const std::int64_t payloadSize = payload.Size();
+  payload.Flush();
   payload.Close();
-  TempFile catalogueTemp(prefix + "LST.tmp");
+  TempFile catalogueTemp(NewFileName(prefix, cv::kCatalogueName));
   WriteWholeFile(catalogueTemp.Path(), cv::EncodeCatalogue(entries));
-  TempFile blockTemp(prefix + "LIB.tmp");
+  TempFile blockTemp(NewFileName(prefix, cv::kBlockFileName));
   WriteWholeFile(blockTemp.Path(), block);
 
-  payloadTemp.MoveTo(host::Join(options.Medium, cv::kPayloadName));
-  catalogueTemp.MoveTo(host::Join(options.Medium, cv::kCatalogueName));
-  blockTemp.MoveTo(host::Join(options.Medium, cv::kBlockFileName));
-  RemoveCaseVariants(options.Medium);
+  SwapPackage(options.Medium, prefix,
+              {{payloadTemp.Path(), cv::kPayloadName},
+               {catalogueTemp.Path(), cv::kCatalogueName},
+               {blockTemp.Path(), cv::kBlockFileName}});
 
   const bool hasSetup = std::any_of(sources.begin(), sources.end(), [](const Source& source) {
     return UpperAscii(source.Bytes) == UpperAscii(cv::kInnerSetupName);

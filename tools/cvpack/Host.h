@@ -51,6 +51,9 @@ class File {
   void WriteExact(const void* buffer, std::size_t count);
   void Seek(std::int64_t offset);
   std::int64_t Size();
+  // Puts what was written on the disk before it returns, so that a crash cannot leave the file
+  // shorter once it has been renamed into place.
+  void Flush();
   void Close();
 
   const std::string& Path() const { return path_; }
@@ -86,6 +89,14 @@ bool IsFile(const std::string& path);
 void MakeFolder(const std::string& path);
 // Renames from to to, replacing a file of that name.
 void Replace(const std::string& from, const std::string& to);
+// Puts the folder's own record of its names on the disk, so that renames inside it survive a
+// crash (a no-op where the file system journals them itself).
+void FlushFolder(const std::string& folder);
+// Tests only: the next count renames succeed, the one after them fails, and the rest succeed
+// again. Negative: none fails.
+void FailOneRenameForTests(int count);
+// False for the rename chosen above to fail.
+bool RenameAllowed();
 // Removes a file; false when that failed. Never raises.
 bool Remove(const std::string& path);
 // True when both paths name the same existing folder.

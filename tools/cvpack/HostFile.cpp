@@ -14,6 +14,21 @@ void LimitWritesForTests(std::int64_t bytes) {
   WriteAllowance = bytes;
 }
 
+namespace {
+
+int RenamesBeforeTheFailure = -1;
+
+}  // namespace
+
+void FailOneRenameForTests(int count) {
+  RenamesBeforeTheFailure = count;
+}
+
+bool RenameAllowed() {
+  if (RenamesBeforeTheFailure < 0) return true;
+  return RenamesBeforeTheFailure-- != 0;
+}
+
 std::size_t WritableBytes(std::size_t count) {
   if (WriteAllowance < 0) return count;
   const std::size_t allowed = static_cast<std::uint64_t>(WriteAllowance) < count

@@ -4,6 +4,7 @@
 
 #include "Host.h"
 #include "NameRules.h"
+#include "PackageSwap.h"
 
 namespace cvpack {
 namespace {
@@ -143,6 +144,10 @@ Medium ReadMedium(const std::string& folder, int codePage) {
                                    std::pair{medium.PayloadPath, cv::kPayloadName},
                                    std::pair{medium.BlockPath, cv::kBlockFileName}}) {
     if (path.empty()) medium.Faults.push_back(std::string(name) + " is missing from " + folder);
+  }
+  for (const host::FolderEntry& entry : listing) {
+    const std::string kind = LeftoverKind(entry.Name);
+    if (!kind.empty()) medium.Notes.push_back(entry.Name + " is " + kind);
   }
 
   if (!medium.BlockPath.empty()) ReadTitle(medium, codePage);

@@ -238,6 +238,10 @@ std::int64_t File::Size() {
   return info.st_size;
 }
 
+void File::Flush() {
+  if (::fsync(static_cast<int>(handle_)) != 0) Raise("cannot flush", path_);
+}
+
 void File::Close() {
   const int fd = static_cast<int>(handle_);
   handle_ = kInvalid;
@@ -283,7 +287,21 @@ void MakeFolder(const std::string& path) {
 }
 
 void Replace(const std::string& from, const std::string& to) {
+  if (!RenameAllowed()) {
+    errno = EIO;
+    Raise("cannot rename " + from + " to", to);
+  }
   if (::rename(from.c_str(), to.c_str()) != 0) Raise("cannot rename " + from + " to", to);
+}
+
+void FlushFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) Raise("cannot open", folder);
+  const bool flushed = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  if (!flushed) Raise("cannot flush", folder);
 }
 
 bool Remove(const std::string& path) {

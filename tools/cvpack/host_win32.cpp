@@ -196,6 +196,10 @@ std::int64_t File::Size() {
   return size.QuadPart;
 }
 
+void File::Flush() {
+  if (!FlushFileBuffers(AsHandle(handle_))) Raise("cannot flush", path_);
+}
+
 void File::Close() {
   const HANDLE handle = AsHandle(handle_);
   handle_ = kInvalid;
@@ -240,9 +244,19 @@ void MakeFolder(const std::string& path) {
 }
 
 void Replace(const std::string& from, const std::string& to) {
-  if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!RenameAllowed()) {
+    SetLastError(ERROR_WRITE_FAULT);
     Raise("cannot rename " + from + " to", to);
   }
+  // MOVEFILE_WRITE_THROUGH: the rename is on the disk when the call returns.
+  if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    Raise("cannot rename " + from + " to", to);
+  }
+}
+
+void FlushFolder(const std::string&) {
+  // NTFS journals its folder records; the renames were written through.
 }
 
 bool Remove(const std::string& path) {

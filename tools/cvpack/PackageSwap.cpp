@@ -1,0 +1,88 @@
+#include "PackageSwap.h"
+
+#include "Host.h"
+#include "core/PackageFormat.h"
+
+namespace cvpack {
+namespace {
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+bool IsPackageName(const std::string& name) {
+  const std::string upper = UpperAscii(name);
+  for (const char* packageName : {cv::kCatalogueName, cv::kPayloadName, cv::kBlockFileName}) {
+    if (upper == UpperAscii(packageName)) return true;
+  }
+  return false;
+}
+
+struct Move {
+  std::string From;
+  std::string To;
+};
+
+}  // namespace
+
+std::string NewFileName(const std::string& prefix, const std::string& name) {
+  return prefix + "new." + name;
+}
+
+void SwapPackage(const std::string& medium, const std::string& prefix,
+                 const std::vector<NewPackageFile>& files) {
+  std::vector<Move> done;
+  std::vector<std::string> aside;
+  try {
+    for (const host::FolderEntry& entry : host::ListFolder(medium)) {
+      if (entry.Kind != host::EntryKind::kFile || !IsPackageName(entry.Name)) continue;
+      const Move move{host::Join(medium, entry.Name), prefix + "old." + entry.Name};
+      host::Replace(move.From, move.To);
+      done.push_back(move);
+      aside.push_back(move.To);
+    }
+    for (const NewPackageFile& file : files) {
+      const Move move{file.TempPath, host::Join(medium, file.Name)};
+      host::Replace(move.From, move.To);
+      done.push_back(move);
+    }
+    host::FlushFolder(medium);
+  } catch (const cv::Failure& failure) {
+    std::string stuck;
+    for (auto move = done.rbegin(); move != done.rend(); ++move) {
+      try {
+        host::Replace(move->To, move->From);
+      } catch (const cv::Failure& undo) {
+        stuck += std::string(stuck.empty() ? "" : "; ") + undo.what();
+      }
+    }
+    if (stuck.empty()) throw;
+    throw cv::Failure(std::string(failure.what()) +
+                      "; putting the earlier package back failed too: " + stuck +
+                      " (its files are the ones named " + prefix + "old.*)");
+  }
+  for (const std::string& path : aside) host::Remove(path);
+}
+
+std::string LeftoverKind(const std::string& fileName) {
+  const std::string start = ".cvpack-";
+  if (fileName.rfind(start, 0) != 0) return {};
+  const std::size_t dot = fileName.find('.', start.size());
+  if (dot == std::string::npos) return {};
+  const std::string rest = fileName.substr(dot + 1);
+  if (rest.rfind("old.", 0) == 0 && IsPackageName(rest.substr(4))) {
+    return "the earlier " + rest.substr(4) + ", moved aside by a cvpack create that did not finish";
+  }
+  if (rest.rfind("new.", 0) == 0 && IsPackageName(rest.substr(4))) {
+    return "a new " + rest.substr(4) + " that a cvpack create did not finish moving in";
+  }
+  if (rest.size() > 4 && rest.compare(rest.size() - 4, 4, ".tmp") == 0) {
+    return "a temporary file of a cvpack run that did not finish";
+  }
+  return {};
+}
+
+}  // namespace cvpack
