@@ -5,6 +5,7 @@
 #include "base/UpperAscii.h"
 #include "core/InflateStream.h"
 #include "core/LauncherState.h"
+#include "core/NameRule.h"
 #include "core/PackageFormat.h"
 #include "core/Paths.h"
 #include "core/Texts.h"
@@ -13,7 +14,7 @@ namespace cv {
 
 namespace {
 
-std::string OutputName(const TPackEntry& entry, std::int32_t index, bool inPlace) {
+std::string OutputName(const TPackEntry& entry, std::int64_t index, bool inPlace) {
   const std::string name = entry.Name();
   const std::string problem = EntryNameProblem(name);
   if (!problem.empty()) throw Failure("entry " + std::to_string(index) + ": " + problem);
@@ -80,7 +81,9 @@ void ExtractAll() {
   LauncherState& state = Launcher();
   ExtractionFiles release;
   CatalogueReader catalogue(state.SourceDir + kCatalogueOpenName);
-  std::int32_t remaining = catalogue.Count();
+  // Wider than the count: a negative count is not guarded against, so records are read until a
+  // read fails, and counting down from -2147483648 must not overflow on the way.
+  std::int64_t remaining = catalogue.Count();
 
   state.PackFile = os::File::OpenRead(state.SourceDir + kPayloadOpenName);
   const std::int64_t payloadSize = state.PackFile.Size();
@@ -91,7 +94,7 @@ void ExtractAll() {
   }
   state.Ui->SetGaugeMax(static_cast<std::int32_t>(payloadSize));
 
-  for (std::int32_t index = 0; remaining != 0; ++index, --remaining) {
+  for (std::int64_t index = 0; remaining != 0; ++index, --remaining) {
     const TPackEntry entry = catalogue.Next();
     state.PackedRemaining = entry.PackedSize;
     const std::string path = JoinPath(state.TargetDir, OutputName(entry, index, state.InPlaceMode));

@@ -67,13 +67,4 @@ std::string ReadTitle(const std::string& blockFilePath) {
   return ParseTitle(field);
 }
 
-std::string EntryNameProblem(const std::string& name) {
-  if (name.empty()) return "empty name";
-  if (name == "." || name == "..") return "name \"" + name + "\" is not a file";
-  if (name.find_first_of("\\/:") != std::string::npos) {
-    return "name \"" + name + "\" holds a folder or drive part";
-  }
-  return {};
-}
-
 }  // namespace cv

@@ -85,10 +85,6 @@ std::string ReadTitle(const std::string& blockFilePath);
 // The title as it stands in the 260 bytes of its field.
 std::string ParseTitle(const std::uint8_t* field);
 
-// Why an entry name may not be written, or empty when it may: empty, ".", "..", or holding "\",
-// "/" or ":". Entries are only ever written directly into the target folder.
-std::string EntryNameProblem(const std::string& name);
-
 std::int32_t ReadInt32LE(const std::uint8_t* bytes);
 std::uint32_t ReadUInt32LE(const std::uint8_t* bytes);
 

@@ -1,12 +1,20 @@
-// Path texts as the launcher forms them: Windows style, "\" between folder and name.
+// Path texts as the launcher forms them: Windows style, "\" between folder and name. Whether a
+// folder already ends in "\" is a question about its last character, which in a double-byte
+// code page is not always its last byte (see os.h).
 #pragma once
 
 #include <string>
 
+#include "os/os.h"
+
 namespace cv {
 
+inline bool EndsWithBackslash(const std::string& path) {
+  return !path.empty() && os::FindLastBackslash(path) == path.size() - 1;
+}
+
 inline std::string WithTrailingBackslash(std::string folder) {
-  if (folder.empty() || folder.back() != '\\') folder += '\\';
+  if (!EndsWithBackslash(folder)) folder += '\\';
   return folder;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/Failure.h"
 
@@ -62,6 +63,21 @@ class File {
 void LimitWritesForTests(std::int64_t bytes);
 // How many of count bytes the limit above lets through; the twins write those, then fail.
 std::size_t WritableBytes(std::size_t count);
+
+// Texts as the system reads them: in its ANSI code page, the one the ANSI file functions use. In
+// a double-byte code page a character may take two bytes, and its second byte may be 0x5C, the
+// byte of "\": 嘰 is 87 5C in code page 936. So a name or a path is judged by its characters,
+// never by its bytes. The Win32 twin asks the system; the POSIX twin reads as code page 936 does
+// (0x81 to 0xFE lead a two-byte character).
+
+// The number of bytes (1 or 2) of the character that starts at text[at]; a lead byte that ends
+// the text stands alone.
+std::size_t CharacterSize(std::string_view text, std::size_t at);
+// The text's characters as Unicode code points; false when the bytes are not valid text in the
+// code page (a lead byte without its second byte, a pair the code page does not know).
+bool DecodeText(std::string_view text, std::u32string& characters);
+// Where the last character "\" of text starts, or std::string::npos.
+std::size_t FindLastBackslash(std::string_view text);
 
 // True when path names an existing file; a folder does not count.
 bool FileExists(const std::string& path);

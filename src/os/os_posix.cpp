@@ -1,9 +1,11 @@
 // The machine twin for native builds and tests. It presents the POSIX file system with Windows
 // path rules (see os.h): "\" and "/" both separate, a name that is not there as written matches
 // one that differs only in the case of ASCII letters, and the read-only attribute is the owner's
-// write bit.
+// write bit. Texts read as code page 936 reads them, the code page of the launcher's own texts and
+// of the packages it is made for.
 #include <dirent.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,11 +28,16 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && cv::UpperAscii(a) == cv::UpperAscii(b);
 }
 
+bool IsLeadByte(unsigned char byte) {
+  return byte >= 0x81 && byte <= 0xFE;
+}
+
 // Windows matches file names without regard to case; so does this twin, for the last name of
-// the path, when no entry matches it exactly.
+// the path, when no entry matches it exactly. Only a character "\" separates: the second byte of
+// 乗 (81 5C) stays what it is.
 std::string ToNative(std::string path) {
-  for (char& c : path) {
-    if (c == '\\') c = '/';
+  for (std::size_t at = 0; at < path.size(); at += CharacterSize(path, at)) {
+    if (path[at] == '\\') path[at] = '/';
   }
   struct stat info;
   if (path.empty() || ::lstat(path.c_str(), &info) == 0) return path;
@@ -157,6 +164,37 @@ void File::Close() {
   if (::close(fd) != 0) Raise("cannot close", path_, errno);
 }
 
+std::size_t CharacterSize(std::string_view text, std::size_t at) {
+  return IsLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? 2 : 1;
+}
+
+bool DecodeText(std::string_view text, std::u32string& characters) {
+  characters.clear();
+  // glibc's CP936 is the same table as Windows' for every assigned character.
+  const iconv_t cd = iconv_open("UTF-32LE", "CP936");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  struct Closer {
+    iconv_t cd;
+    ~Closer() { iconv_close(cd); }
+  } closer{cd};
+  std::string in(text);
+  char* inPtr = in.data();
+  std::size_t inLeft = in.size();
+  while (inLeft > 0) {
+    char buffer[256];
+    char* outPtr = buffer;
+    std::size_t outLeft = sizeof buffer;
+    const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    const std::size_t produced = static_cast<std::size_t>(outPtr - buffer);
+    for (std::size_t i = 0; i + 4 <= produced; i += 4) {
+      const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(buffer[i + k]); };
+      characters += static_cast<char32_t>(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
+    }
+    if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
+  }
+  return true;
+}
+
 bool FileExists(const std::string& path) {
   struct stat info;
   return ::stat(ToNative(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
@@ -248,7 +286,7 @@ std::string TempFolder() {
   const char* tmp = std::getenv("TMPDIR");
   std::string folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
   folder = FromNative(folder);
-  if (folder.back() != '\\') folder += '\\';
+  if (FindLastBackslash(folder) != folder.size() - 1) folder += '\\';
   return folder;
 }
 
@@ -270,7 +308,8 @@ std::string FullPath(const std::string& path) {
   if (!path.empty() && (path[0] == '\\' || path[0] == '/')) return FromNative(path);
   const std::string current = CurrentFolder();
   if (current.empty()) return {};
-  return current + (current.back() == '\\' ? "" : "\\") + FromNative(path);
+  return current + (FindLastBackslash(current) == current.size() - 1 ? "" : "\\") +
+         FromNative(path);
 }
 
 std::string CommandLine() {

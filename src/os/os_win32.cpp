@@ -131,6 +131,38 @@ void File::Close() {
   if (!CloseHandle(h)) Raise("cannot close", path_);
 }
 
+std::size_t CharacterSize(std::string_view text, std::size_t at) {
+  const bool lead = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(text[at])) != 0;
+  return lead && at + 1 < text.size() ? 2 : 1;
+}
+
+bool DecodeText(std::string_view text, std::u32string& characters) {
+  characters.clear();
+  if (text.empty()) return true;
+  const int size = static_cast<int>(text.size());
+  // MB_ERR_INVALID_CHARS: a byte sequence the code page does not know fails instead of turning
+  // into a default character.
+  const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  if (n <= 0) return false;
+  std::vector<wchar_t> wide(static_cast<std::size_t>(n));
+  if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), n) != n) {
+    return false;
+  }
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const char32_t unit = static_cast<char16_t>(wide[i]);
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < wide.size()) {
+      const char32_t low = static_cast<char16_t>(wide[i + 1]);
+      if (low >= 0xDC00 && low < 0xE000) {
+        characters += 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+        continue;
+      }
+    }
+    characters += unit;
+  }
+  return true;
+}
+
 bool FileExists(const std::string& path) {
   const DWORD attributes = Attributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -177,7 +209,10 @@ namespace {
 // The path without trailing separators, so that the link itself is looked at; a drive's root
 // keeps its own.
 std::string WithoutTrailingSeparators(std::string path) {
-  while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  // By characters: the last byte of "C:\\dm\\乗" is 0x5C and no separator under code page 936.
+  while (path.size() > 3 && (path.back() == '/' || FindLastBackslash(path) == path.size() - 1)) {
+    path.pop_back();
+  }
   return path;
 }
 
@@ -236,7 +271,7 @@ std::string TempFolder() {
   // A result longer than the buffer leaves nothing usable in it.
   if (n == 0 || n > MAX_PATH) return {};
   std::string folder(buffer, n);
-  if (folder.back() != '\\') folder += '\\';
+  if (FindLastBackslash(folder) != folder.size() - 1) folder += '\\';
   return folder;
 }
 
@@ -247,7 +282,8 @@ std::string ProgramFolder() {
     if (n == 0) return ".\\";
     if (n < buffer.size()) {
       std::string path(buffer.data(), n);
-      return path.substr(0, path.rfind('\\') + 1);
+      const std::size_t separator = FindLastBackslash(path);
+      return separator == std::string::npos ? ".\\" : path.substr(0, separator + 1);
     }
     buffer.resize(buffer.size() * 2);
   }

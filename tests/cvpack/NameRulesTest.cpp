@@ -43,7 +43,7 @@ TEST(SourceNames, RefusedWithTheReason) {
       {"c:x", "holds \":\""},
       {Repeat("x", 81), "81 bytes long in code page 936; at most 80"},
       {Repeat(kZhong, 41), "82 bytes long"},
-      {kCheng + ".txt", "the second byte of a character"},
+      {kCheng + ".txt", ""},
       {kEmoji + ".txt", "cannot be encoded in code page 936"},
       {"bad\xFF.txt", "cannot be encoded"},
       {"what?.txt", "holds \"?\""},
@@ -87,7 +87,8 @@ TEST(EntryNames, AsTheLauncherJudgesTheirBytes) {
       {"..\\evil.exe", "holds \"\\\"", ""},
       {"sub/evil.exe", "holds \"/\"", ""},
       {"C:evil.exe", "holds \":\"", ""},
-      {"\x81\x5C", "holds \"\\\"", ""},
+      {"\x81\x5C", "", kCheng},
+      {"\\\x81\x5C", "holds \"\\\"", ""},
       {"lead\x81", "not valid text in code page 936", ""},
       {"a|b", "holds \"|\"", ""},
       {"aux", "Windows device", ""},
@@ -103,6 +104,17 @@ TEST(EntryNames, AsTheLauncherJudgesTheirBytes) {
           << DisplayName(row.bytes, 936) << " gave: " << problem;
     }
   }
+}
+
+// Where the system reads the package's code page a 0x5C inside a character is a letter; anywhere
+// else it is "\\", so such a name is worth a note, never a fault.
+TEST(EntryNames, AByte5CInsideACharacterIsNoted) {
+  const std::string note = "unpacks only where the system code page is 936";
+  EXPECT_EQ(EntryNameNote("\x81\x5C.txt", 936), note);
+  EXPECT_EQ(EntryNameNote("\x87\x5C", 936), note);
+  EXPECT_EQ(EntryNameNote("\xD6\xD0.txt", 936), "");
+  EXPECT_EQ(EntryNameNote("a\\b", 936), "");       // a fault, not a note
+  EXPECT_EQ(EntryNameNote("\x81\x5C", 1252), "");  // there it holds "\\": a fault too
 }
 
 TEST(EntryNames, ShownDecodedOrEscaped) {

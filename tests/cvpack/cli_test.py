@@ -199,15 +199,36 @@ class Refusals(CvpackCase):
         cases = [
             ("😀.txt", "cannot be encoded in code page 936"),
             ("中" * 41, "is 82 bytes long in code page 936; at most 80 fit"),
-            ("乗.txt", "the second byte of a character"),  # GBK 81 5C
         ]
         if not ON_WINE:  # Wine shows such Unix names under other names
             cases += [("a\\b.txt", 'holds "\\"'), ("c:d.txt", 'holds ":"'),
-                      ("what?.txt", 'holds "?"'), ("CON", "Windows device")]
+                      ("what?.txt", 'holds "?"'), ("CON", "Windows device"),
+                      ("aux.txt", "Windows device"), ("end.", "ends in a dot")]
         for name, message in cases:
             with self.subTest(name=name):
                 shutil.rmtree(self.path("med"), True)
                 self.refuse({name: b"x"}, message)
+
+    def test_a_byte_5c_inside_a_character_is_packed_with_a_note(self):
+        # 乗 is GBK 81 5C, 嘰 87 5C: letters where the system code page is 936.
+        files = {"Setup.exe": b"MZ", "乗.txt": b"cheng", "嘰.dat": b"ji"}
+        self.make_files(files)
+        _, err = self.create()
+        note = "unpacks only where the system code page is 936"
+        self.assertIn('note: "乗.txt" ' + note, err)
+        names = [e.name for e in package_io.read_package(self.path("med")).entries]
+        self.assertIn("乗.txt".encode("gbk"), names)
+        out, _ = self.run_cvpack("list", "med")
+        self.assertIn('note: entry 2 "嘰.dat": ' + note, out)
+        listing = json.loads(self.run_cvpack("list", "med", "--json")[0])
+        self.assertEqual(len(listing["notes"]), 2)
+        self.assertEqual(listing["faults"], [])
+        _, err = self.run_cvpack("verify", "med")
+        self.assertIn('note: entry 1 "乗.txt": ' + note, err)
+        self.run_cvpack("extract", "med", "out", "--quiet")
+        self.assertSameFiles(self.snapshot("out"), files)
+        # Read as code page 1252 the same bytes hold "\\": a fault there.
+        out, _ = self.run_cvpack("verify", "med", "--codepage", "1252", expect=1)
 
     @unittest.skipIf(ON_WINE, "a Windows file system cannot hold both names")
     def test_names_equal_without_regard_to_case(self):

@@ -214,7 +214,9 @@ TEST_F(ExtractionTest, AFailedEntryLeavesNoPartialFileInEitherMode) {
 
 TEST_F(ExtractionTest, HostileNamesFailBeforeAnythingIsWrittenForThem) {
   fs::create_directory(target_ + "/sub");
-  for (const char* name : {"", ".", "..", "..\\escaped.txt", "sub/inner.txt", "C:evil.txt"}) {
+  // Folder parts, and names that Windows would turn into a device or into another name.
+  for (const char* name : {"", ".", "..", "..\\escaped.txt", "sub/inner.txt", "C:evil.txt", "NUL",
+                           "con", "AUX.txt", "COM1", "lpt9.log", "trailing.", "blank ", "a?b"}) {
     TestPackage package;
     package.entries = {{name, "payload"}};
     const std::string failure = Extract(package);
@@ -222,6 +224,39 @@ TEST_F(ExtractionTest, HostileNamesFailBeforeAnythingIsWrittenForThem) {
     EXPECT_FALSE(fs::exists(scratch_.Join("escaped.txt"))) << name;
     EXPECT_EQ(ListFolder(target_), std::vector<std::string>{"sub"}) << name;
     EXPECT_TRUE(ListFolder(target_ + "/sub").empty()) << name;
+  }
+}
+
+// 嘰 is 87 5C in code page 936: a letter where the system reads that code page, "\" after a
+// byte of its own where it does not. The twin says which; both builds run this.
+TEST_F(ExtractionTest, ANameIsReadInTheSystemCodePage) {
+  const std::string name = "\x87\x5C.dat";
+  std::u32string characters;
+  const bool gbk = os::DecodeText(name, characters) && characters == U"\u5630.dat";
+  TestPackage package;
+  package.entries = {{"before.txt", "kept"}, {name, "ji"}};
+  const std::string failure = Extract(package);
+  if (gbk) {
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(ReadBytes(target_ + "/" + name), "ji");
+    EXPECT_EQ(ListFolder(target_).size(), 2u);  // listed in UTF-8 on Windows: only counted
+  } else {
+    EXPECT_NE(failure.find("entry 1"), std::string::npos) << failure;
+    EXPECT_EQ(ListFolder(target_), std::vector<std::string>{"before.txt"});
+  }
+}
+
+// The count is not guarded against: the smallest one reads records until a read fails, and
+// counting it down must not overflow (UBSan watches the native run).
+TEST_F(ExtractionTest, ANegativeCountReadsUntilARecordIsMissing) {
+  for (const std::int32_t count : {-1, -2147483647 - 1}) {
+    fs::remove_all(target_);
+    fs::create_directory(target_);
+    TestPackage package;
+    package.entries = {{"one", "1"}, {"two", "2"}};
+    package.count = count;
+    EXPECT_NE(Extract(package), "") << count;
+    EXPECT_EQ(ListFolder(target_), (std::vector<std::string>{"one", "two"})) << count;
   }
 }
 

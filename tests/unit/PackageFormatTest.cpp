@@ -117,14 +117,5 @@ TEST(ReadTitle, AShortBlockFileIsAReadFailureAndAMissingOneIsNot) {
   }
 }
 
-TEST(EntryNameProblem, RefusesEverythingButABareFileName) {
-  for (const char* bad : {"", ".", "..", "a\\b", "..\\x", "a/b", "C:x", "x:", "/etc"}) {
-    EXPECT_NE(EntryNameProblem(bad), "") << bad;
-  }
-  for (const char* good : {"Setup.exe", "...", "a..b", ".hidden", "\xB0\xB2\xD7\xB0.txt", "a b"}) {
-    EXPECT_EQ(EntryNameProblem(good), "") << good;
-  }
-}
-
 }  // namespace
 }  // namespace cv

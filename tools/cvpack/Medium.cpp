@@ -101,6 +101,8 @@ bool ReadCatalogue(Medium& medium, int codePage) {
     const std::string problems = EntryNameProblems(entry.Record.Name(), codePage, entry.Name);
     entry.NameOk = problems.empty();
     if (!entry.NameOk) medium.Faults.push_back(Describe(entry) + ": " + problems);
+    const std::string note = EntryNameNote(entry.Record.Name(), codePage);
+    if (!note.empty()) medium.Notes.push_back(Describe(entry) + ": " + note);
     medium.Entries.push_back(entry);
   }
   medium.PackedTotal = offset;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Host.h"
+#include "core/NameRule.h"
 #include "core/PackageFormat.h"
 
 namespace cvpack {
@@ -14,19 +15,27 @@ std::string Hex(unsigned char byte) {
   return text;
 }
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+// The code points of a UTF-8 text; false when it is not valid UTF-8.
+bool DecodeUtf8(const std::string& text, std::u32string& characters) {
+  characters.clear();
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x06 ? 2
+                               : (lead >> 4) == 0x0E ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((byte(i + k) & 0xC0) != 0x80) return false;
+      c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    characters += c;
+    i += length;
   }
-  return text;
-}
-
-bool IsDeviceName(const std::string& name) {
-  std::string base = UpperAscii(name.substr(0, name.find('.')));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-         base[3] >= '1' && base[3] <= '9';
+  return true;
 }
 
 void AddProblem(std::string& problems, const std::string& problem) {
@@ -37,56 +46,34 @@ void AddProblem(std::string& problems, const std::string& problem) {
 
 }  // namespace
 
-std::string LauncherNameProblem(const std::string& bytes) {
-  // The launcher's own test decides; the words here say which part of it the name fails.
-  if (cv::EntryNameProblem(bytes).empty()) return {};
-  if (bytes.empty()) return "the name is empty";
-  if (bytes == "." || bytes == "..") return "\"" + bytes + "\" names a folder, not a file";
-  const char c = bytes[bytes.find_first_of("\\/:")];
-  return std::string("it holds \"") + c + "\", which the launcher refuses in a name";
-}
-
-std::string WindowsNameProblem(const std::string& name) {
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20) return "it holds the control character " + Hex(byte);
-    if (std::string("<>:\"/\\|?*").find(c) != std::string::npos) {
-      return std::string("it holds \"") + c + "\", which Windows does not allow in a file name";
-    }
-  }
-  if (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
-    return "it ends in a dot or a blank, which Windows drops from file names";
-  }
-  if (IsDeviceName(name)) return "it is the name of a Windows device";
-  return {};
-}
-
 std::string SourceNameProblem(const std::string& name, int codePage, std::string& bytes) {
-  const std::string asGiven = LauncherNameProblem(name);
-  if (!asGiven.empty()) return asGiven;
-  const std::string cp = std::to_string(codePage);
-  if (!host::Encode(name, codePage, bytes)) return "it cannot be encoded in code page " + cp;
   std::string problems;
-  if (bytes.size() > static_cast<std::size_t>(cv::kMaxNameLength)) {
+  std::u32string characters;
+  if (DecodeUtf8(name, characters)) AddProblem(problems, cv::FileNameProblem(characters));
+  const std::string cp = std::to_string(codePage);
+  if (!host::Encode(name, codePage, bytes)) {
+    AddProblem(problems, "it cannot be encoded in code page " + cp);
+  } else if (bytes.size() > static_cast<std::size_t>(cv::kMaxNameLength)) {
     AddProblem(problems, "it is " + std::to_string(bytes.size()) + " bytes long in code page " +
                              cp + "; at most " + std::to_string(cv::kMaxNameLength) + " fit");
   }
-  if (!cv::EntryNameProblem(bytes).empty()) {
-    AddProblem(problems, "in code page " + cp + " " + LauncherNameProblem(bytes) +
-                             " (the second byte of a character)");
-  }
-  AddProblem(problems, WindowsNameProblem(name));
   return problems;
 }
 
 std::string EntryNameProblems(const std::string& bytes, int codePage, std::string& name) {
-  std::string problems = LauncherNameProblem(bytes);
-  if (!host::Decode(bytes, codePage, name)) {
-    AddProblem(problems, "it is not valid text in code page " + std::to_string(codePage));
-  } else if (problems.empty()) {
-    AddProblem(problems, WindowsNameProblem(name));
+  std::u32string characters;
+  if (!host::Decode(bytes, codePage, name) || !DecodeUtf8(name, characters)) {
+    return "it is not valid text in code page " + std::to_string(codePage);
   }
-  return problems;
+  return cv::FileNameProblem(characters);
+}
+
+std::string EntryNameNote(const std::string& bytes, int codePage) {
+  std::string name;
+  if (bytes.find('\\') == std::string::npos || !EntryNameProblems(bytes, codePage, name).empty()) {
+    return {};
+  }
+  return "unpacks only where the system code page is " + std::to_string(codePage);
 }
 
 std::string DisplayName(const std::string& bytes, int codePage) {

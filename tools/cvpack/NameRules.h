@@ -1,20 +1,13 @@
-// The rules a package entry's name must meet before the launcher can write it: the launcher's
-// own (on the name's bytes in the package's code page), the catalogue's 80 bytes, and what a
-// Windows file system accepts as a file name. create refuses, verify reports and extract refuses
-// by the same functions, so the three can never disagree.
+// The rules a package entry's name must meet before the launcher can write it: the catalogue's 80
+// bytes, text of the package's code page, and the launcher's own name rule (core/NameRule.h) on
+// the characters that the bytes spell there. create refuses, verify reports and extract refuses
+// by the same functions, so the three can never disagree, and none can disagree with the
+// launcher.
 #pragma once
 
 #include <string>
 
 namespace cvpack {
-
-// Why the launcher refuses these name bytes, or empty: empty, ".", "..", or holding "\", "/"
-// or ":". In a multi-byte code page the second byte of a character can be "\".
-std::string LauncherNameProblem(const std::string& bytes);
-
-// Why Windows cannot create a file of this name (UTF-8), or empty: characters it forbids,
-// a trailing dot or blank, a device name such as CON or LPT1.
-std::string WindowsNameProblem(const std::string& name);
 
 // Every reason why a source file of this name (UTF-8) cannot become an entry under codePage;
 // empty when it can. On success bytes holds the encoded name.
@@ -23,6 +16,11 @@ std::string SourceNameProblem(const std::string& name, int codePage, std::string
 // Every reason why the launcher could not write an entry of these name bytes; empty when it can.
 // On success name holds the name as UTF-8.
 std::string EntryNameProblems(const std::string& bytes, int codePage, std::string& name);
+
+// What is worth knowing about a name that the launcher accepts, or empty. A byte 0x5C inside a
+// character (乗 is 81 5C in code page 936) is a letter only where the system reads the package's
+// code page; elsewhere it is "\" and the launcher refuses the entry.
+std::string EntryNameNote(const std::string& bytes, int codePage);
 
 // The name bytes as they can be shown: decoded from the code page, or, when they do not decode,
 // with each byte outside printable ASCII written as \xNN.

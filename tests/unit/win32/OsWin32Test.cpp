@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/DeleteFolder.h"
 #include "os/os.h"
 #include "support/TestFiles.h"
 
@@ -83,6 +84,47 @@ TEST(Win32Machine, FoldersOfTheProcess) {
   EXPECT_EQ(program.back(), '\\');
   EXPECT_TRUE(FileExists(program + "cv_unit_tests.exe")) << program;
   EXPECT_FALSE(CurrentFolder().empty());
+}
+
+// The twin reads texts as the system's ANSI code page does, which Wine takes from the locale:
+// these run under code page 1252 and, registered once more, under 936.
+TEST(Win32Text, ReadsTheSystemCodePage) {
+  const std::string ji = "\x87\x5C";  // 嘰 in code page 936; "‡\\" in 1252
+  std::u32string characters;
+  if (GetACP() == 936) {
+    EXPECT_EQ(CharacterSize(ji, 0), 2u);
+    EXPECT_EQ(CharacterSize(ji + ".dat", 2), 1u);
+    EXPECT_TRUE(DecodeText(ji + ".dat", characters));
+    EXPECT_EQ(characters, U"\u5630.dat");
+    EXPECT_EQ(FindLastBackslash("C:\\dm\\" + ji), 5u);
+    EXPECT_EQ(FindLastBackslash(ji + ji + "\\"), 4u);
+    EXPECT_FALSE(DecodeText("ends in a lead byte\x87", characters));
+  } else if (GetACP() == 1252) {
+    EXPECT_EQ(CharacterSize(ji, 0), 1u);
+    EXPECT_TRUE(DecodeText(ji + ".dat", characters));
+    EXPECT_EQ(characters, U"\u2021\\.dat");
+    EXPECT_EQ(FindLastBackslash("C:\\dm\\" + ji), 7u);
+  } else {
+    GTEST_SKIP() << "written for code pages 936 and 1252, not " << GetACP();
+  }
+  EXPECT_TRUE(DecodeText("", characters));
+  EXPECT_EQ(characters, U"");
+}
+
+// D "C:\dm\乗" under code page 936: the folder's own file goes, the sibling 乗乗x.txt, which a
+// listing of "C:\dm\乗*.*" would match as well, stays.
+TEST(Win32Text, DeleteFolderSparesTheSiblingOfAFolderEndingIn5C) {
+  if (GetACP() != 936) GTEST_SKIP() << "乗 is two characters in code page " << GetACP();
+  const std::string cheng = "\x81\x5C";
+  ScratchFolder scratch;
+  const std::string dm = scratch.Text() + "dm\\";
+  ASSERT_EQ(CreateFolder(dm), CreateFolderResult::kCreated);
+  ASSERT_EQ(CreateFolder(dm + cheng), CreateFolderResult::kCreated);
+  File::Create(dm + cheng + "\\own.txt").WriteExact("own", 3);
+  File::Create(dm + cheng + cheng + "x.txt").WriteExact("sibling", 7);
+  cv::DeleteFolder(dm + cheng);
+  EXPECT_FALSE(FolderExists(dm + cheng));
+  EXPECT_TRUE(FileExists(dm + cheng + cheng + "x.txt"));
 }
 
 class RunAndWaitTest : public ::testing::Test {
