@@ -1,0 +1,589 @@
+#!/usr/bin/env python3
+"""The speed and memory table of the launcher and cvpack, against plain zlib loops and the usual
+archivers, on a corpus made from what the machine has under /usr.
+
+Run through scripts/bench, which builds the programs first. Every round runs every command once,
+in the same order, so that each pair of a ratio is measured side by side (A B A B ...); a ratio is
+taken within each round, and the table shows its median and its spread over the rounds.
+"""
+
+import argparse
+import hashlib
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+from pathlib import Path
+
+# What the corpus is made of; a change here makes the media again.
+CORPUS_VERSION = 1
+
+
+def log(text):
+    print(f"bench: {text}", file=sys.stderr, flush=True)
+
+
+# ---------------------------------------------------------------------------------------------
+# Corpus and media
+
+
+def usr_files():
+    """Every regular file under /usr of 1 byte to 8 MiB, by path."""
+    found = []
+    for root, dirs, files in os.walk("/usr"):
+        dirs.sort()
+        for name in sorted(files):
+            path = os.path.join(root, name)
+            try:
+                st = os.lstat(path)
+            except OSError:
+                continue
+            if not os.path.isfile(path) or os.path.islink(path):
+                continue
+            if 0 < st.st_size <= 8 << 20 and os.access(path, os.R_OK):
+                found.append((path, st.st_size))
+    return found
+
+
+def flat_name(index, path):
+    base = "".join(c if c.isascii() and (c.isalnum() or c in "._-") else "_"
+                   for c in os.path.basename(path))
+    name = f"{index:05d}_{base}"[:60]
+    return name.rstrip(". ")
+
+
+def make_corpus(folder, target_bytes, target_files):
+    """The files of the corpus, in a deterministic order that mixes all of /usr: by a hash of the
+    path, taken until both the byte and the file target are met."""
+    files = sorted(usr_files(), key=lambda f: hashlib.sha1(f[0].encode()).digest())
+    folder.mkdir(parents=True)
+    total = 0
+    count = 0
+    for path, size in files:
+        if total >= target_bytes and count >= target_files:
+            break
+        try:
+            shutil.copyfile(path, folder / flat_name(count, path))
+        except OSError:
+            continue
+        total += size
+        count += 1
+    return count, total
+
+
+def write_large(path, size, corpus):
+    """size bytes in four quarters: random, corpus bytes, random, corpus bytes."""
+    rng = random.Random(20261218)
+    chunk = 16 << 20
+    corpus_files = sorted(corpus.iterdir())
+    source = iter(())
+
+    def corpus_bytes(n):
+        nonlocal source
+        out = bytearray()
+        while len(out) < n:
+            block = next(source, None)
+            if block is None:
+                source = (f.read_bytes() for f in corpus_files)
+                continue
+            out += block
+        return bytes(out[:n])
+
+    quarter = size // 4
+    with open(path, "wb") as out:
+        for q in range(4):
+            left = quarter if q < 3 else size - 3 * quarter
+            while left > 0:
+                n = min(chunk, left)
+                out.write(rng.randbytes(n) if q % 2 == 0 else corpus_bytes(n))
+                left -= n
+
+
+def write_bmp(path, width=320, height=240):
+    row = bytes([0x80, 0, 0]) * width  # navy, blue-green-red
+    pad = (4 - len(row) % 4) % 4
+    data = (row + b"\0" * pad) * height
+    header = b"BM" + (54 + len(data)).to_bytes(4, "little") + b"\0\0\0\0" + (54).to_bytes(4, "little")
+    info = (40).to_bytes(4, "little") + width.to_bytes(4, "little") + height.to_bytes(4, "little")
+    info += (1).to_bytes(2, "little") + (24).to_bytes(2, "little") + b"\0" * 24
+    path.write_bytes(header + info + data)
+
+
+class Media:
+    def __init__(self, args, work, native, win):
+        self.args = args
+        self.work = work
+        self.native = native
+        self.win = win
+        self.stamp = (f"v{CORPUS_VERSION} bytes={args.corpus_mb} files={args.files} "
+                      f"large={args.large_mib}")
+
+    def make(self):
+        stamp_file = self.work / "media.stamp"
+        if stamp_file.exists() and stamp_file.read_text() == self.stamp:
+            log(f"media of {self.stamp} are there already")
+            return
+        if self.work.exists():
+            shutil.rmtree(self.work)
+        self.work.mkdir(parents=True)
+        corpus = self.work / "corpus"
+        count, total = make_corpus(corpus, self.args.corpus_mb * 1_000_000, self.args.files)
+        log(f"corpus: {count} files, {total / 1e6:.1f} MB")
+        shutil.copyfile(self.win / "trivial_setup.exe", corpus / "Setup.exe")
+        # Subsets for the growth with the file count.
+        names = sorted(p.name for p in corpus.iterdir() if p.name != "Setup.exe")
+        for n in (100, 1000, 10000):
+            sub = self.work / f"corpus{n}"
+            sub.mkdir()
+            for name in names[:n]:
+                os.link(corpus / name, sub / name)
+            self.pack(sub, self.work / f"m{n}")
+        self.pack(corpus, self.work / "many")
+        with open(self.work / "corpus.cat", "wb") as cat:
+            for name in sorted(p.name for p in corpus.iterdir()):
+                cat.write((corpus / name).read_bytes())
+        for label, mib in (("small", 1), ("l10", 10), ("l100", 100), ("large", self.args.large_mib)):
+            folder = self.work / f"src-{label}"
+            folder.mkdir()
+            write_large(folder / "payload.bin", mib << 20, corpus)
+            shutil.copyfile(self.win / "trivial_setup.exe", folder / "Setup.exe")
+            self.pack(folder, self.work / label)
+        # The launcher's own media: setup.exe beside the package; the normal run with a splash.
+        for label in ("many", "large", "small"):
+            for mode in ("S", "N"):
+                medium = self.work / f"{label}-{mode}"
+                medium.mkdir()
+                for name in ("_SETUP.LST", "_SETUP.z", "_SETUP.LIB"):
+                    os.link(self.work / label / name, medium / name)
+                shutil.copyfile(self.win / "setup.exe", medium / "setup.exe")
+                if mode == "N":
+                    write_bmp(medium / "Setup.bmp")
+        subprocess.run(["zip", "-q", "-9", "-j", "-r", str(self.work / "many.zip"), str(corpus)],
+                       check=True)
+        stamp_file.write_text(self.stamp)
+
+    def pack(self, source, medium):
+        subprocess.run([str(self.native / "cvpack"), "create", str(source), "-o", str(medium),
+                        "--title", "bench", "--codepage", "1252", "--quiet"], check=True)
+
+
+# ---------------------------------------------------------------------------------------------
+# Running under Wine
+
+
+class Wine:
+    def __init__(self, work):
+        self.prefix = work / "wineprefix"
+        self.env = dict(os.environ, WINEPREFIX=str(self.prefix), WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8")
+        self.xvfb = None
+
+    def start(self):
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "800x600x24",
+                                      "-nolisten", "tcp"], pass_fds=[write],
+                                     stderr=subprocess.DEVNULL)
+        os.close(write)
+        display = b""
+        while not display.endswith(b"\n"):
+            got = os.read(read, 16)
+            if not got:
+                raise RuntimeError("Xvfb did not start")
+            display += got
+        os.close(read)
+        self.env["DISPLAY"] = ":" + display.decode().strip()
+        if not (self.prefix / ".ready").exists():
+            shutil.rmtree(self.prefix, ignore_errors=True)
+            subprocess.run(["wineboot", "-i"], env=self.env, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for key, value, data in (("HKCU\\Software\\Wine\\Explorer", "Desktop", "Default"),
+                                     ("HKCU\\Software\\Wine\\Explorer\\Desktops", "Default",
+                                      "800x600")):
+                subprocess.run(["wine", "reg", "add", key, "/v", value, "/d", data, "/f"],
+                               env=self.env, check=True, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+            subprocess.run(["wineserver", "-w"], env=self.env, check=True)
+            (self.prefix / ".ready").touch()
+        # A server that stays makes every start alike.
+        subprocess.run(["wineserver", "-p"], env=self.env, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+    def stop(self):
+        subprocess.run(["wineserver", "-k"], env=self.env)
+        if self.xvfb:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+
+    def temp_folder(self):
+        users = self.prefix / "drive_c" / "users"
+        return users / os.environ.get("USER", "root") / "Temp"
+
+    @staticmethod
+    def path(unix):
+        return "Z:" + str(unix).replace("/", "\\")
+
+
+# ---------------------------------------------------------------------------------------------
+# Measuring
+
+
+def run_measured(argv, env=None, cwd=None, stdout=subprocess.DEVNULL):
+    """Seconds of wall time and peak resident KiB of one run; raises when it fails."""
+    # Not a pipe: Wine's helper processes inherit it and would hold it open.
+    with tempfile.TemporaryFile() as errors:
+        start = time.perf_counter()
+        process = subprocess.Popen(argv, env=env, cwd=cwd, stdout=stdout, stderr=errors)
+        _, status, usage = os.wait4(process.pid, 0)
+        seconds = time.perf_counter() - start
+        process.returncode = os.waitstatus_to_exitcode(status)
+        errors.seek(0)
+        err = errors.read().decode(errors="replace")
+    if process.returncode != 0:
+        raise RuntimeError(f"{' '.join(map(str, argv))} failed ({process.returncode}): {err[-2000:]}")
+    return seconds, usage.ru_maxrss
+
+
+def fresh(folder):
+    if folder.exists():
+        shutil.rmtree(folder)
+    folder.mkdir(parents=True)
+    return folder
+
+
+def clean_medium(medium):
+    keep = {"_SETUP.LST", "_SETUP.z", "_SETUP.LIB", "setup.exe", "Setup.bmp"}
+    for p in medium.iterdir():
+        if p.name not in keep:
+            p.unlink()
+
+
+class Bench:
+    def __init__(self, args, work, native, win):
+        self.args = args
+        self.work = work
+        self.native = native
+        self.win = win
+        self.wine = None if args.no_wine else Wine(work)
+        self.times = {}  # name -> list of seconds per round
+        self.rss = {}  # name -> list of KiB
+        self.cores = args.jobs or os.cpu_count()
+
+    def measure(self, name, argv, before=None, after=None, env=None, stdout=subprocess.DEVNULL,
+                cwd=None):
+        if before:
+            before()
+        seconds, rss = run_measured(argv, env=env, stdout=stdout, cwd=cwd)
+        if after:
+            after()
+        self.times.setdefault(name, []).append(seconds)
+        self.rss.setdefault(name, []).append(rss)
+
+    def target(self):
+        return self.work / "out"
+
+    def wine_commands(self, label):
+        w = self.wine
+        medium = self.work / label
+        out = self.target()
+        s_medium = self.work / f"{label}-S"
+        n_medium = self.work / f"{label}-N"
+        yield (f"wine setup /S {label}", ["wine", w.path(s_medium / "setup.exe"), "/S"],
+               lambda: clean_medium(s_medium), lambda: self.check_count(s_medium, label, 4))
+        yield (f"wine cvpack extract {label}",
+               ["wine", w.path(self.win / "cvpack.exe"), "extract", w.path(medium), w.path(out),
+                "--quiet", "--codepage", "1252"], lambda: shutil.rmtree(out, ignore_errors=True),
+               None)
+        yield (f"wine plain loop {label}",
+               ["wine", w.path(self.win / "plain_loop.exe"), w.path(medium), w.path(out)],
+               lambda: fresh(out), None)
+        if label == "many":
+            yield (f"wine setup normal {label}", ["wine", w.path(n_medium / "setup.exe")],
+                   None, lambda: self.check_no_temp())
+
+    def check_count(self, folder, label, extra):
+        wanted = self.entries[label]
+        have = sum(1 for _ in folder.iterdir()) - extra
+        if have != wanted:
+            raise RuntimeError(f"{folder}: {have} files unpacked, {wanted} expected")
+
+    def check_no_temp(self):
+        left = list(self.wine.temp_folder().glob("~cv*.dir"))
+        if left:
+            raise RuntimeError(f"the normal run left {left}")
+
+    def native_commands(self, label):
+        medium = self.work / label
+        out = self.target()
+        n = self.native
+        reset = lambda: fresh(out)  # noqa: E731
+        yield (f"ExtractAll {label}", [str(n / "extract_all"), str(medium), str(out)], reset, None)
+        yield (f"cvpack extract {label}", [str(n / "cvpack"), "extract", str(medium), str(out),
+                                           "--quiet", "--codepage", "1252"],
+               lambda: shutil.rmtree(out, ignore_errors=True), None)
+        yield (f"inflate loop {label}", [str(n / "plain_loop"), str(medium), "--no-write"], None,
+               None)
+        yield (f"inflate+write loop {label}", [str(n / "plain_loop"), str(medium), str(out)], reset,
+               None)
+        if label == "many":
+            z = str(self.work / "many.zip")
+            yield ("unzip many", ["unzip", "-q", "-o", z, "-d", str(out)], reset, None)
+            yield ("7z x many", ["7z", "x", "-y", "-bd", f"-o{out}", z], reset, None)
+
+    def create_commands(self):
+        c = str(self.native / "cvpack")
+        corpus = str(self.work / "corpus")
+        for jobs in (1, self.cores):
+            out = self.work / f"create-{jobs}"
+            yield (f"cvpack create -9 --jobs {jobs}",
+                   [c, "create", corpus, "-o", str(out), "--title", "bench", "--codepage", "1252",
+                    "--level", "9", "--jobs", str(jobs), "--quiet"],
+                   lambda out=out: shutil.rmtree(out, ignore_errors=True), None)
+        cat = self.work / "corpus.cat"
+        yield (f"pigz -9 -p {self.cores}", ["pigz", "-9", "-p", str(self.cores), "-k", "-f", str(cat)],
+               None, None)
+        if self.args.create_large:
+            out = self.work / "create-large"
+            yield (f"cvpack create -9 large --jobs {self.cores}",
+                   [c, "create", str(self.work / "src-large"), "-o", str(out), "--title", "bench",
+                    "--codepage", "1252", "--level", "9", "--jobs", str(self.cores), "--quiet"],
+                   lambda: shutil.rmtree(out, ignore_errors=True), None)
+            big = self.work / "src-large" / "payload.bin"
+            yield (f"pigz -9 large -p {self.cores}",
+                   ["pigz", "-9", "-p", str(self.cores), "-c", str(big)], None, None, "devnull")
+
+    def growth_commands(self):
+        out = self.target()
+        for label in ("m100", "m1000", "m10000", "l10", "l100", "large"):
+            yield (f"growth ExtractAll {label}",
+                   [str(self.native / "extract_all"), str(self.work / label), str(out)],
+                   lambda: fresh(out), None)
+
+    def all_commands(self):
+        cmds = []
+        if self.wine:
+            for label in ("many", "large", "small"):
+                cmds += list(self.wine_commands(label))
+        for label in ("many", "large", "small"):
+            cmds += list(self.native_commands(label))
+        if not self.args.no_create:
+            cmds += list(self.create_commands())
+        if not self.args.no_growth:
+            cmds += list(self.growth_commands())
+        return cmds
+
+    def run(self):
+        self.entries = {}
+        for label in ("many", "large", "small"):
+            size = (self.work / label / "_SETUP.LST").stat().st_size
+            self.entries[label] = int.from_bytes(
+                (self.work / label / "_SETUP.LST").read_bytes()[size - 4:], "little")
+        if self.wine:
+            self.wine.start()
+        try:
+            cmds = self.all_commands()
+            for r in range(self.args.rounds):
+                log(f"round {r + 1} of {self.args.rounds}")
+                for cmd in cmds:
+                    name, argv, before, after = cmd[:4]
+                    env = self.wine.env if argv[0] == "wine" else None
+                    if len(cmd) > 4:
+                        with open(os.devnull, "wb") as sink:
+                            self.measure(name, argv, before, after, env=env, stdout=sink)
+                    else:
+                        self.measure(name, argv, before, after, env=env, cwd=str(self.work))
+        finally:
+            if self.wine:
+                self.wine.stop()
+            shutil.rmtree(self.target(), ignore_errors=True)
+            for label in ("many", "large", "small"):
+                m = self.work / f"{label}-S"
+                if m.exists():
+                    clean_medium(m)
+        self.check_create()
+
+    def check_create(self):
+        self.create_same = None
+        self.create_growth = None
+        if self.args.no_create:
+            return
+        a = (self.work / "create-1" / "_SETUP.z")
+        b = (self.work / f"create-{self.cores}" / "_SETUP.z")
+        # The last round's outputs are left in place.
+        self.create_same = a.read_bytes() == b.read_bytes() and \
+            (self.work / "create-1" / "_SETUP.LST").read_bytes() == \
+            (self.work / f"create-{self.cores}" / "_SETUP.LST").read_bytes()
+        corpus = self.work / "corpus"
+        plain = sum(len(zlib.compress(p.read_bytes(), 9)) for p in corpus.iterdir())
+        self.create_growth = a.stat().st_size / plain - 1
+
+
+# ---------------------------------------------------------------------------------------------
+# The table
+
+
+def spread(values):
+    return statistics.median(values), min(values), max(values)
+
+
+def fmt_ratio(values):
+    m, lo, hi = spread(values)
+    return f"{m:.2f} ({lo:.2f}–{hi:.2f})"
+
+
+def table(bench):
+    t = bench.times
+    rows = []
+
+    def speed(goal, what, fast, slow, threshold, scale=1.0):
+        """fast runs at t(slow)/t(fast) of slow's speed, per round."""
+        if fast not in t or slow not in t:
+            return
+        ratios = [s / f / scale for f, s in zip(t[fast], t[slow])]
+        m = statistics.median(ratios)
+        rows.append((goal, what, fmt_ratio(ratios), f"≥ {threshold:g}", "met" if m >= threshold
+                     else "not met", f"{statistics.median(t[fast]):.2f} s / "
+                     f"{statistics.median(t[slow]):.2f} s"))
+
+    def cost(goal, what, a, b, threshold, unit_a=1.0, unit_b=1.0):
+        """t(a) over t(b), each per unit: at most threshold."""
+        if a not in t or b not in t:
+            return
+        ratios = [(x / unit_a) / (y / unit_b) for x, y in zip(t[a], t[b])]
+        m = statistics.median(ratios)
+        rows.append((goal, what, fmt_ratio(ratios), f"≤ {threshold:g}", "met" if m <= threshold
+                     else "not met", f"{statistics.median(t[a]):.2f} s / "
+                     f"{statistics.median(t[b]):.2f} s"))
+
+    def memory(goal, what, a, b, threshold):
+        r = bench.rss
+        if a not in r or b not in r:
+            return
+        ratios = [x / y for x, y in zip(r[a], r[b])]
+        m = statistics.median(ratios)
+        rows.append((goal, what, fmt_ratio(ratios), f"≤ {threshold:g}", "met" if m <= threshold
+                     else "not met", f"{statistics.median(r[a]) / 1024:.1f} MiB / "
+                     f"{statistics.median(r[b]) / 1024:.1f} MiB"))
+
+    def peak(goal, what, a, limit_mb):
+        r = bench.rss
+        if a not in r:
+            return
+        mb = [x * 1024 / 1e6 for x in r[a]]
+        m = statistics.median(mb)
+        rows.append((goal, what, f"{m:.2f} MB ({min(mb):.2f}–{max(mb):.2f})", f"≤ {limit_mb:g} MB",
+                     "met" if m <= limit_mb else "not met", ""))
+
+    large = f"{bench.args.large_mib} MiB entry"
+    speed("1", "setup.exe /S vs cvpack.exe extract, Wine, many files",
+          "wine setup /S many", "wine cvpack extract many", 0.95)
+    speed("1", f"setup.exe /S vs cvpack.exe extract, Wine, {large}",
+          "wine setup /S large", "wine cvpack extract large", 0.95)
+    speed("1", "setup.exe /S vs plain loop, Wine, many files",
+          "wine setup /S many", "wine plain loop many", 0.7)
+    speed("1", f"setup.exe /S vs plain loop, Wine, {large}",
+          "wine setup /S large", "wine plain loop large", 0.7)
+    cost("2", "normal run (splash, window, hand-over) over /S, Wine, many files",
+         "wine setup normal many", "wine setup /S many", 1.05)
+    for label, what in (("many", "many files"), ("large", large)):
+        for ours in ("ExtractAll", "cvpack extract"):
+            speed("3", f"{ours} vs inflate+write loop, {what}", f"{ours} {label}",
+                  f"inflate+write loop {label}", 0.95)
+            speed("3", f"{ours} vs bare inflate loop, {what}", f"{ours} {label}",
+                  f"inflate loop {label}", 0.75)
+    for ours in ("ExtractAll", "cvpack extract"):
+        speed("3", f"{ours} vs unzip (zip -9), many files", f"{ours} many", "unzip many", 1.6)
+        speed("3", f"{ours} vs 7z x (same zip), many files", f"{ours} many", "7z x many", 1.5)
+    memory("4", f"peak RSS setup.exe /S, Wine: {large} over 1 MiB entry", "wine setup /S large",
+           "wine setup /S small", 1.10)
+    for ours in ("ExtractAll", "cvpack extract"):
+        memory("4", f"peak RSS {ours}: {large} over 1 MiB entry", f"{ours} large", f"{ours} small",
+               1.10)
+        peak("4", f"peak RSS {ours}, {large}", f"{ours} large", 4)
+    cores = bench.cores
+    one, alln = "cvpack create -9 --jobs 1", f"cvpack create -9 --jobs {cores}"
+    speed("5", f"create -9 speed-up, --jobs {cores} over --jobs 1 (goal 0.7 × {cores} cores)",
+          alln, one, 0.7 * cores)
+    speed("5", f"create -9 --jobs {cores} vs pigz -9 -p {cores}, same bytes", alln,
+          f"pigz -9 -p {cores}", 0.8)
+    speed("5", f"create -9 of the {large} vs pigz -9, same bytes",
+          f"cvpack create -9 large --jobs {cores}", f"pigz -9 large -p {cores}", 0.8)
+    if bench.create_same is not None:
+        rows.append(("5", "create output identical for --jobs 1 and --jobs " + str(cores),
+                     "yes" if bench.create_same else "no", "yes",
+                     "met" if bench.create_same else "not met", ""))
+        g = bench.create_growth * 100
+        rows.append(("5", "payload size over per-file zlib -9", f"{g:+.3f} %", "≤ +0.5 %",
+                     "met" if g <= 0.5 else "not met", ""))
+    cost("6", "ExtractAll cost per file, 10,000 over 1,000 files", "growth ExtractAll m10000",
+         "growth ExtractAll m1000", 1.2, 10000, 1000)
+    cost("6", "ExtractAll cost per file, 1,000 over 100 files", "growth ExtractAll m1000",
+         "growth ExtractAll m100", 1.2, 1000, 100)
+    cost("6", f"ExtractAll cost per MiB, {bench.args.large_mib} MiB over 100 MiB",
+         "growth ExtractAll large", "growth ExtractAll l100", 1.2, bench.args.large_mib, 100)
+    cost("6", "ExtractAll cost per MiB, 100 MiB over 10 MiB", "growth ExtractAll l100",
+         "growth ExtractAll l10", 1.2, 100, 10)
+
+    out = ["| goal | comparison | ratio, median (min–max) | goal | | medians |",
+           "|---|---|---|---|---|---|"]
+    out += [f"| {g} | {w} | {r} | {th} | {ok} | {med} |" for g, w, r, th, ok, med in rows]
+    return "\n".join(out)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--native", required=True, type=Path)
+    parser.add_argument("--win", required=True, type=Path)
+    parser.add_argument("--work", required=True, type=Path)
+    parser.add_argument("--results", required=True, type=Path)
+    parser.add_argument("--quick", action="store_true",
+                        help="3 rounds, a 40 MB corpus of 2,500 files, a 64 MiB entry")
+    parser.add_argument("--rounds", type=int)
+    parser.add_argument("--corpus-mb", type=int)
+    parser.add_argument("--files", type=int)
+    parser.add_argument("--large-mib", type=int)
+    parser.add_argument("--jobs", type=int, help="cores for create and pigz (default: all)")
+    parser.add_argument("--no-wine", action="store_true")
+    parser.add_argument("--no-create", action="store_true")
+    parser.add_argument("--no-growth", action="store_true")
+    parser.add_argument("--create-large", action="store_true",
+                        help="also pack the large entry in every round")
+    args = parser.parse_args()
+    for key in ("native", "win", "work", "results"):
+        setattr(args, key, getattr(args, key).resolve())
+    quick = dict(rounds=3, corpus_mb=40, files=2500, large_mib=64)
+    full = dict(rounds=7, corpus_mb=250, files=10000, large_mib=1024)
+    for key, value in (quick if args.quick else full).items():
+        if getattr(args, key) is None:
+            setattr(args, key, value)
+    if args.rounds < 7 and not args.quick:
+        log(f"{args.rounds} rounds: fewer than the 7 the goals are judged on")
+
+    work = args.work / f"data-{args.corpus_mb}mb-{args.files}f-{args.large_mib}mib"
+    Media(args, work, args.native, args.win).make()
+    bench = Bench(args, work, args.native, args.win)
+    started = time.time()
+    bench.run()
+    text = table(bench)
+    head = (f"{args.rounds} rounds, corpus {args.corpus_mb} MB / {bench.entries['many']} entries, "
+            f"large entry {args.large_mib} MiB, {bench.cores} cores, work folder {work}, "
+            f"{time.time() - started:.0f} s, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}")
+    raw = ["", "| command | median s | min s | max s | median peak RSS MiB |", "|---|---|---|---|---|"]
+    for name, values in bench.times.items():
+        m, lo, hi = spread(values)
+        raw.append(f"| {name} | {m:.3f} | {lo:.3f} | {hi:.3f} | "
+                   f"{statistics.median(bench.rss[name]) / 1024:.1f} |")
+    args.results.parent.mkdir(parents=True, exist_ok=True)
+    args.results.write_text(f"{head}\n\n{text}\n" + "\n".join(raw) + "\n")
+    print(head)
+    print()
+    print(text)
+    print("\n".join(raw))
+
+
+if __name__ == "__main__":
+    main()
