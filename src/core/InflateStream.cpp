@@ -86,7 +86,6 @@ class TInflater {
 // false when zlib reported an error or the read callback broke its contract.
 bool Decode(z_stream& stream, std::uint8_t* input, std::uint8_t* output, TInflateRead read,
             TInflateWrite write, std::uint32_t& checksum) {
-  std::uint32_t running = 1;  // Adler-32 of no bytes
   bool ended = false;
   for (;;) {
     // Input left from an earlier step is decoded before anything more is read.
@@ -115,14 +114,15 @@ bool Decode(z_stream& stream, std::uint8_t* input, std::uint8_t* output, TInflat
     // Also a count of 0, after a step that consumed only header or trailer bytes.
     const auto produced = static_cast<std::int32_t>(stream.total_out);
     write(output, produced);
-    running = static_cast<std::uint32_t>(adler32(running, output, static_cast<uInt>(produced)));
 
     if (answer == Z_STREAM_END) {
       ended = true;
       stream.avail_in = 0;
     }
   }
-  checksum = running;
+  // zlib keeps the Adler-32 of all it has put out (1 for none, before and after the header), the
+  // same sum the trailer is checked against; a second pass over the output would repeat it.
+  checksum = static_cast<std::uint32_t>(stream.adler);
   return true;
 }
 
