@@ -55,7 +55,7 @@ class EntryOutput {
 struct ExtractionFiles {
   ~ExtractionFiles() {
     Launcher().OutFile = os::File();
-    Launcher().PackFile = os::File();
+    Launcher().PackFile = ReadAhead();
   }
 };
 
@@ -85,7 +85,7 @@ void ExtractAll() {
   // read fails, and counting down from -2147483648 must not overflow on the way.
   std::int64_t remaining = catalogue.Count();
 
-  state.PackFile = os::File::OpenRead(state.SourceDir + kPayloadOpenName);
+  state.PackFile = ReadAhead(os::File::OpenRead(state.SourceDir + kPayloadOpenName));
   const std::int64_t payloadSize = state.PackFile.Size();
   // The gauge counts in signed 32-bit; a larger payload cannot be a package of ours.
   if (payloadSize > std::numeric_limits<std::int32_t>::max()) {
@@ -109,7 +109,6 @@ void ExtractAll() {
     output.Complete();
   }
   state.PackFile.Close();
-  catalogue.Close();
 }
 
 }  // namespace cv

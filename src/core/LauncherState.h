@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/ProgressUi.h"
+#include "core/ReadAhead.h"
 #include "os/os.h"
 
 namespace cv {
@@ -18,7 +19,7 @@ struct LauncherState {
   bool SplashShown = false;  // a splash picture file was found
 
   // During the extraction only.
-  os::File PackFile;                 // _SETUP.z, read strictly forward across all entries
+  ReadAhead PackFile;                // _SETUP.z, read strictly forward across all entries
   std::int32_t PackedRemaining = 0;  // compressed bytes of the current entry not yet read
   os::File OutFile;                  // the output file of the current entry
   ProgressUi* Ui = nullptr;          // the windows the callbacks pump and advance

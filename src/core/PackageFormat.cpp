@@ -30,25 +30,29 @@ TPackEntry ParseEntry(const std::uint8_t* record, std::int32_t index) {
   return entry;
 }
 
-CatalogueReader::CatalogueReader(const std::string& path) : file_(os::File::OpenRead(path)) {
-  const std::int64_t size = file_.Size();
+CatalogueReader::CatalogueReader(const std::string& path) : path_(path) {
+  os::File file = os::File::OpenRead(path);
+  const std::int64_t size = file.Size();
   if (size < 4) {
     throw ReadFailure(path + ": too short to hold an entry count (" + std::to_string(size) +
                       " bytes)");
   }
-  file_.Seek(size - 4);
-  std::uint8_t countBytes[4];
-  file_.ReadExact(countBytes, sizeof countBytes);
-  count_ = ReadInt32LE(countBytes);
-  file_.Seek(0);
+  bytes_.resize(static_cast<std::size_t>(size));
+  file.ReadExact(bytes_.data(), bytes_.size());
+  file.Close();
+  count_ = ReadInt32LE(bytes_.data() + bytes_.size() - 4);
 }
 
 TPackEntry CatalogueReader::Next() {
-  std::uint8_t record[kEntryReadSize] = {};
-  file_.ReadExact(record, sizeof record);
-  TPackEntry entry = ParseEntry(record, index_++);
-  file_.Skip(kEntryRecordSize - kEntryReadSize);
-  return entry;
+  // The records are read from offset 0 on, whatever the count says; the count's own bytes may
+  // be read as the last record's.
+  const std::size_t start = static_cast<std::size_t>(index_) * kEntryRecordSize;
+  if (start > bytes_.size() || bytes_.size() - start < kEntryReadSize) {
+    const std::size_t left = start < bytes_.size() ? bytes_.size() - start : 0;
+    throw ReadFailure("cannot read " + path_ + ": " + std::to_string(left) + " of " +
+                      std::to_string(kEntryReadSize) + " bytes before the end of the file");
+  }
+  return ParseEntry(bytes_.data() + start, index_++);
 }
 
 std::string ParseTitle(const std::uint8_t* field) {

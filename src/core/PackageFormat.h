@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "os/os.h"
 
@@ -57,9 +58,9 @@ struct TPackEntry {
   std::string Name() const { return std::string(FileName, NameLength); }
 };
 
-// Reads the catalogue record by record. Every failure raises: a failed open, a short read
-// (ReadFailure), a length byte above 80 or a negative PackedSize (naming the entry's index and
-// the bad value).
+// Reads the catalogue record by record, from a copy of the whole file taken at once. Every
+// failure raises: a failed open, a record that runs past the end (ReadFailure), a length byte
+// above 80 or a negative PackedSize (naming the entry's index and the bad value).
 class CatalogueReader {
  public:
   explicit CatalogueReader(const std::string& path);
@@ -67,10 +68,10 @@ class CatalogueReader {
   // The count from the last 4 bytes. Negative counts are passed on as they stand.
   std::int32_t Count() const { return count_; }
   TPackEntry Next();
-  void Close() { file_.Close(); }
 
  private:
-  os::File file_;
+  std::string path_;
+  std::vector<std::uint8_t> bytes_;
   std::int32_t count_ = 0;
   std::int32_t index_ = 0;
 };

@@ -1,0 +1,36 @@
+// A file read strictly forward in blocks of kReadAheadSize bytes, from which reads of any size are
+// served: the payload's many 16 KiB reads cost one system call per block. Reads behave as
+// os::File's: ReadExact raises cv::ReadFailure when the file ends first, and any other failure of
+// the file passes out as it is.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "os/os.h"
+
+namespace cv {
+
+constexpr std::size_t kReadAheadSize = 256 * 1024;
+
+class ReadAhead {
+ public:
+  ReadAhead() = default;
+  explicit ReadAhead(os::File file) : file_(std::move(file)) {}
+
+  void ReadExact(std::uint8_t* buffer, std::size_t count);
+  std::int64_t Size() { return file_.Size(); }
+  const std::string& Path() const { return file_.Path(); }
+  // Closes and reports a failed close; the destructor closes silently.
+  void Close() { file_.Close(); }
+
+ private:
+  os::File file_;
+  std::unique_ptr<std::uint8_t[]> block_;  // made at the first read
+  std::size_t at_ = 0;                     // the next byte to hand out
+  std::size_t end_ = 0;                    // the end of what the block holds
+};
+
+}  // namespace cv
