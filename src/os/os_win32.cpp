@@ -57,14 +57,20 @@ File File::OpenRead(const std::string& path) {
 }
 
 File File::Create(const std::string& path) {
-  // Windows refuses to replace a read-only file; Wine run by root would replace it all the same.
-  const DWORD existing = Attributes(path);
-  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    Raise("cannot create", path);
+  // In a fresh folder nothing is in the way, and the call that makes the new file is the only
+  // one. Only when a file of that name exists is its attribute read: Windows refuses to replace
+  // a read-only file, and Wine run by root would replace it all the same.
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (!IsValid(h) && GetLastError() == ERROR_FILE_EXISTS) {
+    const DWORD existing = Attributes(path);
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      Raise("cannot create", path);
+    }
+    h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                    nullptr);
   }
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!IsValid(h)) Raise("cannot create", path);
   return File(reinterpret_cast<std::intptr_t>(h), path);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/DeleteFolder.h"
 #include "os/os.h"
@@ -17,9 +18,10 @@ using cvtest::ScratchFolder;
 TEST(Win32File, ReadsWritesSeeksAndFailsLoudly) {
   ScratchFolder scratch;
   const std::string path = scratch.Text() + "data.bin";
-  {
+  // The second create finds the first file in the way and replaces it, shorter.
+  for (const char* bytes : {"first version, longer", "0123456789"}) {
     File out = File::Create(path);
-    out.WriteExact("0123456789", 10);
+    out.WriteExact(bytes, std::strlen(bytes));
     out.Close();
   }
   File in = File::OpenRead(path);
