@@ -40,6 +40,9 @@ HICON TApplication::Icon() {
 }
 
 void TApplication::ProcessMessages() {
+  // The extraction pumps at every read and write; asking the queue first costs a fraction of a
+  // PeekMessage that finds nothing.
+  if (!MessagesPending()) return;
   MSG message{};
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
     // No one ends the launcher by a quit message; its sequence decides when it stops.
@@ -48,6 +51,14 @@ void TApplication::ProcessMessages() {
     DispatchMessageW(&message);
     RethrowWindowFailure();
   }
+}
+
+bool TApplication::MessagesPending() {
+  return HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0;
+}
+
+bool TApplication::PaintingPending() {
+  return HIWORD(GetQueueStatus(QS_PAINT)) != 0;
 }
 
 int TApplication::MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption,

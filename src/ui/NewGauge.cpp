@@ -36,20 +36,46 @@ bool TNewGauge::AssignProperty(const LayoutProperty& property) {
   return AssignGaugeProperty(property) || TGraphicControl::AssignProperty(property);
 }
 
+bool TNewGauge::Look::operator==(const Look& other) const {
+  return width == other.width && height == other.height && barWidth == other.barWidth &&
+         text == other.text && fore == other.fore && back == other.back;
+}
+
+TNewGauge::Look TNewGauge::CurrentLook() const {
+  Look look;
+  look.width = Width();
+  look.height = Height();
+  look.fore = ForeColor();
+  look.back = BackColor();
+  const int innerWidth = look.width - 2 * kFrame;
+  if (innerWidth <= 0 || look.height - 2 * kFrame <= 0) return look;
+  const GaugeReading reading = ReadGauge(MinValue(), MaxValue(), Progress(), innerWidth);
+  // Only bounds more than 2147483647 apart put the bar outside the inner area.
+  look.barWidth = static_cast<int>(std::clamp<std::int64_t>(reading.barWidth, 0, innerWidth));
+  if (ShowText()) look.text = reading.text;
+  return look;
+}
+
+bool TNewGauge::NeedsRepaint() const {
+  return !(CurrentLook() == painted_);
+}
+
 void TNewGauge::Paint(Canvas& canvas) {
-  const int width = Width();
-  const int height = Height();
+  const Look look = CurrentLook();
+  const int width = look.width;
+  const int height = look.height;
   DrawBevelEdge(canvas, {0, 0, width, height}, kSunkenStyle);
   const int innerWidth = width - 2 * kFrame;
   const int innerHeight = height - 2 * kFrame;
-  if (innerWidth <= 0 || innerHeight <= 0) return;
+  if (innerWidth <= 0 || innerHeight <= 0) {
+    painted_ = look;
+    return;
+  }
 
   OffscreenPicture bar(canvas, innerWidth, innerHeight);
   OffscreenPicture rest(canvas, innerWidth, innerHeight);
-  const GaugeReading reading = ReadGauge(MinValue(), MaxValue(), Progress(), innerWidth);
-  // Only bounds more than 2147483647 apart put the bar outside the inner area.
-  const int c = static_cast<int>(std::clamp<std::int64_t>(reading.barWidth, 0, innerWidth));
-  const std::wstring text(reading.text.begin(), reading.text.end());  // ASCII only
+  const int c = look.barWidth;
+  const std::wstring text(look.text.begin(), look.text.end());  // ASCII only
   const std::wstring* shown = ShowText() ? &text : nullptr;
   DrawFace(bar, innerWidth, innerHeight, ForeColor(), BackColor(), shown, Font());
   DrawFace(rest, innerWidth, innerHeight, BackColor(), ForeColor(), shown, Font());
@@ -57,6 +83,7 @@ void TNewGauge::Paint(Canvas& canvas) {
                   {0, 0, c, innerHeight});
   canvas.CopyRect({kFrame + c, kFrame, width - kFrame, height - kFrame}, rest.GetCanvas(),
                   {c, 0, innerWidth, innerHeight});
+  painted_ = look;
 }
 
 }  // namespace ui

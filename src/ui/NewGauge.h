@@ -5,6 +5,8 @@
 // of GaugeValues; every change is painted before the write returns.
 #pragma once
 
+#include <string>
+
 #include "ui/Controls.h"
 #include "ui/GaugeRules.h"
 
@@ -22,8 +24,29 @@ class TNewGauge : public TGraphicControl, public GaugeValues {
   // cv::Failure, after the pictures already made are released.
   void Paint(Canvas& canvas) override;
 
+  // False while a paint would put the same pixels as the last one: same size, bar width,
+  // text and colours. A change of the values that alters none of those paints nothing.
+  bool NeedsRepaint() const;
+
  protected:
-  void Changed() override { Repaint(); }
+  void Changed() override {
+    if (NeedsRepaint()) Repaint();
+  }
+
+ private:
+  // What a paint shows, beyond the frame.
+  struct Look {
+    int width = -1;
+    int height = -1;
+    int barWidth = 0;
+    std::string text;  // empty when no text is shown
+    TColor fore{};
+    TColor back{};
+    bool operator==(const Look& other) const;
+  };
+  Look CurrentLook() const;
+
+  Look painted_;  // a width of -1: nothing painted yet
 };
 
 }  // namespace ui

@@ -89,7 +89,8 @@ void TForm1::AdvanceGauge(std::int32_t count) {
   // Summed wide: the gauge clamps to its bounds, which a 32-bit sum near the top could overflow.
   const std::int64_t sum = std::int64_t{Ng->Progress()} + count;
   Ng->SetProgress(static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX)));
-  Update();
+  // The gauge has painted itself; the rest of the window is painted only when some of it waits.
+  if (TApplication::PaintingPending()) Update();
 }
 
 void TForm1::DestroySplash() {

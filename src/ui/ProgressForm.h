@@ -32,7 +32,8 @@ class TForm1 : public TForm {
   // title is in the system ANSI code page; the start-up sentence follows it directly.
   void SetStatusText(const std::string& title);
   void SetGaugeMax(std::int32_t payloadSize);
-  // Also paints for a count of 0.
+  // Also for a count of 0: the gauge paints what its value changed, then whatever else of the
+  // window waits to be painted is painted.
   void AdvanceGauge(std::int32_t count);
   // Destroys the splash window, when there is one.
   void DestroySplash();

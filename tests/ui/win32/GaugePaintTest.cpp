@@ -201,5 +201,42 @@ TEST(GaugePaint, SystemColoursAreResolvedWhenDrawn) {
   EXPECT_EQ(surface.At(90, 10), GetSysColor(COLOR_WINDOWTEXT));
 }
 
+// After a paint, only a change of what would be drawn calls for another. Each gauge runs from 0
+// to 10000 and was painted at 0 with its text shown; 204 pixels wide (200 inside) the bar moves
+// every 0.5 %, 54 wide (50 inside) every 2 %, while the text moves every 1 %.
+TEST(GaugePaint, RepaintsOnlyWhenTheBarOrTheTextWouldChange) {
+  struct Case {
+    const char* what;
+    int width;
+    void (*change)(TNewGauge&);
+    bool repaint;
+  };
+  const Case cases[] = {
+      {"nothing", 204, [](TNewGauge&) {}, false},
+      {"progress within a pixel and a percent", 204, [](TNewGauge& g) { g.SetProgress(40); },
+       false},
+      {"the bar moves on, the text does not", 204, [](TNewGauge& g) { g.SetProgress(75); }, true},
+      {"the text moves on, the bar does not", 54, [](TNewGauge& g) { g.SetProgress(150); }, true},
+      {"the text is hidden", 204, [](TNewGauge& g) { g.SetShowText(false); }, true},
+      {"another bar colour", 204, [](TNewGauge& g) { g.SetForeColor(clWhite); }, true},
+      {"another size", 204, [](TNewGauge& g) { g.SetBounds(0, 0, 150, 23); }, true},
+      {"a new maximum that keeps the look", 204, [](TNewGauge& g) { g.SetMaxValue(10001); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::DibSurface surface(210, 23, kSentinel);
+    TNewGauge gauge(nullptr);
+    gauge.SetBounds(0, 0, c.width, 23);
+    gauge.SetMaxValue(10000);
+    gauge.SetProgress(0);
+    EXPECT_TRUE(gauge.NeedsRepaint());  // never painted
+    Canvas canvas = surface.GetCanvas();
+    gauge.Paint(canvas);
+    EXPECT_FALSE(gauge.NeedsRepaint());
+    c.change(gauge);
+    EXPECT_EQ(gauge.NeedsRepaint(), c.repaint);
+  }
+}
+
 }  // namespace
 }  // namespace ui
