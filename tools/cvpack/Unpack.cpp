@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "core/InflateStream.h"
 
@@ -11,7 +12,7 @@ namespace {
 // InflateStream's callbacks take no context, so the entry being inflated is described here, in
 // one place: set up for one entry, cleared when it is done.
 struct CurrentEntry {
-  host::File* Payload = nullptr;
+  PayloadReader* Payload = nullptr;
   std::int64_t PackedRemaining = 0;
   const PlainSink* Sink = nullptr;
   Progress* Gauge = nullptr;
@@ -50,7 +51,37 @@ std::string Hex32(std::uint32_t value) {
 
 }  // namespace
 
-std::string InflateEntry(host::File& payload, std::int64_t payloadSize, const MediumEntry& entry,
+void PayloadReader::Seek(std::int64_t offset) {
+  if (offset >= blockStart_ && offset <= blockStart_ + static_cast<std::int64_t>(end_)) {
+    at_ = static_cast<std::size_t>(offset - blockStart_);
+    return;
+  }
+  file_.Seek(offset);
+  blockStart_ = offset;
+  at_ = end_ = 0;
+}
+
+void PayloadReader::ReadExact(std::uint8_t* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    if (at_ == end_) {
+      if (block_.empty()) block_.resize(kBlockSize);
+      blockStart_ += static_cast<std::int64_t>(end_);
+      at_ = 0;
+      end_ = file_.ReadSome(block_.data(), block_.size());
+      if (end_ == 0) {
+        throw cv::ReadFailure("cannot read " + file_.Path() + ": it ended after " +
+                              std::to_string(done) + " of " + std::to_string(count) + " bytes");
+      }
+    }
+    const std::size_t n = std::min(count - done, end_ - at_);
+    std::memcpy(buffer + done, block_.data() + at_, n);
+    at_ += n;
+    done += n;
+  }
+}
+
+std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const MediumEntry& entry,
                          const PlainSink& sink, Progress& progress) {
   const std::int64_t end = entry.Offset + entry.Record.PackedSize;
   if (end > payloadSize) {

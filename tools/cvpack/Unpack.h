@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Host.h"
 #include "Medium.h"
@@ -14,12 +15,34 @@
 
 namespace cvpack {
 
+// The payload, read forward in large blocks from which the launcher's 16 KiB reads are served.
+// The entries are read in payload order, so the seek to each one's start is mostly to where the
+// reading stands already and costs nothing. Reads behave as host::File's.
+class PayloadReader {
+ public:
+  // file is read from its start.
+  explicit PayloadReader(host::File& file) : file_(file) {}
+  PayloadReader(const PayloadReader&) = delete;
+  PayloadReader& operator=(const PayloadReader&) = delete;
+
+  void Seek(std::int64_t offset);
+  void ReadExact(std::uint8_t* buffer, std::size_t count);
+
+ private:
+  static constexpr std::size_t kBlockSize = 256 * 1024;
+  host::File& file_;
+  std::vector<std::uint8_t> block_;
+  std::int64_t blockStart_ = 0;  // the file offset of block_[0]
+  std::size_t at_ = 0;           // the next byte to hand out
+  std::size_t end_ = 0;          // the end of what the block holds
+};
+
 using PlainSink = std::function<void(const std::uint8_t* bytes, std::size_t count)>;
 
 // Inflates entry from payload (payloadSize bytes long) into sink, which may be empty. Returns
 // empty when the launcher would have unpacked it, else what it would have failed on. Failures of
 // the sink come back the same way.
-std::string InflateEntry(host::File& payload, std::int64_t payloadSize, const MediumEntry& entry,
+std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const MediumEntry& entry,
                          const PlainSink& sink, Progress& progress);
 
 }  // namespace cvpack

@@ -29,7 +29,8 @@ int Verify(const VerifyOptions& options) {
   std::vector<std::string> faults = medium.Faults;
   std::int64_t plainBytes = 0;
   if (!medium.PayloadPath.empty()) {
-    host::File payload = host::File::OpenRead(medium.PayloadPath);
+    host::File payloadFile = host::File::OpenRead(medium.PayloadPath);
+    PayloadReader payload(payloadFile);
     const PlainSink count = [&](const std::uint8_t*, std::size_t n) {
       plainBytes += static_cast<std::int64_t>(n);
     };
@@ -81,7 +82,8 @@ int Extract(const ExtractOptions& options) {
     return 1;
   }
 
-  host::File payload = host::File::OpenRead(medium.PayloadPath);
+  host::File payloadFile = host::File::OpenRead(medium.PayloadPath);
+  PayloadReader payload(payloadFile);
   Progress progress("extract", medium.PayloadSize, options.Quiet);
   const std::string tempPath =
       host::Join(options.Target, ".cvpack-" + std::to_string(host::ProcessId()) + ".tmp");
