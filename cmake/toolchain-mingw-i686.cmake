@@ -10,5 +10,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# One file that runs from a CD: no MinGW runtime DLLs beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# One file that runs from a CD: no MinGW runtime DLLs beside it. Windows has no zlib1.dll, and one
+# lying beside the program would be loaded before any of our code runs: find_package(ZLIB) must
+# take the archive libz.a, not the import library libz.dll.a that it prefers otherwise (a library
+# given by its full path ignores -static).
+set(ZLIB_USE_STATIC_LIBS ON)
+# Address-space randomisation, no-execute data and terminal-server awareness, said explicitly
+# rather than left to the linker's defaults.
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-static -static-libgcc -static-libstdc++ -Wl,--dynamicbase,--nxcompat,--tsaware")

@@ -14,6 +14,7 @@
 #include "PrefixTemplate.h"
 #include "RegistryFile.h"
 #include "WinPaths.h"
+#include "WindowsImports.h"
 
 namespace fs = std::filesystem;
 
@@ -267,8 +268,13 @@ ProbeOutput Session::RunProbe(const std::vector<std::string>& args, Milliseconds
 
 WinProcess Session::Start(const std::string& program, const RunOptions& options) {
   EnsureKeeper();
-  const std::string windowsProgram =
-      !program.empty() && program[0] == '/' ? ToWindows(program) : program;
+  const bool unixProgram = !program.empty() && program[0] == '/';
+  const std::string windowsProgram = unixProgram ? ToWindows(program) : program;
+  if (unixProgram) {
+    CheckWindowsImports(program);
+  } else if (program.size() > 1 && program[1] == ':') {
+    CheckWindowsImports(ToUnix(program));
+  }
   std::string commandLine =
       options.commandLine
           ? *options.commandLine
