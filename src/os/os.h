@@ -158,7 +158,13 @@ std::string CommandLine();
 std::int32_t RunAndWait(const std::string& commandLine, int showMode);
 constexpr int kShowNormal = 5;  // SW_SHOW
 
-// Asks the system to restart (no force flag, no privilege acquired). The outcome is not reported.
+// Asks the system to restart, with the shutdown privilege enabled first and no force flag, so
+// that running programs can still ask the user to save work. A refused request is not reported
+// to the caller; its reason goes to the debugger (WriteDebugText).
 void RequestRestart();
+
+// Writes text (system ANSI code page) where a debugger or a support person's tool can read it;
+// nothing in a native build. Never raises.
+void WriteDebugText(const std::string& text);
 
 }  // namespace os

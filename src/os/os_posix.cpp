@@ -372,4 +372,6 @@ void RequestRestart() {
   // A native build never restarts the machine it runs on.
 }
 
+void WriteDebugText(const std::string& /*text*/) {}
+
 }  // namespace os

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "os/Win32Reason.h"
+#include "os/Win32Restart.h"
 #include "os/os.h"
 
 namespace os {
@@ -15,18 +17,7 @@ HANDLE AsHandle(std::intptr_t handle) {
 }
 
 std::string Reason(DWORD error) {
-  char* text = nullptr;
-  const DWORD n = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<char*>(&text),
-      0, nullptr);
-  std::string reason = n ? std::string(text, n) : "error " + std::to_string(error);
-  if (text) LocalFree(text);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                             reason.back() == '.' || reason.back() == ' ')) {
-    reason.pop_back();
-  }
-  return reason;
+  return win32::SystemReason(error);
 }
 
 [[noreturn]] void Raise(const std::string& what, const std::string& path) {
@@ -349,7 +340,17 @@ std::int32_t RunAndWait(const std::string& commandLine, int showMode) {
 }
 
 void RequestRestart() {
-  ExitWindowsEx(EWX_REBOOT, 0);
+  const std::string failure = win32::RequestRestart(win32::SystemRestartCalls());
+  if (!failure.empty()) WriteDebugText("cannot request a restart: " + failure);
+}
+
+void WriteDebugText(const std::string& text) {
+  const int n =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  if (n > 0)
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  OutputDebugStringW(wide.c_str());
 }
 
 }  // namespace os

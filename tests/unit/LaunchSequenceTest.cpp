@@ -197,8 +197,27 @@ TEST_F(LaunchSequenceTest, AFailureDuringTheHandOverShowsItsContext) {
 TEST_F(LaunchSequenceTest, TheRestartMarkerIsRemovedWithTheFolderAndARestartRequested) {
   package_.WriteTo(medium_);
   services_.innerProgram = [&] { cvtest::WriteBytes(TempName(17) + "/~~~~~~~~.~~~", ""); };
+  // The restart may end the process at any moment after it is asked for: everything is cleaned
+  // before.
+  bool folderAtRestart = true;
+  services_.atRestart = [&] { folderAtRestart = fs::exists(TempName(17)); };
   Run();
+  EXPECT_FALSE(folderAtRestart);
   EXPECT_FALSE(fs::exists(TempName(17)));
+  EXPECT_EQ(services_.restarts, 1);
+  EXPECT_TRUE(ui_.errorBoxes.empty());
+}
+
+TEST_F(LaunchSequenceTest, TheMarkerGoesBeforeTheRestartEvenWhenTheFolderMustStay) {
+  package_.WriteTo(medium_);
+  services_.innerProgram = [&] {
+    cvtest::WriteBytes(TempName(17) + "/~~~~~~~~.~~~", "");
+    fs::create_directory(TempName(17) + "/left behind");
+  };
+  std::vector<std::string> atRestart;
+  services_.atRestart = [&] { atRestart = ListFolder(TempName(17)); };
+  Run();
+  EXPECT_EQ(atRestart, std::vector<std::string>{"left behind"});
   EXPECT_EQ(services_.restarts, 1);
 }
 

@@ -40,7 +40,10 @@ class RecordingServices : public cv::LaunchServices {
   // Hands out the scripted draws, then 500, 501, ...
   int DrawNumber() override;
   std::int32_t RunAndWait(const std::string& commandLine, int showMode) override;
-  void RequestRestart() override { ++restarts; }
+  void RequestRestart() override {
+    ++restarts;
+    if (atRestart) atRestart();
+  }
 
   std::string programFolder;
   std::string tempFolder;
@@ -52,6 +55,8 @@ class RecordingServices : public cv::LaunchServices {
   // Plays the inner setup program; it sees the folder it was started in via commandLines.
   std::function<void()> innerProgram;
   int restarts = 0;
+  // Looks at the machine at the moment the restart is asked for.
+  std::function<void()> atRestart;
 };
 
 }  // namespace cvtest
