@@ -43,6 +43,7 @@ class CreateLimits : public ::testing::Test {
     options.Medium = medium_;
     options.Title = "T";
     options.Jobs = jobs;
+    options.Force = true;  // over the earlier package
     options.Quiet = true;
     return options;
   }

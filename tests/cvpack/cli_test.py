@@ -12,6 +12,7 @@ import argparse
 import json
 import os
 import random
+import re
 import shutil
 import struct
 import subprocess
@@ -32,6 +33,8 @@ ON_WINE = bool(OPTIONS.runner)
 ENV = dict(os.environ, LC_ALL="C.UTF-8")
 
 ZHONG_WEN = "中文说明.txt"
+MANUAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "cvpack",
+                      "cvpack.1")
 
 
 def sample(size, seed):
@@ -187,10 +190,28 @@ class Refusals(CvpackCase):
         self.make_files(files)
         for folder in folders:
             os.makedirs(self.path("src", folder))
-        _, err = self.create(*extra, title=title, expect=1)
+        _, err = self.create("--force", *extra, title=title, expect=1)
         self.assertIn(message, err)
         self.assertTrue(err.startswith("cvpack: "), err)
         self.assertSameFiles(self.snapshot("med"), earlier)
+
+    def test_an_earlier_package_stays_unless_forced(self):
+        self.make_files({"Setup.exe": b"MZ"})
+        self.create()
+        earlier = self.snapshot("med")
+        self.make_files({"new.txt": b"new"})
+        _, err = self.create(expect=1)
+        self.assertIn("med holds a package already (_SETUP.LST, _SETUP.z, _SETUP.LIB); "
+                      "--force replaces it", err.replace(os.sep, "/"))
+        self.assertSameFiles(self.snapshot("med"), earlier)
+        self.create("-f")
+        self.assertEqual([entry.name for entry in package_io.read_package(self.path("med")).entries],
+                         [b"Setup.exe", b"new.txt"])
+        # One file of a package is enough, in any letter case; the launcher beside it is no package.
+        self.make_files({"_setup.lib": bytes(556)}, folder="one")
+        self.assertIn("holds a package already (_setup.lib)", self.create(medium="one", expect=1)[1])
+        self.make_files({"setup.exe": b"MZ"}, folder="launcher")
+        self.create(medium="launcher")
 
     def test_a_subfolder_is_named(self):
         self.refuse({"a.txt": b"a"}, "sub is a folder", folders=["sub"])
@@ -446,6 +467,46 @@ class Usage(CvpackCase):
         for command in ["create", "list", "verify", "extract"]:
             with self.subTest(command=command):
                 self.assertIn("usage: cvpack " + command, self.run_cvpack(command, "--help")[0])
+
+    def help_options(self, *command):
+        """{spelling: takes a value} of every option that --help lists."""
+        found = {}
+        for line in self.run_cvpack(*command, "--help")[0].splitlines():
+            match = re.match(r"  (-[\w-]+)(?:, (--[\w-]+))?( [A-Z0-9][\w-]*)? ", line)
+            if match:
+                for spelling in match.group(1, 2):
+                    if spelling:
+                        found[spelling] = bool(match.group(3))
+        return found
+
+    @staticmethod
+    def manual_options():
+        """{command or "": spellings} from the OPTIONS section of the manual page, where each
+        option names its commands in parentheses; one that names none is the tool's and every
+        command's."""
+        with open(MANUAL, encoding="utf-8") as f:
+            section = f.read().split(".SH OPTIONS\n")[1].split("\n.SH ")[0]
+        options = {}
+        for item in section.split(".TP\n")[1:]:
+            first, second = (item.replace("\\-", "-").split("\n") + [""])[:2]
+            spellings = set(re.findall(r"(?<![\w-])--?[a-z][\w-]*", first))
+            commands = re.findall(r"[a-z]+", second) if second.startswith(".RB (") else None
+            for command in commands or ["", "create", "list", "verify", "extract"]:
+                options.setdefault(command, set()).update(spellings)
+        return options
+
+    def test_every_option_is_in_the_help_and_the_manual_and_is_taken(self):
+        manual = self.manual_options()
+        for command in ["", "create", "list", "verify", "extract"]:
+            with self.subTest(command=command):
+                words = [command] if command else []
+                listed = self.help_options(*words)
+                self.assertEqual(set(listed), manual[command])
+                if not command:
+                    continue
+                for spelling, takes_value in listed.items():
+                    # --help is looked at before any value, so "1" stands for every value.
+                    self.run_cvpack(command, spelling, *(["1"] if takes_value else []), "--help")
 
     def test_missing_folders_and_code_pages_exit_with_1(self):
         self.assertIn("nowhere is not a folder", self.run_cvpack("verify", "nowhere", expect=1)[1])

@@ -25,6 +25,9 @@ const char kToolHelp[] =
     "  verify MEDIUM_FOLDER                                 unpack in memory and check everything\n"
     "  extract MEDIUM_FOLDER TARGET_FOLDER                  unpack the files\n"
     "\n"
+    "options:\n"
+    "  -h, --help   this help\n"
+    "\n"
     "'cvpack COMMAND --help' describes a command and its options.\n"
     "Exit status: 0 done, 1 a bad package or a failed check, 2 a usage error or an unexpected\n"
     "failure.\n";
@@ -34,7 +37,8 @@ const char kCreateHelp[] =
     "\n"
     "Packs every file of SOURCE_FOLDER (no subfolders) into _SETUP.LST, _SETUP.z and _SETUP.LIB\n"
     "in MEDIUM_FOLDER, ordered by their encoded names. The files are written under temporary\n"
-    "names and put in place only when all three are complete.\n"
+    "names and put in place only when all three are complete. A package that MEDIUM_FOLDER\n"
+    "holds already stays unless --force is given.\n"
     "\n"
     "  -o, --output MEDIUM_FOLDER  where the package goes (made when missing)\n"
     "  --title TEXT                the title the launcher shows (at most 259 bytes encoded)\n"
@@ -42,7 +46,9 @@ const char kCreateHelp[] =
     "  --jobs N                    entries compressed at once (default: one per core)\n"
     "  --codepage CP               code page of names and title (default 936)\n"
     "  --block-file FILE           copy FILE as the block file, writing only its title field\n"
-    "  --quiet                     no progress bar\n";
+    "  -f, --force                 replace a package that MEDIUM_FOLDER holds already\n"
+    "  -q, --quiet                 no progress bar\n"
+    "  -h, --help                  this help\n";
 
 const char kListHelp[] =
     "usage: cvpack list MEDIUM_FOLDER [--json] [--codepage CP]\n"
@@ -51,26 +57,29 @@ const char kListHelp[] =
     "and name; the totals; and anything odd. Nothing is inflated.\n"
     "\n"
     "  --json          the same as one JSON object\n"
-    "  --codepage CP   code page of names and title (default 936)\n";
+    "  --codepage CP   code page of names and title (default 936)\n"
+    "  -h, --help      this help\n";
 
 const char kVerifyHelp[] =
-    "usage: cvpack verify MEDIUM_FOLDER [--codepage CP] [--quiet]\n"
+    "usage: cvpack verify MEDIUM_FOLDER [--codepage CP] [-q]\n"
     "\n"
     "Inflates every entry as the launcher does, compares each Adler-32 and checks every name.\n"
     "Exits with 0 only when the launcher would unpack the package without a failure.\n"
     "\n"
     "  --codepage CP   code page of names and title (default 936)\n"
-    "  --quiet         no progress bar\n";
+    "  -q, --quiet     no progress bar\n"
+    "  -h, --help      this help\n";
 
 const char kExtractHelp[] =
-    "usage: cvpack extract MEDIUM_FOLDER TARGET_FOLDER [--force] [--codepage CP] [--quiet]\n"
+    "usage: cvpack extract MEDIUM_FOLDER TARGET_FOLDER [-f] [--codepage CP] [-q]\n"
     "\n"
     "Unpacks every entry into TARGET_FOLDER (made when missing), by the launcher's rules: only\n"
     "plain names, each entry checked against its Adler-32 before it is kept.\n"
     "\n"
-    "  --force         replace files that exist already\n"
+    "  -f, --force     replace files that exist already\n"
     "  --codepage CP   code page of names (default 936)\n"
-    "  --quiet         no progress bar\n";
+    "  -q, --quiet     no progress bar\n"
+    "  -h, --help      this help\n";
 
 class UsageError : public std::runtime_error {
  public:
@@ -172,6 +181,7 @@ int ParseNumber(const std::string& command, const Parsed& parsed, const std::str
 
 const OptionRule kCodePage{"--codepage", "", true};
 const OptionRule kQuiet{"--quiet", "-q", false};
+const OptionRule kForce{"--force", "-f", false};
 
 int RunCommand(const std::string& command, const std::vector<std::string>& arguments) {
   if (command == "create") {
@@ -181,6 +191,7 @@ int RunCommand(const std::string& command, const std::vector<std::string>& argum
                                  {"--level", "", true},
                                  {"--jobs", "", true},
                                  {"--block-file", "", true},
+                                 kForce,
                                  kCodePage,
                                  kQuiet},
                                 1);
@@ -198,6 +209,7 @@ int RunCommand(const std::string& command, const std::vector<std::string>& argum
     options.Level = ParseNumber(command, parsed, "--level", cv::kDefaultLevel, 0, 9);
     options.Jobs = static_cast<unsigned>(ParseNumber(command, parsed, "--jobs", 0, 1, 1024));
     options.CodePage = ParseNumber(command, parsed, "--codepage", kDefaultCodePage, 1, 65535);
+    options.Force = parsed.Has("--force");
     options.Quiet = parsed.Has("--quiet");
     return Create(options);
   }
@@ -226,8 +238,7 @@ int RunCommand(const std::string& command, const std::vector<std::string>& argum
     return Verify(options);
   }
   if (command == "extract") {
-    const Parsed parsed =
-        Parse(command, arguments, {{"--force", "-f", false}, kCodePage, kQuiet}, 2);
+    const Parsed parsed = Parse(command, arguments, {kForce, kCodePage, kQuiet}, 2);
     if (parsed.Help) {
       host::WriteOut(kExtractHelp);
       return 0;

@@ -23,6 +23,7 @@ struct CreateOptions {
   int Level = cv::kDefaultLevel;
   unsigned Jobs = 0;  // 0: one per core
   int CodePage = kDefaultCodePage;
+  bool Force = false;  // replace a package that the medium folder holds already
   bool Quiet = false;
   cv::PackLimits Limits;
 };

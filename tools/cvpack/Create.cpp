@@ -282,11 +282,30 @@ std::vector<cv::TPackEntry> WritePayload(const std::vector<Source>& sources,
   return entries;
 }
 
+// Like extract, create replaces nothing unasked: a package in the medium folder, under any letter
+// case, stays unless --force is given.
+void RefuseExistingPackage(const std::string& medium) {
+  if (!host::IsFolder(medium)) return;
+  const std::vector<host::FolderEntry> listing = host::ListFolder(medium);
+  std::string found;
+  for (const char* name : {cv::kCatalogueName, cv::kPayloadName, cv::kBlockFileName}) {
+    for (const host::FolderEntry& entry : listing) {
+      if (UpperAscii(entry.Name) == UpperAscii(name)) {
+        found += (found.empty() ? "" : ", ") + entry.Name;
+      }
+    }
+  }
+  if (!found.empty()) {
+    throw cv::Failure(medium + " holds a package already (" + found + "); --force replaces it");
+  }
+}
+
 }  // namespace
 
 int Create(const CreateOptions& options) {
   host::CheckCodePage(options.CodePage);
   if (!host::IsFolder(options.Source)) throw cv::Failure(options.Source + " is not a folder");
+  if (!options.Force) RefuseExistingPackage(options.Medium);
   const std::string block = MakeBlock(options);
   const std::vector<Source> sources = CollectSources(options);
   host::MakeFolder(options.Medium);
