@@ -369,6 +369,30 @@ class Verify(CvpackCase):
         os.rename(self.path("med", ".cvpack-77.old._SETUP.z"), self.path("med", "_SETUP.z"))
         self.assertIn("note: .cvpack-77.new._SETUP.z is a new", self.verify(0))
 
+    def test_repeated_problems_are_summarised_after_twenty(self):
+        package_io.write_package(self.path("med"), [(b"a\\%d" % k, b"x") for k in range(30)] +
+                                 [(b"Setup.exe", b"MZ")] * 26)
+        err = self.verify(1)
+        self.assertEqual(err.count('": it holds "\\"'), 20)
+        self.assertIn("and 10 more", err)
+        self.assertEqual(err.count("has the name of"), 20)
+        self.assertIn("note: and 5 more", err)
+        self.assertIn("med: 30 faults", err)
+        self.assertLess(len(err.splitlines()), 50)
+
+    def test_a_large_sparse_catalogue_is_told_in_bounded_output(self):
+        # 4 MiB of zero records, next to nothing on the disk: every one an entry without a name
+        # and without a stream.
+        count = (4 << 20) // 93
+        with open(self.path("med", "_SETUP.LST"), "wb") as f:
+            f.seek(93 * count)
+            f.write(struct.pack("<i", count))
+        err = self.verify(1)
+        self.assertIn("and %d more" % (2 * count - 20), err)
+        self.assertLess(len(err.splitlines()), 60)
+        out, _ = self.run_cvpack("list", "med", "--json", expect=1)
+        self.assertEqual(json.loads(out)["entry_count"], count)
+
     def test_bad_records(self):
         for offset, data, message in [(0, b"\x51", "entry 0: name too long (81 bytes)"),
                                       (81, struct.pack("<i", -5), "negative packed size (-5)"),

@@ -43,59 +43,77 @@ std::string HexBytes(const std::string& bytes) {
 }
 
 // Shown names are valid UTF-8 by construction (decoded, or escaped to ASCII).
-std::string AsJson(const Medium& medium) {
-  std::string out = "{\n";
-  out += "  \"title\": " + (medium.HasTitle ? JsonString(medium.Title) : "null") + ",\n";
-  out += "  \"entries\": [";
-  for (std::size_t i = 0; i < medium.Entries.size(); ++i) {
-    const MediumEntry& entry = medium.Entries[i];
-    out += i ? ",\n    " : "\n    ";
-    out += "{\"index\": " + std::to_string(entry.Index) + ", \"name\": " + JsonString(entry.Shown) +
-           ", \"name_bytes\": \"" + HexBytes(entry.Record.Name()) +
-           "\", \"packed_size\": " + std::to_string(entry.Record.PackedSize) +
-           ", \"adler32\": " + std::to_string(entry.Record.Adler) +
-           ", \"offset\": " + std::to_string(entry.Offset) + "}";
-  }
-  out += medium.Entries.empty() ? "],\n" : "\n  ],\n";
-  out += "  \"entry_count\": " + std::to_string(medium.Count) + ",\n";
-  out += "  \"packed_total\": " + std::to_string(medium.PackedTotal) + ",\n";
-  out += "  \"payload_size\": " + std::to_string(medium.PayloadSize) + ",\n";
-  out += "  \"catalogue_size\": " + std::to_string(medium.CatalogueSize) + ",\n";
-  out += "  \"notes\": " + JsonList(medium.Notes) + ",\n";
-  out += "  \"faults\": " + JsonList(medium.Faults) + "\n";
-  return out + "}\n";
+std::string JsonEntry(const MediumEntry& entry) {
+  return "{\"index\": " + std::to_string(entry.Index) + ", \"name\": " + JsonString(entry.Shown) +
+         ", \"name_bytes\": \"" + HexBytes(entry.Record.Name()) +
+         "\", \"packed_size\": " + std::to_string(entry.Record.PackedSize) +
+         ", \"adler32\": " + std::to_string(entry.Record.Adler) +
+         ", \"offset\": " + std::to_string(entry.Offset) + "}";
 }
 
-std::string AsTable(const Medium& medium) {
-  std::string out =
-      "title: " + (medium.HasTitle ? medium.Title : std::string("(unreadable)")) + "\n";
+std::string TableEntry(const MediumEntry& entry) {
   char line[96];
-  std::snprintf(line, sizeof line, "%5s %12s %12s %8s  %s\n", "index", "offset", "packed",
-                "adler-32", "name");
-  out += line;
-  for (const MediumEntry& entry : medium.Entries) {
-    std::snprintf(line, sizeof line, "%5d %12lld %12d %08X  ", static_cast<int>(entry.Index),
-                  static_cast<long long>(entry.Offset), static_cast<int>(entry.Record.PackedSize),
-                  static_cast<unsigned>(entry.Record.Adler));
-    out += line + entry.Shown + "\n";
-  }
-  out += "total: " + std::to_string(medium.Entries.size()) + " entries, " +
-         std::to_string(medium.PackedTotal) + " bytes packed; payload " +
-         std::to_string(medium.PayloadSize) + " bytes\n";
-  for (const std::string& note : medium.Notes) out += "note: " + note + "\n";
-  for (const std::string& fault : medium.Faults) out += "fault: " + fault + "\n";
-  return out;
+  std::snprintf(line, sizeof line, "%5d %12lld %12d %08X  ", static_cast<int>(entry.Index),
+                static_cast<long long>(entry.Offset), static_cast<int>(entry.Record.PackedSize),
+                static_cast<unsigned>(entry.Record.Adler));
+  return line + entry.Shown + "\n";
 }
+
+// Output gathered into blocks of about 64 KiB: one write per block, whatever the entry count.
+class Output {
+ public:
+  ~Output() { Flush(); }
+  Output& operator<<(const std::string& text) {
+    buffer_ += text;
+    if (buffer_.size() >= 1 << 16) Flush();
+    return *this;
+  }
+  void Flush() {
+    if (!buffer_.empty()) host::WriteOut(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  std::string buffer_;
+};
 
 }  // namespace
 
 int List(const ListOptions& options) {
   host::CheckCodePage(options.CodePage);
-  const Medium medium = ReadMedium(options.Medium, options.CodePage);
-  host::WriteOut(options.Json ? AsJson(medium) : AsTable(medium));
-  if (medium.Faults.empty()) return 0;
-  Complain(options.Medium + ": " + std::to_string(medium.Faults.size()) +
-           (medium.Faults.size() == 1 ? " fault" : " faults") +
+  Medium medium = OpenMedium(options.Medium, options.CodePage);
+  Output out;
+  // The entries go out as they are read; what needs them all comes after them.
+  if (options.Json) {
+    out << "{\n  \"title\": " + (medium.HasTitle ? JsonString(medium.Title) : "null") + ",\n";
+    out << "  \"entries\": [";
+    ReadEntries(medium, [&out](const MediumEntry& entry) {
+      out << (entry.Index ? ",\n    " : "\n    ") + JsonEntry(entry);
+    });
+    out << (medium.EntriesRead == 0 ? "],\n" : "\n  ],\n");
+    out << "  \"entry_count\": " + std::to_string(medium.Count) + ",\n";
+    out << "  \"packed_total\": " + std::to_string(medium.PackedTotal) + ",\n";
+    out << "  \"payload_size\": " + std::to_string(medium.PayloadSize) + ",\n";
+    out << "  \"catalogue_size\": " + std::to_string(medium.CatalogueSize) + ",\n";
+    out << "  \"notes\": " + JsonList(medium.Notes.Lines()) + ",\n";
+    out << "  \"faults\": " + JsonList(medium.Faults.Lines()) + "\n}\n";
+  } else {
+    out << "title: " + (medium.HasTitle ? medium.Title : std::string("(unreadable)")) + "\n";
+    char line[96];
+    std::snprintf(line, sizeof line, "%5s %12s %12s %8s  %s\n", "index", "offset", "packed",
+                  "adler-32", "name");
+    out << line;
+    ReadEntries(medium, [&out](const MediumEntry& entry) { out << TableEntry(entry); });
+    out << "total: " + std::to_string(medium.EntriesRead) + " entries, " +
+               std::to_string(medium.PackedTotal) + " bytes packed; payload " +
+               std::to_string(medium.PayloadSize) + " bytes\n";
+    for (const std::string& note : medium.Notes.Lines()) out << "note: " + note + "\n";
+    for (const std::string& fault : medium.Faults.Lines()) out << "fault: " + fault + "\n";
+  }
+  out.Flush();
+  if (medium.Faults.Empty()) return 0;
+  Complain(options.Medium + ": " + std::to_string(medium.Faults.Count()) +
+           (medium.Faults.Count() == 1 ? " fault" : " faults") +
            "; the launcher would not unpack this package");
   return 1;
 }

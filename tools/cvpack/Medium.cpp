@@ -1,5 +1,6 @@
 #include "Medium.h"
 
+#include <algorithm>
 #include <map>
 
 #include "Host.h"
@@ -35,10 +36,10 @@ void ReadTitle(Medium& medium, int codePage) {
     host::File file = host::File::OpenRead(medium.BlockPath);
     medium.BlockSize = file.Size();
     if (medium.BlockSize < cv::kMinBlockFileSize) {
-      medium.Faults.push_back(std::string(cv::kBlockFileName) + " is " +
-                              std::to_string(medium.BlockSize) + " bytes; the launcher needs " +
-                              std::to_string(cv::kMinBlockFileSize) +
-                              " to read the title and ends without a word otherwise");
+      medium.Faults.Add(std::string(cv::kBlockFileName) + " is " +
+                        std::to_string(medium.BlockSize) + " bytes; the launcher needs " +
+                        std::to_string(cv::kMinBlockFileSize) +
+                        " to read the title and ends without a word otherwise");
       return;
     }
     std::uint8_t field[cv::kTitleSize];
@@ -47,19 +48,18 @@ void ReadTitle(Medium& medium, int codePage) {
     medium.Title = DisplayName(cv::ParseTitle(field), codePage);
     medium.HasTitle = true;
   } catch (const cv::Failure& failure) {
-    medium.Faults.push_back(failure.what());
+    medium.Faults.Add(failure.what());
   }
 }
 
-// True when every record the count promises could be read.
-bool ReadCatalogue(Medium& medium, int codePage) {
-  host::File file = host::File::OpenRead(medium.CataloguePath);
+// The count from the catalogue's last 4 bytes; false when there is none to read on.
+bool ReadCount(Medium& medium, host::File& file) {
   const std::int64_t size = file.Size();
   medium.CatalogueSize = size;
   const std::string name = cv::kCatalogueName;
   if (size < 4) {
-    medium.Faults.push_back(name + " is " + std::to_string(size) +
-                            " bytes, too short to hold the entry count");
+    medium.Faults.Add(name + " is " + std::to_string(size) +
+                      " bytes, too short to hold the entry count");
     return false;
   }
   std::uint8_t countBytes[4];
@@ -67,65 +67,103 @@ bool ReadCatalogue(Medium& medium, int codePage) {
   file.ReadExact(countBytes, sizeof countBytes);
   medium.Count = cv::ReadInt32LE(countBytes);
   if (medium.Count < 0) {
-    medium.Faults.push_back("the entry count is negative (" + std::to_string(medium.Count) + ")");
+    medium.Faults.Add("the entry count is negative (" + std::to_string(medium.Count) + ")");
     return false;
   }
   const std::int64_t expected = std::int64_t{cv::kEntryRecordSize} * medium.Count + 4;
   if (size != expected) {
-    medium.Notes.push_back(name + " is " + std::to_string(size) + " bytes; " +
-                           std::to_string(medium.Count) + " entries take 93 x " +
-                           std::to_string(medium.Count) + " + 4 = " + std::to_string(expected));
+    medium.Notes.Add(name + " is " + std::to_string(size) + " bytes; " +
+                     std::to_string(medium.Count) + " entries take 93 x " +
+                     std::to_string(medium.Count) + " + 4 = " + std::to_string(expected));
   }
-  std::int64_t offset = 0;
-  for (std::int32_t index = 0; index < medium.Count; ++index) {
+  return true;
+}
+
+// The records of the catalogue, read forward in large blocks.
+class RecordReader {
+ public:
+  RecordReader(host::File& file, std::int64_t size) : file_(file), size_(size) {}
+
+  // The first 89 bytes of record index; false when the catalogue ends inside them.
+  bool Read(std::int32_t index, std::uint8_t* record) {
     const std::int64_t start = std::int64_t{cv::kEntryRecordSize} * index;
-    if (start + cv::kEntryReadSize > size) {
-      medium.Faults.push_back("the catalogue ends inside entry " + std::to_string(index) + " of " +
-                              std::to_string(medium.Count));
-      return false;
+    if (start + cv::kEntryReadSize > size_) return false;
+    if (start < bufferStart_ || start + cv::kEntryReadSize > bufferStart_ + bufferFill_) {
+      bufferStart_ = start;
+      file_.Seek(start);
+      bufferFill_ = static_cast<std::int64_t>(file_.ReadSome(buffer_.data(), buffer_.size()));
+      if (bufferFill_ < cv::kEntryReadSize) return false;
     }
+    std::copy_n(buffer_.data() + (start - bufferStart_), cv::kEntryReadSize, record);
+    return true;
+  }
+
+ private:
+  host::File& file_;
+  std::int64_t size_;
+  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(cv::kEntryRecordSize * 4096);
+  std::int64_t bufferStart_ = 0;
+  std::int64_t bufferFill_ = 0;
+};
+
+// True when every record the count promises could be read.
+bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& visit) {
+  host::File file = host::File::OpenRead(medium.CataloguePath);
+  RecordReader reader(file, medium.CatalogueSize);
+  std::map<std::string, std::string> seen;  // folded name -> the first entry of that name
+  bool hasSetup = false;
+  std::int64_t offset = 0;
+  bool complete = true;
+  for (std::int32_t index = 0; index < medium.Count; ++index) {
     std::uint8_t record[cv::kEntryReadSize] = {};
-    file.Seek(start);
-    file.ReadExact(record, sizeof record);
+    if (!reader.Read(index, record)) {
+      medium.Faults.Add("the catalogue ends inside entry " + std::to_string(index) + " of " +
+                        std::to_string(medium.Count));
+      complete = false;
+      break;
+    }
     MediumEntry entry;
     entry.Index = index;
     try {
       entry.Record = cv::ParseEntry(record, index);
     } catch (const cv::Failure& failure) {
-      medium.Faults.push_back(failure.what());
-      return false;
+      medium.Faults.Add(failure.what());
+      complete = false;
+      break;
     }
     entry.Offset = offset;
     offset += entry.Record.PackedSize;
-    entry.Shown = DisplayName(entry.Record.Name(), codePage);
-    const std::string problems = EntryNameProblems(entry.Record.Name(), codePage, entry.Name);
+    entry.Shown = DisplayName(entry.Record.Name(), medium.CodePage);
+    const std::string problems =
+        EntryNameProblems(entry.Record.Name(), medium.CodePage, entry.Name);
     entry.NameOk = problems.empty();
-    if (!entry.NameOk) medium.Faults.push_back(Describe(entry) + ": " + problems);
-    const std::string note = EntryNameNote(entry.Record.Name(), codePage);
-    if (!note.empty()) medium.Notes.push_back(Describe(entry) + ": " + note);
-    medium.Entries.push_back(entry);
-  }
-  medium.PackedTotal = offset;
-  return true;
-}
+    if (!entry.NameOk) medium.Faults.Add(Describe(entry) + ": " + problems);
+    const std::string note = EntryNameNote(entry.Record.Name(), medium.CodePage);
+    if (!note.empty()) medium.Notes.Add(Describe(entry) + ": " + note);
 
-void NoteDuplicatesAndSetup(Medium& medium) {
-  std::map<std::string, const MediumEntry*> seen;
-  bool hasSetup = false;
-  for (const MediumEntry& entry : medium.Entries) {
     const std::string raw = entry.Record.Name();
     hasSetup = hasSetup || UpperAscii(raw) == UpperAscii(cv::kInnerSetupName);
     const std::string key = entry.NameOk ? host::FoldCase(entry.Name) : raw;
-    const auto [it, fresh] = seen.emplace(key, &entry);
-    if (!fresh) {
-      medium.Notes.push_back(Describe(entry) + " has the name of " + Describe(*it->second) +
-                             " (case aside): the later file replaces the earlier one");
+    const auto found = seen.find(key);
+    if (found != seen.end()) {
+      medium.Notes.Add(Describe(entry) + " has the name of " + found->second +
+                       " (case aside): the later file replaces the earlier one");
+    } else if (seen.size() < kNamesChecked) {
+      seen.emplace(key, Describe(entry));
+    } else if (seen.size() == kNamesChecked) {
+      medium.Notes.Add("names after the first " + std::to_string(kNamesChecked) +
+                       " were not checked for repeats");
+      seen.emplace(std::string(), std::string());  // the note once
     }
+    ++medium.EntriesRead;
+    medium.PackedTotal = offset;
+    if (visit) visit(entry);
   }
   if (!hasSetup) {
-    medium.Notes.push_back(std::string("no entry is named ") + cv::kInnerSetupName +
-                           ": the launcher will unpack the files and start nothing");
+    medium.Notes.Add(std::string("no entry is named ") + cv::kInnerSetupName +
+                     ": the launcher will unpack the files and start nothing");
   }
+  return complete;
 }
 
 }  // namespace
@@ -134,10 +172,25 @@ std::string Describe(const MediumEntry& entry) {
   return "entry " + std::to_string(entry.Index) + " " + Quoted(entry.Shown);
 }
 
-Medium ReadMedium(const std::string& folder, int codePage) {
+void Problems::Add(std::string problem) {
+  if (shown_.size() < kShown) shown_.push_back(std::move(problem));
+  ++count_;
+}
+
+std::vector<std::string> Problems::Lines() const {
+  std::vector<std::string> lines = shown_;
+  if (count_ > static_cast<std::int64_t>(shown_.size())) {
+    lines.push_back("and " + std::to_string(count_ - static_cast<std::int64_t>(shown_.size())) +
+                    " more");
+  }
+  return lines;
+}
+
+Medium OpenMedium(const std::string& folder, int codePage) {
   if (!host::IsFolder(folder)) throw cv::Failure(folder + " is not a folder");
   Medium medium;
   medium.Folder = folder;
+  medium.CodePage = codePage;
   const std::vector<host::FolderEntry> listing = host::ListFolder(folder);
   medium.CataloguePath = FindPackageFile(folder, listing, cv::kCatalogueName);
   medium.PayloadPath = FindPackageFile(folder, listing, cv::kPayloadName);
@@ -145,11 +198,11 @@ Medium ReadMedium(const std::string& folder, int codePage) {
   for (const auto& [path, name] : {std::pair{medium.CataloguePath, cv::kCatalogueName},
                                    std::pair{medium.PayloadPath, cv::kPayloadName},
                                    std::pair{medium.BlockPath, cv::kBlockFileName}}) {
-    if (path.empty()) medium.Faults.push_back(std::string(name) + " is missing from " + folder);
+    if (path.empty()) medium.Faults.Add(std::string(name) + " is missing from " + folder);
   }
   for (const host::FolderEntry& entry : listing) {
     const std::string kind = LeftoverKind(entry.Name);
-    if (!kind.empty()) medium.Notes.push_back(entry.Name + " is " + kind);
+    if (!kind.empty()) medium.Notes.Add(entry.Name + " is " + kind);
   }
 
   if (!medium.BlockPath.empty()) ReadTitle(medium, codePage);
@@ -157,31 +210,47 @@ Medium ReadMedium(const std::string& folder, int codePage) {
     try {
       medium.PayloadSize = host::File::OpenRead(medium.PayloadPath).Size();
     } catch (const cv::Failure& failure) {
-      medium.Faults.push_back(failure.what());
+      medium.Faults.Add(failure.what());
       medium.PayloadPath.clear();
     }
   }
-  bool complete = false;
   if (!medium.CataloguePath.empty()) {
     try {
-      complete = ReadCatalogue(medium, codePage);
+      host::File file = host::File::OpenRead(medium.CataloguePath);
+      medium.CountRead = ReadCount(medium, file);
     } catch (const cv::Failure& failure) {
-      medium.Faults.push_back(failure.what());
+      medium.Faults.Add(failure.what());
+    }
+  }
+  return medium;
+}
+
+void ReadEntries(Medium& medium, const std::function<void(const MediumEntry&)>& visit) {
+  bool complete = false;
+  if (medium.CountRead) {
+    try {
+      complete = ReadRecords(medium, visit);
+    } catch (const cv::Failure& failure) {
+      medium.Faults.Add(failure.what());
     }
   }
   if (complete && !medium.PayloadPath.empty()) {
     const std::int64_t surplus = medium.PayloadSize - medium.PackedTotal;
     if (surplus > 0) {
-      medium.Notes.push_back(std::to_string(surplus) +
-                             " bytes after the last stream: never read, and the launcher's gauge "
-                             "stops short of its end");
+      medium.Notes.Add(std::to_string(surplus) +
+                       " bytes after the last stream: never read, and the launcher's gauge "
+                       "stops short of its end");
     } else if (surplus < 0) {
-      medium.Faults.push_back("the payload is " + std::to_string(medium.PayloadSize) +
-                              " bytes but its streams take " + std::to_string(medium.PackedTotal) +
-                              ": it is truncated");
+      medium.Faults.Add("the payload is " + std::to_string(medium.PayloadSize) +
+                        " bytes but its streams take " + std::to_string(medium.PackedTotal) +
+                        ": it is truncated");
     }
   }
-  NoteDuplicatesAndSetup(medium);
+}
+
+Medium ReadMedium(const std::string& folder, int codePage, std::vector<MediumEntry>& entries) {
+  Medium medium = OpenMedium(folder, codePage);
+  ReadEntries(medium, [&entries](const MediumEntry& entry) { entries.push_back(entry); });
   return medium;
 }
 

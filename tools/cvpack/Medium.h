@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,22 +26,52 @@ struct MediumEntry {
   std::string Name;
 };
 
+// Problems of one kind, as many as there are, of which only the first kShown are kept: a
+// catalogue of millions of bad records is told in a few lines and the rest counted.
+class Problems {
+ public:
+  static constexpr std::size_t kShown = 20;
+
+  void Add(std::string problem);
+  bool Empty() const { return count_ == 0; }
+  std::int64_t Count() const { return count_; }
+  // The kept ones, then "and N more" when there were more.
+  std::vector<std::string> Lines() const;
+
+ private:
+  std::vector<std::string> shown_;
+  std::int64_t count_ = 0;
+};
+
 struct Medium {
   std::string Folder;
+  int CodePage = 0;
   std::string CataloguePath, PayloadPath, BlockPath;  // empty when the file is missing
   std::int64_t CatalogueSize = 0, PayloadSize = 0, BlockSize = 0;
   bool HasTitle = false;
-  std::string Title;  // as shown, when HasTitle
-  std::int32_t Count = 0;
-  std::vector<MediumEntry> Entries;  // the records that could be read, in catalogue order
-  std::int64_t PackedTotal = 0;      // sum of their PackedSize
-  std::vector<std::string> Faults;
-  std::vector<std::string> Notes;
+  std::string Title;             // as shown, when HasTitle
+  std::int32_t Count = 0;        // the entry count, when CountRead
+  bool CountRead = false;        // the count was there and not negative
+  std::int32_t EntriesRead = 0;  // records read by ReadEntries
+  std::int64_t PackedTotal = 0;  // sum of their PackedSize
+  Problems Faults;
+  Problems Notes;
 };
 
-// Reads the catalogue, measures the payload and reads the title. Failures to read become faults;
-// only a folder that cannot be listed at all raises.
-Medium ReadMedium(const std::string& folder, int codePage);
+// Reads everything but the records: finds the three files, measures the payload, reads the
+// title and the entry count. Failures to read become faults; only a folder that cannot be listed
+// at all raises.
+Medium OpenMedium(const std::string& folder, int codePage);
+
+// Reads the records in catalogue order and hands each one to visit as soon as it is read, with
+// memory bounded whatever the count; then the checks that need them all (surplus or missing
+// payload bytes, names repeated, no inner setup program). The names kept to find repeats are
+// bounded too (kNamesChecked); beyond them a note says that the rest went unchecked.
+constexpr std::size_t kNamesChecked = 100000;
+void ReadEntries(Medium& medium, const std::function<void(const MediumEntry&)>& visit);
+
+// OpenMedium and ReadEntries with every record kept, for extract, which writes them all anyway.
+Medium ReadMedium(const std::string& folder, int codePage, std::vector<MediumEntry>& entries);
 
 // "entry 3 "name"" for messages.
 std::string Describe(const MediumEntry& entry);

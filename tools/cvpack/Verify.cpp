@@ -14,10 +14,10 @@ namespace cvpack {
 namespace {
 
 void ReportNotes(const Medium& medium) {
-  for (const std::string& note : medium.Notes) Complain("note: " + note);
+  for (const std::string& note : medium.Notes.Lines()) Complain("note: " + note);
 }
 
-std::string Faults(std::size_t count) {
+std::string Faults(std::int64_t count) {
   return std::to_string(count) + (count == 1 ? " fault" : " faults");
 }
 
@@ -25,39 +25,41 @@ std::string Faults(std::size_t count) {
 
 int Verify(const VerifyOptions& options) {
   host::CheckCodePage(options.CodePage);
-  const Medium medium = ReadMedium(options.Medium, options.CodePage);
-  std::vector<std::string> faults = medium.Faults;
+  Medium medium = OpenMedium(options.Medium, options.CodePage);
   std::int64_t plainBytes = 0;
-  if (!medium.PayloadPath.empty()) {
+  if (medium.PayloadPath.empty()) {
+    ReadEntries(medium, nullptr);
+  } else {
     host::File payloadFile = host::File::OpenRead(medium.PayloadPath);
     PayloadReader payload(payloadFile);
     const PlainSink count = [&](const std::uint8_t*, std::size_t n) {
       plainBytes += static_cast<std::int64_t>(n);
     };
     Progress progress("verify", medium.PayloadSize, options.Quiet);
-    for (const MediumEntry& entry : medium.Entries) {
+    ReadEntries(medium, [&](const MediumEntry& entry) {
       const std::string fault = InflateEntry(payload, medium.PayloadSize, entry, count, progress);
-      if (!fault.empty()) faults.push_back(Describe(entry) + ": " + fault);
-    }
+      if (!fault.empty()) medium.Faults.Add(Describe(entry) + ": " + fault);
+    });
   }
-  for (const std::string& fault : faults) Complain(fault);
+  for (const std::string& fault : medium.Faults.Lines()) Complain(fault);
   ReportNotes(medium);
-  if (!faults.empty()) {
-    Complain(options.Medium + ": " + Faults(faults.size()) +
+  if (!medium.Faults.Empty()) {
+    Complain(options.Medium + ": " + Faults(medium.Faults.Count()) +
              "; the launcher would not unpack this package");
     return 1;
   }
-  host::WriteOut("ok: " + std::to_string(medium.Entries.size()) + " entries, " +
+  host::WriteOut("ok: " + std::to_string(medium.EntriesRead) + " entries, " +
                  std::to_string(plainBytes) + " bytes unpacked, every Adler-32 matches\n");
   return 0;
 }
 
 int Extract(const ExtractOptions& options) {
   host::CheckCodePage(options.CodePage);
-  const Medium medium = ReadMedium(options.Medium, options.CodePage);
-  if (!medium.Faults.empty()) {
-    for (const std::string& fault : medium.Faults) Complain(fault);
-    Complain(options.Medium + ": " + Faults(medium.Faults.size()) + "; nothing was extracted");
+  std::vector<MediumEntry> entries;
+  const Medium medium = ReadMedium(options.Medium, options.CodePage, entries);
+  if (!medium.Faults.Empty()) {
+    for (const std::string& fault : medium.Faults.Lines()) Complain(fault);
+    Complain(options.Medium + ": " + Faults(medium.Faults.Count()) + "; nothing was extracted");
     return 1;
   }
   ReportNotes(medium);
@@ -68,7 +70,7 @@ int Extract(const ExtractOptions& options) {
   std::map<std::string, std::string> pathByName;
   std::vector<std::string> paths;
   bool blocked = false;
-  for (const MediumEntry& entry : medium.Entries) {
+  for (const MediumEntry& entry : entries) {
     const auto [it, fresh] =
         pathByName.emplace(host::FoldCase(entry.Name), host::Join(options.Target, entry.Name));
     paths.push_back(it->second);
@@ -87,8 +89,8 @@ int Extract(const ExtractOptions& options) {
   Progress progress("extract", medium.PayloadSize, options.Quiet);
   const std::string tempPath =
       host::Join(options.Target, ".cvpack-" + std::to_string(host::ProcessId()) + ".tmp");
-  for (std::size_t k = 0; k < medium.Entries.size(); ++k) {
-    const MediumEntry& entry = medium.Entries[k];
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const MediumEntry& entry = entries[k];
     TempFile temp(tempPath);
     host::File out = host::File::Create(temp.Path());
     const PlainSink write = [&](const std::uint8_t* bytes, std::size_t count) {
@@ -105,8 +107,8 @@ int Extract(const ExtractOptions& options) {
     temp.MoveTo(paths[k]);
   }
   progress.Finish();
-  host::WriteOut("extracted " + std::to_string(medium.Entries.size()) + " entries into " +
-                 options.Target + "\n");
+  host::WriteOut("extracted " + std::to_string(entries.size()) + " entries into " + options.Target +
+                 "\n");
   return 0;
 }
 
