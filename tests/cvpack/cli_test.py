@@ -123,7 +123,8 @@ class RoundTrip(CvpackCase):
         self.assertEqual(listing["title"], "测试安装")
         self.assertEqual(
             [(e["name"], e["packed_size"], e["adler32"], e["offset"]) for e in listing["entries"]],
-            [(e.name.decode("gbk"), e.packed_size, e.adler, e.offset) for e in package.entries])
+            [(e.name.decode("gbk"), e.packed_size, "%08X" % e.adler, e.offset)
+             for e in package.entries])
         self.assertEqual(listing["payload_size"], package.payload_size)
         self.assertEqual((listing["notes"], listing["faults"]), ([], []))
 
@@ -353,6 +354,16 @@ class Verify(CvpackCase):
         self.assertIn("_SETUP.LIB is 555 bytes; the launcher needs 556", self.verify(1))
         os.remove(self.path("med", "_SETUP.z"))
         self.assertIn("_SETUP.z is missing", self.verify(1))
+        # Without a catalogue nothing is known of the entries, Setup.exe among them.
+        os.remove(self.path("med", "_SETUP.LST"))
+        err = self.verify(1)
+        self.assertIn("_SETUP.LST is missing", err)
+        self.assertNotIn("Setup.exe", err)
+        os.remove(self.path("med", "_SETUP.LIB"))
+        err = self.verify(1)
+        self.assertIn("med holds no package: _SETUP.LST, _SETUP.z and _SETUP.LIB are all missing",
+                      err.replace(os.sep, "/"))
+        self.assertIn("cvpack: med: 1 fault;", err.replace(os.sep, "/"))
 
     def test_leftovers_of_an_interrupted_create_are_named(self):
         # Stopped after moving the earlier _SETUP.z aside, before the new one went in.

@@ -42,21 +42,27 @@ std::string HexBytes(const std::string& bytes) {
   return out;
 }
 
+// As the table shows it, so that the two forms can be compared by eye.
+std::string AdlerHex(std::uint32_t adler) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(adler));
+  return hex;
+}
+
 // Shown names are valid UTF-8 by construction (decoded, or escaped to ASCII).
 std::string JsonEntry(const MediumEntry& entry) {
   return "{\"index\": " + std::to_string(entry.Index) + ", \"name\": " + JsonString(entry.Shown) +
          ", \"name_bytes\": \"" + HexBytes(entry.Record.Name()) +
-         "\", \"packed_size\": " + std::to_string(entry.Record.PackedSize) +
-         ", \"adler32\": " + std::to_string(entry.Record.Adler) +
-         ", \"offset\": " + std::to_string(entry.Offset) + "}";
+         "\", \"packed_size\": " + std::to_string(entry.Record.PackedSize) + ", \"adler32\": \"" +
+         AdlerHex(entry.Record.Adler) + "\"" + ", \"offset\": " + std::to_string(entry.Offset) +
+         "}";
 }
 
 std::string TableEntry(const MediumEntry& entry) {
   char line[96];
-  std::snprintf(line, sizeof line, "%5d %12lld %12d %08X  ", static_cast<int>(entry.Index),
-                static_cast<long long>(entry.Offset), static_cast<int>(entry.Record.PackedSize),
-                static_cast<unsigned>(entry.Record.Adler));
-  return line + entry.Shown + "\n";
+  std::snprintf(line, sizeof line, "%5d %12lld %12d ", static_cast<int>(entry.Index),
+                static_cast<long long>(entry.Offset), static_cast<int>(entry.Record.PackedSize));
+  return line + AdlerHex(entry.Record.Adler) + "  " + entry.Shown + "\n";
 }
 
 // Output gathered into blocks of about 64 KiB: one write per block, whatever the entry count.

@@ -159,7 +159,8 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
     medium.PackedTotal = offset;
     if (visit) visit(entry);
   }
-  if (!hasSetup) {
+  // Whether Setup.exe is among the entries is known only from a catalogue read to its end.
+  if (complete && !hasSetup) {
     medium.Notes.Add(std::string("no entry is named ") + cv::kInnerSetupName +
                      ": the launcher will unpack the files and start nothing");
   }
@@ -195,10 +196,15 @@ Medium OpenMedium(const std::string& folder, int codePage) {
   medium.CataloguePath = FindPackageFile(folder, listing, cv::kCatalogueName);
   medium.PayloadPath = FindPackageFile(folder, listing, cv::kPayloadName);
   medium.BlockPath = FindPackageFile(folder, listing, cv::kBlockFileName);
-  for (const auto& [path, name] : {std::pair{medium.CataloguePath, cv::kCatalogueName},
-                                   std::pair{medium.PayloadPath, cv::kPayloadName},
-                                   std::pair{medium.BlockPath, cv::kBlockFileName}}) {
-    if (path.empty()) medium.Faults.Add(std::string(name) + " is missing from " + folder);
+  if (medium.CataloguePath.empty() && medium.PayloadPath.empty() && medium.BlockPath.empty()) {
+    medium.Faults.Add(folder + " holds no package: " + cv::kCatalogueName + ", " +
+                      cv::kPayloadName + " and " + cv::kBlockFileName + " are all missing");
+  } else {
+    for (const auto& [path, name] : {std::pair{medium.CataloguePath, cv::kCatalogueName},
+                                     std::pair{medium.PayloadPath, cv::kPayloadName},
+                                     std::pair{medium.BlockPath, cv::kBlockFileName}}) {
+      if (path.empty()) medium.Faults.Add(std::string(name) + " is missing from " + folder);
+    }
   }
   for (const host::FolderEntry& entry : listing) {
     const std::string kind = LeftoverKind(entry.Name);
