@@ -6,6 +6,7 @@
 
 #include "os/Win32Reason.h"
 #include "os/Win32Restart.h"
+#include "os/Win32TempPath.h"
 #include "os/os.h"
 
 namespace os {
@@ -262,14 +263,16 @@ void FolderHold::Release() noexcept {
   handle_ = kInvalid;
 }
 
-std::string TempFolder() {
-  char buffer[MAX_PATH];
-  const DWORD n = GetTempPathA(MAX_PATH, buffer);
-  // A result longer than the buffer leaves nothing usable in it.
-  if (n == 0 || n > MAX_PATH) return {};
-  std::string folder(buffer, n);
+std::string TempFolderFromAnswer(unsigned long result, const char* buffer) {
+  if (result == 0 || result > MAX_PATH) return {};
+  std::string folder(buffer, result);
   if (FindLastBackslash(folder) != folder.size() - 1) folder += '\\';
   return folder;
+}
+
+std::string TempFolder() {
+  char buffer[MAX_PATH];
+  return TempFolderFromAnswer(GetTempPathA(MAX_PATH, buffer), buffer);
 }
 
 std::string ProgramFolder() {

@@ -81,6 +81,29 @@ TEST_F(ExtractionTest, UnpacksEveryEntryWithItsBytesAndDrivesTheGauge) {
   EXPECT_GE(ui_.pumps, ui_.advanceCalls + 4);
 }
 
+// Each callback pumps first, before it touches a file: a pump here swaps the file the callback
+// works on, and the callback must read from, or write to, the file it finds after the pump.
+TEST_F(ExtractionTest, EachCallbackPumpsBeforeItReadsOrWrites) {
+  LauncherState& state = Launcher();
+  cvtest::WriteBytes(medium_ + "/before", "before the pump");
+  cvtest::WriteBytes(medium_ + "/after", "after the pump!");
+  state.PackFile = ReadAhead(os::File::OpenRead(medium_ + "/before"));
+  state.PackedRemaining = 15;
+  ui_.onPump = [&] { state.PackFile = ReadAhead(os::File::OpenRead(medium_ + "/after")); };
+  std::uint8_t buffer[16384] = {};
+  ASSERT_EQ(ReadPacked(buffer, sizeof buffer), 15);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 15), "after the pump!");
+
+  state.OutFile = os::File::Create(target_ + "/before");
+  ui_.onPump = [&] { state.OutFile = os::File::Create(target_ + "/after"); };
+  WritePlain(buffer, 15);
+  ui_.onPump = nullptr;
+  state.OutFile.Close();
+  EXPECT_EQ(ReadBytes(target_ + "/after"), "after the pump!");
+  EXPECT_EQ(ReadBytes(target_ + "/before"), "");
+  EXPECT_EQ(ui_.pumps, 2);
+}
+
 TEST_F(ExtractionTest, SurplusPayloadBytesLeaveTheGaugeShortOfItsMaximum) {
   TestPackage package;
   package.entries = {{"a", "abc"}};

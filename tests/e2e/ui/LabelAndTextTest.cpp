@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "harness/Subprocess.h"
 #include "ui/FormTestRun.h"
 
 namespace uitest {
@@ -200,6 +201,20 @@ TEST(UiProgressWindowClose, TheCloseBoxOnlyHidesTheWindow) {
   EXPECT_FALSE(still.front().visible);
   EXPECT_TRUE(run.Process().Running());
   run.Stop();  // CloseWindows destroys it, and formtest ends normally
+}
+
+// The window layer's own tests that need a screen (suites named *OnScreen, such as the label's
+// text read back from the progress window's model), run in a session, which has one.
+TEST(UiLabel, TheWindowTestsThatNeedAScreenPass) {
+  e2e::Session session;
+  const std::string report = session.Folder() + "/onscreen.xml";
+  e2e::RunOptions run;
+  run.args = "--gtest_filter=*OnScreen.* --gtest_output=xml:" + session.ToWindows(report);
+  const e2e::RunResult result = session.Run(e2e::WinProgram("cv_ui_tests.exe"), run);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0u) << "the failures are in run-*.out among the artifacts";
+  const std::string xml = e2e::ReadText(report);
+  EXPECT_NE(xml.find("<testsuites tests=\"1\" failures=\"0\""), std::string::npos) << xml;
 }
 
 }  // namespace

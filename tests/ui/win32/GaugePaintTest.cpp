@@ -144,6 +144,64 @@ TEST(GaugePaint, TextCentredInTheOppositeColourOnEachSide) {
   EXPECT_NEAR((ink.top + ink.bottom) / 2, 2 + 19 / 2, 3);
 }
 
+// The text's cell at x = (IW div 2) - (TW div 2), y = (IH div 2) - (TH div 2), each halving on
+// its own, pixel for pixel: the reference faces draw the same text at that point, and the inner
+// area must be the left c columns of the bar face and the rest of the other. An even inner width
+// and an odd text width tell the two halvings apart from (IW - TW) div 2.
+TEST(GaugePaint, TextCellExactlyWhereTheHalvingsPutIt) {
+  FontSpec font;  // Ng's own font in the progress window's layout
+  font.name = "MS Sans Serif";
+  font.height = -11;
+  font.bold = true;
+  font.charset = kAnsiCharset;
+  struct Row {
+    Gauge gauge;
+    const wchar_t* text;
+    int c;
+  } rows[] = {
+      {{239, 23, 0, 100, 0, true}, L"0 %", 0},       {{240, 23, 0, 100, 0, true}, L"0 %", 0},
+      {{239, 23, 5, 5, 5, true}, L"error", 0},       {{240, 24, 5, 5, 5, true}, L"error", 0},
+      {{239, 23, 0, 100, 100, true}, L"100 %", 235}, {{241, 22, 0, 100, 50, true}, L"50 %", 118},
+      {{242, 23, 0, 100, 59, true}, L"58 %", 140},  // 59 reads 58: the ratio is rounded first
+      {{20, 23, 0, 100, 100, true}, L"100 %", 16},  // wider than the inner area: cut both sides
+  };
+  for (const Row& row : rows) {
+    const Gauge& g = row.gauge;
+    const int iw = g.width - 4;
+    const int ih = g.height - 4;
+    test::DibSurface surface(g.width, g.height, kSentinel);
+    TNewGauge gauge(nullptr);
+    gauge.SetFont(font);
+    gauge.SetBounds(0, 0, g.width, g.height);
+    gauge.SetMaxValue(g.max);
+    gauge.SetMinValue(g.min);
+    gauge.SetProgress(g.progress);
+    Canvas canvas = surface.GetCanvas();
+    gauge.Paint(canvas);
+
+    test::DibSurface bar(iw, ih, kNavy);
+    test::DibSurface rest(iw, ih, kWhite);
+    Canvas barCanvas = bar.GetCanvas();
+    const SIZE extent = barCanvas.TextExtent(row.text, font);
+    const int x = iw / 2 - extent.cx / 2;
+    const int y = ih / 2 - extent.cy / 2;
+    barCanvas.TextOut(x, y, row.text, font, clWhite, clNavy);
+    rest.GetCanvas().TextOut(x, y, row.text, font, clNavy, clWhite);
+
+    int wrong = 0;
+    std::string first;
+    for (int py = 0; py < ih; ++py) {
+      for (int px = 0; px < iw; ++px) {
+        const COLORREF expected = px < row.c ? bar.At(px, py) : rest.At(px, py);
+        if (surface.At(2 + px, 2 + py) == expected) continue;
+        if (wrong++ == 0) first = std::to_string(px) + "," + std::to_string(py);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << g.width << "x" << g.height << " text width " << extent.cx
+                        << ": first wrong pixel of the inner area at " << first;
+  }
+}
+
 TEST(GaugePaint, EqualBoundsReadErrorWithNoBar) {
   test::DibSurface withText(239, 23, kSentinel);
   PaintGauge(withText, {239, 23, 0, 0, 0, true});

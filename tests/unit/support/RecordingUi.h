@@ -21,7 +21,10 @@ class RecordingUi : public cv::ProgressUi {
   void SetGaugeMax(std::int32_t payloadSize) override;
   void AdvanceGauge(std::int32_t count) override;
   void CloseWindows() override;
-  void PumpEvents() override { ++pumps; }
+  void PumpEvents() override {
+    ++pumps;
+    if (onPump) onPump();
+  }
   void ShowErrorBox(const std::string& gbkText) override;
 
   // The calls in order; consecutive AdvanceGauge calls are summed into one line.
@@ -30,7 +33,8 @@ class RecordingUi : public cv::ProgressUi {
   std::int64_t advanced = 0;
   int advanceCalls = 0;
   int pumps = 0;
-  bool splashFound = false;  // what ShowSplash answers
+  std::function<void()> onPump;  // runs inside every pump, as a window event would
+  bool splashFound = false;      // what ShowSplash answers
 };
 
 class RecordingServices : public cv::LaunchServices {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/DeleteFolder.h"
+#include "os/Win32TempPath.h"
 #include "os/os.h"
 #include "support/TestFiles.h"
 
@@ -127,6 +128,57 @@ TEST(Win32Text, DeleteFolderSparesTheSiblingOfAFolderEndingIn5C) {
   cv::DeleteFolder(dm + cheng);
   EXPECT_FALSE(FolderExists(dm + cheng));
   EXPECT_TRUE(FileExists(dm + cheng + cheng + "x.txt"));
+}
+
+// The environment variable of the process, put back at the end of the test.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name) : name_(name) {
+    char value[32768];
+    const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+    had_ = n > 0 && n < sizeof value;
+    if (had_) value_.assign(value, n);
+  }
+  ~SavedVariable() { SetEnvironmentVariableA(name_, had_ ? value_.c_str() : nullptr); }
+  SavedVariable(const SavedVariable&) = delete;
+  SavedVariable& operator=(const SavedVariable&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string value_;
+};
+
+// GetTempPathA takes TMP, then TEMP, and adds the trailing backslash. An answer that does not fit
+// its 260 characters, whether the system gives 0 or the size it would need, is no folder at all:
+// the launcher then shows its temporary-folder box instead of unpacking somewhere else.
+TEST(Win32Machine, ATemporaryFolderLongerThanMaxPathIsNone) {
+  SavedVariable tmp("TMP");
+  SavedVariable temp("TEMP");
+  const auto setBoth = [](const std::string& value) {
+    SetEnvironmentVariableA("TMP", value.c_str());
+    SetEnvironmentVariableA("TEMP", value.c_str());
+  };
+  const std::string fits = "C:\\" + std::string(255, 't');  // 258 characters, 259 with "\\"
+  setBoth(fits);
+  EXPECT_EQ(TempFolder(), fits + "\\");
+  for (const std::size_t length : {259u, 260u, 300u, 1000u}) {
+    setBoth("C:\\" + std::string(length - 3, 't'));
+    EXPECT_EQ(TempFolder(), "") << length << " characters";
+  }
+}
+
+// The answers Windows gives and Wine does not: a folder too long for the buffer is answered with
+// the size it would need, and the buffer holds nothing usable then.
+TEST(Win32Machine, TheTemporaryFolderAnswerIsReadWithinItsBuffer) {
+  std::string buffer(1000, 'x');
+  const std::string path = "C:\\" + std::string(255, 't') + "\\";  // 259 characters
+  path.copy(buffer.data(), path.size());
+  EXPECT_EQ(TempFolderFromAnswer(259, buffer.c_str()), path);
+  EXPECT_EQ(TempFolderFromAnswer(258, buffer.c_str()), path);  // the backslash added
+  EXPECT_EQ(TempFolderFromAnswer(0, buffer.c_str()), "");
+  EXPECT_EQ(TempFolderFromAnswer(261, buffer.c_str()), "");
+  EXPECT_EQ(TempFolderFromAnswer(32768, buffer.c_str()), "");
 }
 
 class RunAndWaitTest : public ::testing::Test {
