@@ -404,6 +404,30 @@ class Verify(CvpackCase):
         out, _ = self.run_cvpack("list", "med", "--json", expect=1)
         self.assertEqual(json.loads(out)["entry_count"], count)
 
+    def test_json_gives_each_entry_its_outcome_and_the_problems_in_catalogue_order(self):
+        good = json.loads(self.run_cvpack("verify", "med", "--json", "-q")[0])
+        self.assertEqual([(e["name"], e["adler32"], e["ok"], e["fault"]) for e in good["entries"]],
+                         [(e.name.decode("gbk"), "%08X" % e.adler, True, None)
+                          for e in self.entries])
+        self.assertEqual((good["ok"], good["faults"], good["fault_count"]), (True, [], 0))
+        self.assertEqual(good["unpacked_bytes"], sum(len(data) for data in self.FILES.values()))
+
+        # A bad stream before a bad name: the stream's fault comes first, as the launcher would
+        # meet it, though the name is found while the catalogue is read.
+        package_io.write_package(self.path("med"), [
+            (b"Setup.exe", b"MZ"), (b"a.bin", b"abc", {"adler": 7}), (b"..\\evil.exe", b"x")])
+        out, err = self.run_cvpack("verify", "med", "--json", "-q", expect=1)
+        bad = json.loads(out)
+        self.assertEqual([e["ok"] for e in bad["entries"]], [True, False, False])
+        self.assertIn("but the catalogue records 00000007", bad["entries"][1]["fault"])
+        self.assertIn('it holds "\\"', bad["entries"][2]["fault"])
+        self.assertEqual([fault.split(":")[0] for fault in bad["faults"]],
+                         ['entry 1 "a.bin"', 'entry 2 "..\\evil.exe"'])
+        self.assertEqual((bad["ok"], bad["fault_count"]), (False, 2))
+        self.assertIn("med: 2 faults", err.replace(os.sep, "/"))
+        table = self.verify(1)
+        self.assertLess(table.index('entry 1 "a.bin"'), table.index('entry 2 "..\\evil.exe"'))
+
     def test_bad_records(self):
         for offset, data, message in [(0, b"\x51", "entry 0: name too long (81 bytes)"),
                                       (81, struct.pack("<i", -5), "negative packed size (-5)"),

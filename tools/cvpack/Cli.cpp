@@ -61,11 +61,12 @@ const char kListHelp[] =
     "  -h, --help      this help\n";
 
 const char kVerifyHelp[] =
-    "usage: cvpack verify MEDIUM_FOLDER [--codepage CP] [-q]\n"
+    "usage: cvpack verify MEDIUM_FOLDER [--json] [--codepage CP] [-q]\n"
     "\n"
     "Inflates every entry as the launcher does, compares each Adler-32 and checks every name.\n"
     "Exits with 0 only when the launcher would unpack the package without a failure.\n"
     "\n"
+    "  --json          the outcome as one JSON object, each entry with its Adler-32 and fault\n"
     "  --codepage CP   code page of names and title (default 936)\n"
     "  -q, --quiet     no progress bar\n"
     "  -h, --help      this help\n";
@@ -182,6 +183,7 @@ int ParseNumber(const std::string& command, const Parsed& parsed, const std::str
 const OptionRule kCodePage{"--codepage", "", true};
 const OptionRule kQuiet{"--quiet", "-q", false};
 const OptionRule kForce{"--force", "-f", false};
+const OptionRule kJson{"--json", "", false};
 
 int RunCommand(const std::string& command, const std::vector<std::string>& arguments) {
   if (command == "create") {
@@ -214,7 +216,7 @@ int RunCommand(const std::string& command, const std::vector<std::string>& argum
     return Create(options);
   }
   if (command == "list") {
-    const Parsed parsed = Parse(command, arguments, {{"--json", "", false}, kCodePage}, 1);
+    const Parsed parsed = Parse(command, arguments, {kJson, kCodePage}, 1);
     if (parsed.Help) {
       host::WriteOut(kListHelp);
       return 0;
@@ -226,7 +228,7 @@ int RunCommand(const std::string& command, const std::vector<std::string>& argum
     return List(options);
   }
   if (command == "verify") {
-    const Parsed parsed = Parse(command, arguments, {kCodePage, kQuiet}, 1);
+    const Parsed parsed = Parse(command, arguments, {kJson, kCodePage, kQuiet}, 1);
     if (parsed.Help) {
       host::WriteOut(kVerifyHelp);
       return 0;
@@ -234,6 +236,7 @@ int RunCommand(const std::string& command, const std::vector<std::string>& argum
     VerifyOptions options;
     options.Medium = parsed.Positional[0];
     options.CodePage = ParseNumber(command, parsed, "--codepage", kDefaultCodePage, 1, 65535);
+    options.Json = parsed.Has("--json");
     options.Quiet = parsed.Has("--quiet");
     return Verify(options);
   }

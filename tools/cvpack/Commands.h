@@ -37,6 +37,7 @@ struct ListOptions {
 struct VerifyOptions {
   std::string Medium;
   int CodePage = kDefaultCodePage;
+  bool Json = false;
   bool Quiet = false;
 };
 

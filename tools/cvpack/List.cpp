@@ -4,33 +4,10 @@
 #include "Commands.h"
 #include "Host.h"
 #include "Medium.h"
+#include "Report.h"
 
 namespace cvpack {
 namespace {
-
-std::string JsonString(const std::string& utf8) {
-  std::string out = "\"";
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(byte));
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-std::string JsonList(const std::vector<std::string>& items) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + JsonString(items[i]);
-  return out + "]";
-}
 
 std::string HexBytes(const std::string& bytes) {
   std::string out;
@@ -40,13 +17,6 @@ std::string HexBytes(const std::string& bytes) {
     out += pair;
   }
   return out;
-}
-
-// As the table shows it, so that the two forms can be compared by eye.
-std::string AdlerHex(std::uint32_t adler) {
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(adler));
-  return hex;
 }
 
 // Shown names are valid UTF-8 by construction (decoded, or escaped to ASCII).
@@ -64,24 +34,6 @@ std::string TableEntry(const MediumEntry& entry) {
                 static_cast<long long>(entry.Offset), static_cast<int>(entry.Record.PackedSize));
   return line + AdlerHex(entry.Record.Adler) + "  " + entry.Shown + "\n";
 }
-
-// Output gathered into blocks of about 64 KiB: one write per block, whatever the entry count.
-class Output {
- public:
-  ~Output() { Flush(); }
-  Output& operator<<(const std::string& text) {
-    buffer_ += text;
-    if (buffer_.size() >= 1 << 16) Flush();
-    return *this;
-  }
-  void Flush() {
-    if (!buffer_.empty()) host::WriteOut(buffer_);
-    buffer_.clear();
-  }
-
- private:
-  std::string buffer_;
-};
 
 }  // namespace
 

@@ -137,6 +137,7 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
     const std::string problems =
         EntryNameProblems(entry.Record.Name(), medium.CodePage, entry.Name);
     entry.NameOk = problems.empty();
+    entry.NameProblems = problems;
     if (!entry.NameOk) medium.Faults.Add(Describe(entry) + ": " + problems);
     const std::string note = EntryNameNote(entry.Record.Name(), medium.CodePage);
     if (!note.empty()) medium.Notes.Add(Describe(entry) + ": " + note);

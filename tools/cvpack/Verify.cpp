@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "Host.h"
 #include "NameRules.h"
+#include "Report.h"
 #include "Spill.h"
 #include "Unpack.h"
 
@@ -21,14 +22,33 @@ std::string Faults(std::int64_t count) {
   return std::to_string(count) + (count == 1 ? " fault" : " faults");
 }
 
+// One entry's outcome: the name's fault first, then the data's, as the launcher meets them.
+std::string JsonEntry(const MediumEntry& entry, const std::string& dataFault) {
+  const std::string fault = !entry.NameOk ? entry.NameProblems : dataFault;
+  return "{\"index\": " + std::to_string(entry.Index) + ", \"name\": " + JsonString(entry.Shown) +
+         ", \"adler32\": \"" + AdlerHex(entry.Record.Adler) +
+         "\", \"ok\": " + (fault.empty() ? "true" : "false") +
+         ", \"fault\": " + (fault.empty() ? "null" : JsonString(fault)) + "}";
+}
+
 }  // namespace
 
 int Verify(const VerifyOptions& options) {
   host::CheckCodePage(options.CodePage);
   Medium medium = OpenMedium(options.Medium, options.CodePage);
+  Output out;
+  if (options.Json) {
+    out << "{\n  \"title\": " + (medium.HasTitle ? JsonString(medium.Title) : "null") + ",\n";
+    out << "  \"entries\": [";
+  }
+  // Every entry's problems go in as the entry is met, so they stand in catalogue order.
+  const auto report = [&](const MediumEntry& entry, const std::string& dataFault) {
+    if (!dataFault.empty()) medium.Faults.Add(Describe(entry) + ": " + dataFault);
+    if (options.Json) out << (entry.Index ? ",\n    " : "\n    ") + JsonEntry(entry, dataFault);
+  };
   std::int64_t plainBytes = 0;
   if (medium.PayloadPath.empty()) {
-    ReadEntries(medium, nullptr);
+    ReadEntries(medium, [&](const MediumEntry& entry) { report(entry, {}); });
   } else {
     host::File payloadFile = host::File::OpenRead(medium.PayloadPath);
     PayloadReader payload(payloadFile);
@@ -37,19 +57,32 @@ int Verify(const VerifyOptions& options) {
     };
     Progress progress("verify", medium.PayloadSize, options.Quiet);
     ReadEntries(medium, [&](const MediumEntry& entry) {
-      const std::string fault = InflateEntry(payload, medium.PayloadSize, entry, count, progress);
-      if (!fault.empty()) medium.Faults.Add(Describe(entry) + ": " + fault);
+      report(entry, InflateEntry(payload, medium.PayloadSize, entry, count, progress));
     });
   }
-  for (const std::string& fault : medium.Faults.Lines()) Complain(fault);
-  ReportNotes(medium);
-  if (!medium.Faults.Empty()) {
+  const bool ok = medium.Faults.Empty();
+  if (options.Json) {
+    out << (medium.EntriesRead == 0 ? "],\n" : "\n  ],\n");
+    out << "  \"entries_read\": " + std::to_string(medium.EntriesRead) + ",\n";
+    out << "  \"unpacked_bytes\": " + std::to_string(plainBytes) + ",\n";
+    out << "  \"notes\": " + JsonList(medium.Notes.Lines()) + ",\n";
+    out << "  \"faults\": " + JsonList(medium.Faults.Lines()) + ",\n";
+    out << "  \"fault_count\": " + std::to_string(medium.Faults.Count()) + ",\n";
+    out << std::string("  \"ok\": ") + (ok ? "true" : "false") + "\n}\n";
+    out.Flush();
+  } else {
+    for (const std::string& fault : medium.Faults.Lines()) Complain(fault);
+    ReportNotes(medium);
+  }
+  if (!ok) {
     Complain(options.Medium + ": " + Faults(medium.Faults.Count()) +
              "; the launcher would not unpack this package");
     return 1;
   }
-  host::WriteOut("ok: " + std::to_string(medium.EntriesRead) + " entries, " +
-                 std::to_string(plainBytes) + " bytes unpacked, every Adler-32 matches\n");
+  if (!options.Json) {
+    out << "ok: " + std::to_string(medium.EntriesRead) + " entries, " + std::to_string(plainBytes) +
+               " bytes unpacked, every Adler-32 matches\n";
+  }
   return 0;
 }
 

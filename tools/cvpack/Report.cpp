@@ -1,0 +1,50 @@
+#include "Report.h"
+
+#include <cstdio>
+
+#include "Host.h"
+
+namespace cvpack {
+
+std::string JsonString(const std::string& utf8) {
+  std::string out = "\"";
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(byte));
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonList(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + JsonString(items[i]);
+  return out + "]";
+}
+
+std::string AdlerHex(std::uint32_t adler) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(adler));
+  return hex;
+}
+
+Output& Output::operator<<(const std::string& text) {
+  buffer_ += text;
+  if (buffer_.size() >= 1 << 16) Flush();
+  return *this;
+}
+
+void Output::Flush() {
+  if (!buffer_.empty()) host::WriteOut(buffer_);
+  buffer_.clear();
+}
+
+}  // namespace cvpack

@@ -1,0 +1,33 @@
+// What list and verify print alike: JSON text, the Adler-32 as the table shows it, and standard
+// output gathered into large writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cvpack {
+
+// utf8 as a JSON string, quotes included; control characters escaped.
+std::string JsonString(const std::string& utf8);
+// ["a", "b"]
+std::string JsonList(const std::vector<std::string>& items);
+// Eight upper-case hex digits, in the table and in JSON alike, so the two compare by eye.
+std::string AdlerHex(std::uint32_t adler);
+
+// Output gathered into blocks of about 64 KiB: one write per block, whatever the entry count.
+class Output {
+ public:
+  Output() = default;
+  ~Output() { Flush(); }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  Output& operator<<(const std::string& text);
+  void Flush();
+
+ private:
+  std::string buffer_;
+};
+
+}  // namespace cvpack
