@@ -160,7 +160,6 @@ class Media:
                 medium.mkdir()
                 for name in ("_SETUP.LST", "_SETUP.z", "_SETUP.LIB"):
                     os.link(self.work / label / name, medium / name)
-                shutil.copyfile(self.win / "setup.exe", medium / "setup.exe")
                 if mode == "N":
                     write_bmp(medium / "Setup.bmp")
         subprocess.run(["zip", "-q", "-9", "-j", "-r", str(self.work / "many.zip"), str(corpus)],
@@ -234,18 +233,22 @@ class Wine:
 
 def run_measured(argv, env=None, cwd=None, stdout=subprocess.DEVNULL):
     """Seconds of wall time and peak resident KiB of one run; raises when it fails."""
-    # Not a pipe: Wine's helper processes inherit it and would hold it open.
-    with tempfile.TemporaryFile() as errors:
+    # Not a pipe: Wine's helper processes inherit it and would hold it open. The peak resident
+    # size comes from GNU time, which is small: a child forked from this Python would carry
+    # Python's own peak into its count.
+    with tempfile.TemporaryFile() as errors, tempfile.NamedTemporaryFile() as peak:
         start = time.perf_counter()
-        process = subprocess.Popen(argv, env=env, cwd=cwd, stdout=stdout, stderr=errors)
-        _, status, usage = os.wait4(process.pid, 0)
+        process = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak.name] + argv, env=env,
+                                   cwd=cwd, stdout=stdout, stderr=errors)
+        process.wait()
         seconds = time.perf_counter() - start
-        process.returncode = os.waitstatus_to_exitcode(status)
         errors.seek(0)
         err = errors.read().decode(errors="replace")
+        text = open(peak.name).read().split()
+        rss = int(text[-1]) if text and text[-1].isdigit() else 0
     if process.returncode != 0:
         raise RuntimeError(f"{' '.join(map(str, argv))} failed ({process.returncode}): {err[-2000:]}")
-    return seconds, usage.ru_maxrss
+    return seconds, rss
 
 
 def fresh(folder):
@@ -382,6 +385,10 @@ class Bench:
             size = (self.work / label / "_SETUP.LST").stat().st_size
             self.entries[label] = int.from_bytes(
                 (self.work / label / "_SETUP.LST").read_bytes()[size - 4:], "little")
+        # The media are kept from run to run; the launcher is the one just built.
+        for label in ("many", "large", "small"):
+            for mode in ("S", "N"):
+                shutil.copyfile(self.win / "setup.exe", self.work / f"{label}-{mode}" / "setup.exe")
         if self.wine:
             self.wine.start()
         try:
@@ -550,6 +557,8 @@ def main():
     parser.add_argument("--no-wine", action="store_true")
     parser.add_argument("--no-create", action="store_true")
     parser.add_argument("--no-growth", action="store_true")
+    parser.add_argument("--prepare", action="store_true",
+                        help="only make the corpus and the media, which later runs reuse")
     parser.add_argument("--create-large", action="store_true",
                         help="also pack the large entry in every round")
     args = parser.parse_args()
@@ -565,6 +574,8 @@ def main():
 
     work = args.work / f"data-{args.corpus_mb}mb-{args.files}f-{args.large_mib}mib"
     Media(args, work, args.native, args.win).make()
+    if args.prepare:
+        return
     bench = Bench(args, work, args.native, args.win)
     started = time.time()
     bench.run()
