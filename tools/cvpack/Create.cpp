@@ -1,10 +1,12 @@
 // cvpack create: every regular file of a folder into a package.
 //
-// Entries are compressed on several threads, each streamed through deflate into a Spill (memory
-// while small, a temporary file beyond that), while this thread appends the finished ones to the
-// payload in catalogue order. Workers never run more than a window of entries ahead of the
-// appender, so memory and temporary space stay bounded whatever the folder holds. An entry's
-// stream depends only on its bytes and the level, so the package is the same for any --jobs.
+// Entries are cut into pieces (BlockDeflate.h), compressed on several threads, each streamed
+// through deflate into a Spill (memory while small, a temporary file beyond that), while this
+// thread appends the finished ones to the payload in catalogue order, each entry's pieces between
+// its zlib header and trailer. Workers never run more than a window of pieces ahead of the
+// appender, so memory and temporary space stay bounded whatever the folder holds, and a large file
+// keeps every thread busy. An entry's stream depends only on its bytes and the level, so the
+// package is the same for any --jobs.
 //
 // All three files are written under temporary names in the medium folder and renamed into place
 // only when all are complete; on any failure the temporaries go and an earlier package stays.
@@ -16,6 +18,9 @@
 #include <mutex>
 #include <thread>
 
+#include <zlib.h>
+
+#include "BlockDeflate.h"
 #include "Commands.h"
 #include "Host.h"
 #include "NameRules.h"
@@ -117,10 +122,12 @@ std::string MakeBlock(const CreateOptions& options) {
   }
 }
 
-struct Job {
-  const Source* From = nullptr;
+// One piece of one entry's stream (BlockDeflate.h).
+struct Piece {
+  std::size_t Entry = 0;
+  std::int64_t Index = 0;
   std::unique_ptr<Spill> Stream;
-  cv::DeflateResult Result;
+  PieceResult Result;
   bool Done = false;
 };
 
@@ -128,12 +135,22 @@ class ParallelCompressor {
  public:
   ParallelCompressor(const std::vector<Source>& sources, const CreateOptions& options,
                      const std::string& tempPrefix, Progress& progress)
-      : options_(options), tempPrefix_(tempPrefix), progress_(progress), jobs_(sources.size()) {
-    for (std::size_t k = 0; k < sources.size(); ++k) jobs_[k].From = &sources[k];
+      : sources_(sources), options_(options), tempPrefix_(tempPrefix), progress_(progress) {
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+      const std::int64_t count = PieceCount(sources[k].Size);
+      firstPiece_.push_back(pieces_.size());
+      for (std::int64_t i = 0; i < count; ++i) {
+        pieces_.emplace_back();
+        pieces_.back().Entry = k;
+        pieces_.back().Index = i;
+      }
+    }
+    firstPiece_.push_back(pieces_.size());
     unsigned threads = options.Jobs != 0 ? options.Jobs : std::thread::hardware_concurrency();
-    threads = std::max(1u, std::min<unsigned>(threads, std::max<std::size_t>(1, sources.size())));
-    // Two entries per thread keep every thread busy while the appender copies one out.
-    window_ = 2 * std::size_t{threads};
+    threads = std::max(1u, std::min<unsigned>(threads, std::max<std::size_t>(1, pieces_.size())));
+    // Pieces are small, so a window of several per thread keeps every thread busy while the
+    // appender waits for a slow one, and bounds what is held at about a megabyte per thread.
+    window_ = 4 * std::size_t{threads};
     try {
       for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
     } catch (...) {
@@ -147,24 +164,27 @@ class ParallelCompressor {
   ParallelCompressor(const ParallelCompressor&) = delete;
   ParallelCompressor& operator=(const ParallelCompressor&) = delete;
 
-  // Waits for entry k, redrawing the progress bar meanwhile. The first failure of any entry
+  // The pieces of entry k are firstPiece(k) up to firstPiece(k + 1).
+  std::size_t FirstPiece(std::size_t k) const { return firstPiece_[k]; }
+
+  // Waits for piece p, redrawing the progress bar meanwhile. The first failure of any piece
   // is passed on: the others were stopped because of it.
-  Job& Wait(std::size_t k) {
+  Piece& Wait(std::size_t p) {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!jobs_[k].Done && !firstError_) {
+    while (!pieces_[p].Done && !firstError_) {
       changed_.wait_for(lock, std::chrono::milliseconds(100));
       progress_.Tick();
     }
     if (firstError_) std::rethrow_exception(firstError_);
-    return jobs_[k];
+    return pieces_[p];
   }
 
-  // Entry k is in the payload: its spill goes, and a worker may start one more entry.
-  void Appended(std::size_t k) {
-    jobs_[k].Stream.reset();
+  // Piece p is in the payload: its spill goes, and a worker may start one more piece.
+  void Appended(std::size_t p) {
+    pieces_[p].Stream.reset();
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      appended_ = k + 1;
+      appended_ = p + 1;
     }
     changed_.notify_all();
   }
@@ -182,25 +202,26 @@ class ParallelCompressor {
 
   void Work() {
     for (;;) {
-      std::size_t k = 0;
+      std::size_t p = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(
-            lock, [this] { return stop_ || next_ >= jobs_.size() || next_ < appended_ + window_; });
-        if (stop_ || next_ >= jobs_.size()) return;
-        k = next_++;
+        changed_.wait(lock, [this] {
+          return stop_ || next_ >= pieces_.size() || next_ < appended_ + window_;
+        });
+        if (stop_ || next_ >= pieces_.size()) return;
+        p = next_++;
       }
-      Job& job = jobs_[k];
+      Piece& piece = pieces_[p];
       std::exception_ptr error;
       try {
-        job.Stream = std::make_unique<Spill>(tempPrefix_ + std::to_string(k) + ".tmp");
-        job.Result = Compress(*job.From, *job.Stream);
+        piece.Stream = std::make_unique<Spill>(tempPrefix_ + std::to_string(p) + ".tmp");
+        piece.Result = Compress(sources_[piece.Entry], piece.Index, *piece.Stream);
       } catch (...) {
         error = std::current_exception();
       }
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        job.Done = true;
+        piece.Done = true;
         if (error && !stop_) firstError_ = error;
         if (error) stop_ = true;
       }
@@ -208,25 +229,18 @@ class ParallelCompressor {
     }
   }
 
-  cv::DeflateResult Compress(const Source& from, Spill& to) {
-    host::File in = host::File::OpenRead(from.Path);
-    const auto source = [&](std::uint8_t* buffer, std::size_t size) {
-      if (stopRequested()) throw cv::Failure("stopped");
-      const std::size_t n = in.ReadSome(buffer, size);
-      progress_.Advance(static_cast<std::int64_t>(n));
-      return n;
-    };
-    // An entry that alone outgrows the payload is refused before it is compressed in full.
-    const auto sink = [&](const std::uint8_t* bytes, std::size_t count) {
+  PieceResult Compress(const Source& from, std::int64_t index, Spill& to) {
+    // A piece that alone outgrows the payload is refused before it is compressed in full.
+    const PieceSink sink = [&](const std::uint8_t* bytes, std::size_t count) {
       cv::CheckPayloadGrowth(to.Size(), static_cast<std::int64_t>(count),
                              options_.Limits.MaxPayloadSize);
       to.Write(bytes, count);
     };
     try {
-      const cv::DeflateResult result =
-          cv::DeflateStream(source, sink, options_.Level, options_.Limits.MaxEntrySize);
+      const PieceResult result = DeflatePiece(
+          from.Path, from.Size, index, options_.Level, options_.Limits.MaxEntrySize, sink,
+          [this](std::int64_t n) { progress_.Advance(n); }, [this] { return stopRequested(); });
       to.Finish();
-      in.Close();
       return result;
     } catch (const cv::Failure& failure) {
       throw cv::Failure(from.Path + ": " + failure.what());
@@ -238,11 +252,13 @@ class ParallelCompressor {
     return stop_;
   }
 
+  const std::vector<Source>& sources_;
   const CreateOptions& options_;
   const std::string& tempPrefix_;
   Progress& progress_;
-  std::vector<Job> jobs_;
-  std::size_t window_ = 2;
+  std::vector<Piece> pieces_;
+  std::vector<std::size_t> firstPiece_;
+  std::size_t window_ = 4;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::size_t next_ = 0;
@@ -263,21 +279,36 @@ std::vector<cv::TPackEntry> WritePayload(const std::vector<Source>& sources,
   std::int64_t plainTotal = 0;
   for (const Source& source : sources) plainTotal += source.Size;
   Progress progress("create", plainTotal, options.Quiet);
+  const std::string header = ZlibHeader(options.Level);
   ParallelCompressor compressor(sources, options, tempPrefix, progress);
   std::vector<cv::TPackEntry> entries;
   std::int64_t payloadSize = 0;
-  for (std::size_t k = 0; k < sources.size(); ++k) {
-    Job& job = compressor.Wait(k);
+  const auto append = [&](const std::string& what, std::int64_t size) {
     try {
-      cv::CheckPayloadGrowth(payloadSize, job.Result.PackedSize, options.Limits.MaxPayloadSize);
+      cv::CheckPayloadGrowth(payloadSize, size, options.Limits.MaxPayloadSize);
     } catch (const cv::Failure& failure) {
-      throw cv::Failure("adding " + sources[k].Path + ": " + failure.what());
+      throw cv::Failure("adding " + what + ": " + failure.what());
     }
-    job.Stream->CopyTo(payload);
-    payloadSize += job.Result.PackedSize;
-    entries.push_back(cv::MakeEntry(
-        sources[k].Bytes, static_cast<std::int32_t>(job.Result.PackedSize), job.Result.Adler));
-    compressor.Appended(k);
+    payloadSize += size;
+  };
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    const std::int64_t entryStart = payloadSize;
+    append(sources[k].Path, static_cast<std::int64_t>(header.size()));
+    payload.WriteExact(header.data(), header.size());
+    std::uint32_t adler = 1;
+    for (std::size_t p = compressor.FirstPiece(k); p < compressor.FirstPiece(k + 1); ++p) {
+      Piece& piece = compressor.Wait(p);
+      append(sources[k].Path, piece.Stream->Size());
+      piece.Stream->CopyTo(payload);
+      adler = static_cast<std::uint32_t>(
+          adler32_combine(adler, piece.Result.Adler, static_cast<z_off_t>(piece.Result.PlainSize)));
+      compressor.Appended(p);
+    }
+    const std::string trailer = ZlibTrailer(adler);
+    append(sources[k].Path, static_cast<std::int64_t>(trailer.size()));
+    payload.WriteExact(trailer.data(), trailer.size());
+    entries.push_back(cv::MakeEntry(sources[k].Bytes,
+                                    static_cast<std::int32_t>(payloadSize - entryStart), adler));
   }
   return entries;
 }

@@ -1,0 +1,120 @@
+#include "BlockDeflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+namespace cvpack {
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+// A raw deflate stream, ended however its use ends.
+class RawDeflater {
+ public:
+  explicit RawDeflater(int level) {
+    const int rc = deflateInit2(&stream_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    if (rc == Z_MEM_ERROR) throw std::bad_alloc();
+    if (rc != Z_OK)
+      throw cv::Failure("deflate cannot start (zlib answer " + std::to_string(rc) + ")");
+  }
+  ~RawDeflater() { deflateEnd(&stream_); }
+  RawDeflater(const RawDeflater&) = delete;
+  RawDeflater& operator=(const RawDeflater&) = delete;
+  z_stream* operator->() { return &stream_; }
+  z_stream* get() { return &stream_; }
+
+ private:
+  z_stream stream_{};
+};
+
+}  // namespace
+
+std::int64_t PieceCount(std::int64_t plainSize) {
+  return std::max<std::int64_t>(1, (plainSize + kPieceSize - 1) / kPieceSize);
+}
+
+std::string ZlibHeader(int level) {
+  z_stream stream{};
+  if (deflateInit(&stream, level) != Z_OK) throw std::bad_alloc();
+  unsigned char out[16];
+  stream.next_out = out;
+  stream.avail_out = sizeof out;
+  deflate(&stream, Z_FINISH);
+  deflateEnd(&stream);
+  return std::string(reinterpret_cast<const char*>(out), 2);
+}
+
+std::string ZlibTrailer(std::uint32_t adler) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(adler >> (24 - 8 * i));
+  return bytes;
+}
+
+PieceResult DeflatePiece(const std::string& path, std::int64_t plainSize, std::int64_t index,
+                         int level, std::int64_t maxPlainSize, const PieceSink& sink,
+                         const std::function<void(std::int64_t)>& progress, const StopCheck& stop) {
+  const std::int64_t count = PieceCount(plainSize);
+  const bool last = index == count - 1;
+  const std::int64_t start = index * kPieceSize;
+  const std::int64_t dictionaryStart = std::max<std::int64_t>(0, start - kDictionarySize);
+  // The last piece takes whatever the file holds from its start on, up to the entry's limit.
+  const std::int64_t wanted = last ? maxPlainSize - start : kPieceSize;
+
+  host::File in = host::File::OpenRead(path);
+  RawDeflater deflater(level);
+  std::vector<std::uint8_t> buffer(std::max<std::size_t>(kChunk, kDictionarySize));
+  if (start > 0) {
+    const std::size_t length = static_cast<std::size_t>(start - dictionaryStart);
+    in.Seek(dictionaryStart);
+    if (in.ReadSome(buffer.data(), length) != length) {
+      throw cv::Failure("it changed while it was being packed (it is shorter now)");
+    }
+    if (deflateSetDictionary(deflater.get(), buffer.data(), static_cast<uInt>(length)) != Z_OK) {
+      throw cv::Failure("deflate refused its dictionary");
+    }
+  }
+
+  std::vector<std::uint8_t> out(kChunk);
+  PieceResult result;
+  bool atEnd = false;
+  while (!atEnd) {
+    if (stop()) throw cv::Failure("stopped");
+    const std::size_t ask =
+        static_cast<std::size_t>(std::min<std::int64_t>(kChunk, wanted - result.PlainSize + 1));
+    std::size_t n = in.ReadSome(buffer.data(), ask);
+    if (static_cast<std::int64_t>(n) > wanted - result.PlainSize) {
+      if (last) {
+        throw cv::Failure("the input holds more than " + std::to_string(maxPlainSize) +
+                          " bytes, the most an entry can hold");
+      }
+      n = static_cast<std::size_t>(wanted - result.PlainSize);  // the next piece's first byte
+    }
+    result.PlainSize += static_cast<std::int64_t>(n);
+    progress(static_cast<std::int64_t>(n));
+    atEnd = last ? n < ask : result.PlainSize == wanted;
+    if (!last && n < ask && result.PlainSize < wanted) {
+      throw cv::Failure("it changed while it was being packed (it is shorter now)");
+    }
+    result.Adler =
+        static_cast<std::uint32_t>(adler32(result.Adler, buffer.data(), static_cast<uInt>(n)));
+    deflater->next_in = buffer.data();
+    deflater->avail_in = static_cast<uInt>(n);
+    const int flush = !atEnd ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+    do {
+      deflater->next_out = out.data();
+      deflater->avail_out = static_cast<uInt>(out.size());
+      const int rc = deflate(deflater.get(), flush);
+      if (rc == Z_MEM_ERROR) throw std::bad_alloc();
+      if (rc == Z_STREAM_ERROR) throw cv::Failure("deflate failed (zlib answer Z_STREAM_ERROR)");
+      const std::size_t have = out.size() - deflater->avail_out;
+      if (have > 0) sink(out.data(), have);
+    } while (deflater->avail_out == 0);
+  }
+  in.Close();
+  return result;
+}
+
+}  // namespace cvpack
