@@ -1,6 +1,9 @@
 #include "core/Extraction.h"
 
+#include <zlib.h>
+
 #include <limits>
+#include <vector>
 
 #include "base/UpperAscii.h"
 #include "core/InflateStream.h"
@@ -51,6 +54,23 @@ class EntryOutput {
   bool complete_ = false;
 };
 
+// Opens the inner program against writing and deletion, then checks it once more through that
+// handle: what starts is what was verified, even if it was changed between its writing and now.
+void HoldInnerSetup(const std::string& path, std::uint32_t adler) {
+  LauncherState& state = Launcher();
+  state.InnerSetup = os::File::OpenRead(path);
+  std::vector<std::uint8_t> buffer(1 << 16);
+  uLong checksum = adler32(0, nullptr, 0);
+  while (const std::size_t n = state.InnerSetup.ReadSome(buffer.data(), buffer.size())) {
+    checksum = adler32(checksum, buffer.data(), static_cast<uInt>(n));
+  }
+  if (static_cast<std::uint32_t>(checksum) != adler) {
+    state.InnerSetup = os::File();
+    throw Failure(std::string(texts::kUnexpectedPressKey) + " (" + path +
+                  ": changed after its check)");
+  }
+}
+
 // The open files of an extraction are released however it ends.
 struct ExtractionFiles {
   ~ExtractionFiles() {
@@ -94,10 +114,13 @@ void ExtractAll() {
   }
   state.Ui->SetGaugeMax(static_cast<std::int32_t>(payloadSize));
 
+  std::string innerSetupPath;
+  std::uint32_t innerSetupAdler = 0;
   for (std::int64_t index = 0; remaining != 0; ++index, --remaining) {
     const TPackEntry entry = catalogue.Next();
     state.PackedRemaining = entry.PackedSize;
-    const std::string path = JoinPath(state.TargetDir, OutputName(entry, index, state.InPlaceMode));
+    const std::string name = OutputName(entry, index, state.InPlaceMode);
+    const std::string path = JoinPath(state.TargetDir, name);
     EntryOutput output(path);
     std::uint32_t checksum = 0;
     if (!InflateStream(ReadPacked, WritePlain, checksum)) {
@@ -107,7 +130,12 @@ void ExtractAll() {
       throw Failure(std::string(texts::kUnexpectedPressKey) + " (" + path + ": checksum mismatch)");
     }
     output.Complete();
+    if (!state.InPlaceMode && UpperAscii(name) == UpperAscii(kInnerSetupName)) {
+      innerSetupPath = path;
+      innerSetupAdler = entry.Adler;
+    }
   }
+  if (!innerSetupPath.empty()) HoldInnerSetup(innerSetupPath, innerSetupAdler);
   state.PackFile.Close();
 }
 

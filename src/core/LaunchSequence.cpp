@@ -28,12 +28,28 @@ void CheckPackage(const std::string& sourceDir) {
   }
 }
 
+// Holds the folder just made, so that from here to its removal nobody can rename, delete or
+// replace it. What is held must be the folder made: not a link put in its place, and empty.
+void HoldTemporaryFolder(const std::string& folder) {
+  LauncherState& state = Launcher();
+  state.TargetHold = os::FolderHold::Open(folder);
+  bool empty = true;
+  os::ForEachEntry(WithTrailingBackslash(folder), os::kAnyEntry, [&empty](const std::string& name) {
+    if (name != "." && name != "..") empty = false;
+  });
+  if (!empty) {
+    state.TargetHold.Release();
+    throw Failure("the temporary folder " + folder + " was replaced before it could be held");
+  }
+}
+
 std::string CreateTemporaryFolder(const std::string& tempFolder, LaunchServices& services) {
   for (int attempt = 0; attempt < kMaxFolderDraws; ++attempt) {
     const std::string name = tempFolder + "~cv" + std::to_string(services.DrawNumber()) + ".dir";
     // Creating is the test for a free name, so two launchers never share a folder.
-    switch (os::CreateFolder(name)) {
+    switch (os::CreatePrivateFolder(name)) {
       case os::CreateFolderResult::kCreated:
+        HoldTemporaryFolder(name);
         return name;
       case os::CreateFolderResult::kAlreadyExists:
         continue;
@@ -51,13 +67,15 @@ void HandOver(LauncherState& state, LaunchServices& services) {
   state.TargetDir = WithTrailingBackslash(state.TargetDir);
   if (state.InPlaceMode) return;
   services.RunAndWait(HandOverCommandLine(state.TargetDir, state.SourceDir), os::kShowNormal);
+  // The inner program has run: its file may go with the folder now.
+  state.InnerSetup = os::File();
   const std::string marker = state.TargetDir + kRestartMarker;
   if (os::FileExists(marker)) {
     os::RemoveFile(marker);
-    DeleteFolder(state.TargetDir);
+    DeleteFolder(state.TargetDir, &state.TargetHold);
     services.RequestRestart();
   } else {
-    DeleteFolder(state.TargetDir);
+    DeleteFolder(state.TargetDir, &state.TargetHold);
   }
 }
 
@@ -136,7 +154,7 @@ void Launch(ProgressUi& ui, LaunchServices& services, const std::vector<std::str
     } catch (const ReadFailure&) {
       // A block file too short for its title: leave without a word. The launcher's own folder
       // holds the package, so in place nothing is removed.
-      if (!state.InPlaceMode) DeleteFolder(state.TargetDir);
+      if (!state.InPlaceMode) DeleteFolder(state.TargetDir, &state.TargetHold);
       return;
     }
     ui.SetStatusText(title);

@@ -17,6 +17,12 @@ struct LauncherState {
   bool InPlaceMode = false;  // the first argument was /S
   std::string ErrorContext;  // the context line of the error box
   bool SplashShown = false;  // a splash picture file was found
+  // The temporary folder, held from its creation until it is removed, so that nobody can swap
+  // it for another or for a link meanwhile.
+  os::FolderHold TargetHold;
+  // The inner program, held open against writing and deletion from its check after the
+  // extraction until it has run.
+  os::File InnerSetup;
 
   // During the extraction only.
   ReadAhead PackFile;                // _SETUP.z, read strictly forward across all entries

@@ -31,7 +31,9 @@ class File {
 
   // Opens an existing file for reading only, so a package on a read-only medium works.
   static File OpenRead(const std::string& path);
-  // Creates a file for writing, replacing an existing file of that name.
+  // Creates a file for writing, replacing an existing file of that name. Only a plain file is
+  // replaced: a link (symbolic or hard) or a reparse point at that name is refused before any
+  // byte of it changes, so nothing planted there can lead the writing elsewhere.
   static File Create(const std::string& path);
 
   void ReadExact(void* buffer, std::size_t count);
@@ -107,6 +109,11 @@ bool RemoveFile(const std::string& path);
 bool RemoveFolder(const std::string& path);
 enum class CreateFolderResult { kCreated, kAlreadyExists, kFailed };
 CreateFolderResult CreateFolder(const std::string& path);
+// As CreateFolder, for a folder of this process alone: when it runs with raised rights, only
+// administrators and SYSTEM may enter the folder (a protected access list, inherited by what is
+// made inside), so the user's unelevated processes can neither write nor plant anything there.
+// The POSIX twin makes it for its owner alone.
+CreateFolderResult CreatePrivateFolder(const std::string& path);
 
 // True when path itself, not what it leads to, is a symbolic link or a junction (on Windows any
 // reparse point). A trailing "\" does not make it follow the link. Never raises.

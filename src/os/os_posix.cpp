@@ -103,7 +103,21 @@ File File::Create(const std::string& path) {
   if (::stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode) && IsReadOnly(info)) {
     Raise("cannot create", path, EACCES);
   }
-  const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EEXIST) {
+    // Opened without truncating, looked at, and emptied only when it is a plain file.
+    fd = ::open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) Raise("cannot create", path, errno == ELOOP ? EPERM : errno);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+      ::close(fd);
+      Raise("cannot create", path, EPERM);
+    }
+    if (::ftruncate(fd, 0) != 0) {
+      const int error = errno;
+      ::close(fd);
+      Raise("cannot create", path, error);
+    }
+  }
   if (fd < 0) Raise("cannot create", path, errno);
   return File(fd, path);
 }
@@ -280,6 +294,11 @@ FolderHold FolderHold::Open(const std::string& folder) {
 void FolderHold::Release() noexcept {
   if (handle_ != kInvalid) ::close(static_cast<int>(handle_));
   handle_ = kInvalid;
+}
+
+CreateFolderResult CreatePrivateFolder(const std::string& path) {
+  if (::mkdir(ToNative(path).c_str(), 0700) == 0) return CreateFolderResult::kCreated;
+  return errno == EEXIST ? CreateFolderResult::kAlreadyExists : CreateFolderResult::kFailed;
 }
 
 std::string TempFolder() {

@@ -1,6 +1,8 @@
 // The machine twin of the Windows program. File names go to the ANSI functions as the bytes they
 // are (the system code page); the system's reasons come back as its own message texts.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include <vector>
 
@@ -60,8 +62,22 @@ File File::Create(const std::string& path) {
       SetLastError(ERROR_ACCESS_DENIED);
       Raise("cannot create", path);
     }
-    h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                    nullptr);
+    // Opened as it is, not followed if it is a link, looked at, and emptied only when it is a
+    // plain file: CREATE_ALWAYS would have emptied whatever a link or a second name led to.
+    h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (!IsValid(h)) Raise("cannot create", path);
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool plain =
+        GetFileInformationByHandle(h, &info) &&
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
+        info.nNumberOfLinks == 1;
+    if (!plain || !SetEndOfFile(h)) {
+      const DWORD error = plain ? GetLastError() : ERROR_ACCESS_DENIED;
+      CloseHandle(h);
+      SetLastError(error);
+      Raise("cannot create", path);
+    }
   }
   if (!IsValid(h)) Raise("cannot create", path);
   return File(reinterpret_cast<std::intptr_t>(h), path);
@@ -261,6 +277,40 @@ FolderHold FolderHold::Open(const std::string& folder) {
 void FolderHold::Release() noexcept {
   if (handle_ != kInvalid) CloseHandle(AsHandle(handle_));
   handle_ = kInvalid;
+}
+
+namespace {
+
+bool RunsElevated() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  TOKEN_ELEVATION elevation = {};
+  DWORD size = 0;
+  const bool elevated =
+      GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+      elevation.TokenIsElevated != 0;
+  CloseHandle(token);
+  return elevated;
+}
+
+}  // namespace
+
+CreateFolderResult CreatePrivateFolder(const std::string& path) {
+  if (!RunsElevated()) return CreateFolder(path);
+  // Protected (P): nothing inherited from the user's temporary folder; full access for SYSTEM
+  // and the administrators, passed on to files (OI) and folders (CI) made inside.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(
+          "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", SDDL_REVISION_1, &descriptor, nullptr)) {
+    return CreateFolderResult::kFailed;
+  }
+  SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+  const BOOL created = CreateDirectoryA(path.c_str(), &attributes);
+  const DWORD error = GetLastError();
+  LocalFree(descriptor);
+  if (created) return CreateFolderResult::kCreated;
+  return error == ERROR_ALREADY_EXISTS ? CreateFolderResult::kAlreadyExists
+                                       : CreateFolderResult::kFailed;
 }
 
 std::string TempFolderFromAnswer(unsigned long result, const char* buffer) {

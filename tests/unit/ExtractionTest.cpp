@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <map>
 
 #include "core/LauncherState.h"
@@ -146,8 +147,25 @@ TEST_F(ExtractionTest, TheInnerProgramGetsCVInFrontOnlyInPlace) {
       std::vector<std::string> expected = {inPlace ? std::string("CV") + name : name, "Setup.ex"};
       std::sort(expected.begin(), expected.end());
       EXPECT_EQ(ListFolder(target_), expected) << name << (inPlace ? " in place" : "");
+      // The inner program stays open against writing and deletion until it has run.
+      EXPECT_EQ(Launcher().InnerSetup.IsOpen(), !inPlace) << name;
+      Launcher().InnerSetup = os::File();
     }
   }
+}
+
+TEST_F(ExtractionTest, AnInnerProgramChangedAfterItsCheckIsRefused) {
+  TestPackage package;
+  package.entries = {{"Setup.exe", "MZ as packed"}, {"later.bin", Noise(200000, 4)}};
+  // While the later entry is written, another process rewrites the checked inner program.
+  ui_.onPump = [this] {
+    if (fs::exists(target_ + "/later.bin"))
+      cvtest::WriteBytes(target_ + "/Setup.exe", "MZ evil!!!");
+  };
+  const std::string failure = Extract(package);
+  ui_.onPump = nullptr;
+  EXPECT_NE(failure.find("changed after its check"), std::string::npos) << failure;
+  EXPECT_FALSE(Launcher().InnerSetup.IsOpen());
 }
 
 TEST_F(ExtractionTest, ASecondEntryOfTheSameNameReplacesTheFirst) {
@@ -290,6 +308,30 @@ TEST_F(ExtractionTest, AReadOnlyFileInTheWayFailsTheExtraction) {
   package.entries = {{"locked.txt", "new"}};
   EXPECT_NE(Extract(package), "");
   EXPECT_EQ(ReadBytes(target_ + "/locked.txt"), "old");
+}
+
+TEST_F(ExtractionTest, ALinkPlantedAtAnEntrysNameIsRefusedAndItsTargetUntouched) {
+  const std::string victim = scratch_.Join("victim.txt");
+  for (const bool hard : {false, true}) {
+    const char* what = hard ? "hard link" : "symbolic link";
+    cvtest::WriteBytes(victim, "precious");
+    fs::remove_all(target_);
+    fs::create_directory(target_);
+    std::error_code error;
+    if (hard) {
+      fs::create_hard_link(victim, target_ + "/Setup.exe", error);
+    } else {
+      fs::create_symlink(victim, target_ + "/Setup.exe", error);
+    }
+    if (error) {
+      std::cout << "skipped: no " << what << " here\n";
+      continue;
+    }
+    TestPackage package;
+    package.entries = {{"Setup.exe", "MZ planted over"}};
+    EXPECT_NE(Extract(package), "") << what;
+    EXPECT_EQ(ReadBytes(victim), "precious") << what;
+  }
 }
 
 TEST_F(ExtractionTest, APackedSizeTooLargeEndsThatEntryAndFailsTheNext) {

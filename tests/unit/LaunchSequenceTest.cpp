@@ -187,6 +187,27 @@ TEST_F(LaunchSequenceTest, AnExtractionFailureShowsItsContextAndKeepsTheGoodFile
   EXPECT_TRUE(services_.commandLines.empty());
 }
 
+TEST_F(LaunchSequenceTest, AFolderSwappedForALinkWhileTheInnerProgramRunsCostsNoFileOfItsTarget) {
+  package_.WriteTo(medium_);
+  const std::string victim = scratch_.Join("victim");
+  fs::create_directory(victim);
+  cvtest::WriteBytes(victim + "/precious.txt", "x");
+  bool swapped = false;
+  // Where Windows refuses the rename (the folder is held), nothing is swapped at all.
+  services_.innerProgram = [&] {
+    std::error_code error;
+    fs::rename(TempName(17), scratch_.Join("moved"), error);
+    if (!error) fs::create_directory_symlink(victim, TempName(17), error);
+    swapped = !error;
+  };
+  Run();
+  EXPECT_EQ(ListFolder(victim), std::vector<std::string>{"precious.txt"});
+  if (swapped) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(TempName(17))));
+  }
+  EXPECT_TRUE(ui_.errorBoxes.empty());
+}
+
 TEST_F(LaunchSequenceTest, AFailureDuringTheHandOverShowsItsContext) {
   package_.WriteTo(medium_);
   services_.innerProgram = [] { throw Failure("the inner program could not be waited for"); };
