@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Texts.h"
+#include "os/os.h"
 #include "ui/Application.h"
 #include "ui/Placement.h"
 #include "ui/WideText.h"
@@ -12,12 +13,6 @@ namespace ui {
 namespace {
 
 constexpr int kLowColorDepth = 16;  // below this many bits per pixel the 16-colour picture shows
-
-// A file of that name; a folder of that name does not count.
-bool IsFile(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
 
 }  // namespace
 
@@ -43,7 +38,7 @@ void TForm1::FormCreate() {
 bool TForm1::ShowSplash(const std::string& sourceDir) {
   const std::string path =
       sourceDir + (ColorDepth() < kLowColorDepth ? kLowColorSplashPicture : kSplashPicture);
-  if (!IsFile(path)) return false;
+  if (!os::FileExists(path)) return false;
   // From here on every failure ends the step silently; a splash window already made stays.
   try {
     LoadSplash(path);

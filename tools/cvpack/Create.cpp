@@ -27,6 +27,7 @@
 #include "PackageSwap.h"
 #include "Progress.h"
 #include "Spill.h"
+#include "base/UpperAscii.h"
 
 namespace cvpack {
 namespace {
@@ -37,13 +38,6 @@ struct Source {
   std::string Path;
   std::int64_t Size = 0;
 };
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 std::string Join(const std::vector<std::string>& lines) {
   std::string text;
@@ -321,7 +315,7 @@ void RefuseExistingPackage(const std::string& medium) {
   std::string found;
   for (const char* name : {cv::kCatalogueName, cv::kPayloadName, cv::kBlockFileName}) {
     for (const host::FolderEntry& entry : listing) {
-      if (UpperAscii(entry.Name) == UpperAscii(name)) {
+      if (cv::UpperAscii(entry.Name) == cv::UpperAscii(name)) {
         found += (found.empty() ? "" : ", ") + entry.Name;
       }
     }
@@ -363,7 +357,7 @@ int Create(const CreateOptions& options) {
                {blockTemp.Path(), cv::kBlockFileName}});
 
   const bool hasSetup = std::any_of(sources.begin(), sources.end(), [](const Source& source) {
-    return UpperAscii(source.Bytes) == UpperAscii(cv::kInnerSetupName);
+    return cv::UpperAscii(source.Bytes) == cv::UpperAscii(cv::kInnerSetupName);
   });
   if (!hasSetup) {
     Complain(std::string("note: no file is named ") + cv::kInnerSetupName +

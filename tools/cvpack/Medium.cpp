@@ -6,16 +6,10 @@
 #include "Host.h"
 #include "NameRules.h"
 #include "PackageSwap.h"
+#include "base/UpperAscii.h"
 
 namespace cvpack {
 namespace {
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 // The launcher's test for presence ignores case, as Windows does; on Linux the listing is
 // searched so that a medium copied with lower-case names reads the same.
@@ -24,7 +18,8 @@ std::string FindPackageFile(const std::string& folder,
                             const std::string& name) {
   if (host::IsFile(host::Join(folder, name))) return host::Join(folder, name);
   for (const host::FolderEntry& entry : listing) {
-    if (entry.Kind == host::EntryKind::kFile && UpperAscii(entry.Name) == UpperAscii(name)) {
+    if (entry.Kind == host::EntryKind::kFile &&
+        cv::UpperAscii(entry.Name) == cv::UpperAscii(name)) {
       return host::Join(folder, entry.Name);
     }
   }
@@ -143,7 +138,7 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
     if (!note.empty()) medium.Notes.Add(Describe(entry) + ": " + note);
 
     const std::string raw = entry.Record.Name();
-    hasSetup = hasSetup || UpperAscii(raw) == UpperAscii(cv::kInnerSetupName);
+    hasSetup = hasSetup || cv::UpperAscii(raw) == cv::UpperAscii(cv::kInnerSetupName);
     const std::string key = entry.NameOk ? host::FoldCase(entry.Name) : raw;
     const auto found = seen.find(key);
     if (found != seen.end()) {

@@ -1,22 +1,16 @@
 #include "PackageSwap.h"
 
 #include "Host.h"
+#include "base/UpperAscii.h"
 #include "core/PackageFormat.h"
 
 namespace cvpack {
 namespace {
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 bool IsPackageName(const std::string& name) {
-  const std::string upper = UpperAscii(name);
+  const std::string upper = cv::UpperAscii(name);
   for (const char* packageName : {cv::kCatalogueName, cv::kPayloadName, cv::kBlockFileName}) {
-    if (upper == UpperAscii(packageName)) return true;
+    if (upper == cv::UpperAscii(packageName)) return true;
   }
   return false;
 }
