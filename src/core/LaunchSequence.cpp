@@ -66,9 +66,14 @@ std::string CreateTemporaryFolder(const std::string& tempFolder, LaunchServices&
 void HandOver(LauncherState& state, LaunchServices& services) {
   state.TargetDir = WithTrailingBackslash(state.TargetDir);
   if (state.InPlaceMode) return;
-  services.RunAndWait(HandOverCommandLine(state.TargetDir, state.SourceDir), os::kShowNormal);
-  // The inner program has run: its file may go with the folder now.
+  // The exit code is ignored, but a program that never started is a failure like any other of
+  // the hand-over: the user would otherwise watch the windows close and nothing happen.
+  std::string startFailure;
+  services.RunAndWait(HandOverCommandLine(state.TargetDir, state.SourceDir), os::kShowNormal,
+                      &startFailure);
+  // The inner program has run, or never will: its file may go with the folder now.
   state.InnerSetup = os::File();
+  if (!startFailure.empty()) throw Failure(startFailure);
   const std::string marker = state.TargetDir + kRestartMarker;
   if (os::FileExists(marker)) {
     os::RemoveFile(marker);
@@ -90,6 +95,15 @@ void WithContext(const char* context, Stage stage) {
   }
 }
 
+// The handler of the outer guard: the one error box, with the context line when a stage set one.
+void ShowOuterErrorBox(ProgressUi& ui, const LauncherState& state) {
+  if (state.ErrorContext.empty()) {
+    ui.ShowErrorBox(texts::kErrorBoxGeneral);
+  } else {
+    ui.ShowErrorBox(std::string(texts::kErrorBoxWithContext) + state.ErrorContext);
+  }
+}
+
 }  // namespace
 
 LaunchServices::LaunchServices()
@@ -108,12 +122,17 @@ int LaunchServices::DrawNumber() {
   return std::uniform_int_distribution<int>(0, 998)(random_);
 }
 
-std::int32_t LaunchServices::RunAndWait(const std::string& commandLine, int showMode) {
-  return os::RunAndWait(commandLine, showMode);
+std::int32_t LaunchServices::RunAndWait(const std::string& commandLine, int showMode,
+                                        std::string* startFailure) {
+  return os::RunAndWait(commandLine, showMode, startFailure);
 }
 
 void LaunchServices::RequestRestart() {
   os::RequestRestart();
+}
+
+void LaunchServices::ReportFailure(const std::string& description) {
+  os::WriteDebugText(description);
 }
 
 std::string HandOverCommandLine(const std::string& targetDir, const std::string& sourceDir) {
@@ -162,12 +181,15 @@ void Launch(ProgressUi& ui, LaunchServices& services, const std::vector<std::str
     WithContext(texts::kContextExtraction, [] { ExtractAll(); });
     ui.CloseWindows();
     WithContext(texts::kContextHandOver, [&] { HandOver(state, services); });
-  } catch (...) {
-    if (state.ErrorContext.empty()) {
-      ui.ShowErrorBox(texts::kErrorBoxGeneral);
-    } else {
-      ui.ShowErrorBox(std::string(texts::kErrorBoxWithContext) + state.ErrorContext);
+  } catch (const std::exception& failure) {
+    try {
+      services.ReportFailure(failure.what());
+    } catch (...) {
+      // Out of memory even for the description: the box below still tells the user.
     }
+    ShowOuterErrorBox(ui, state);
+  } catch (...) {
+    ShowOuterErrorBox(ui, state);
   }
 }
 

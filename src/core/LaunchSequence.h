@@ -23,8 +23,13 @@ class LaunchServices {
   virtual std::string TempFolder();
   // A pseudo-random whole number from 0 to 998, from a generator seeded by the clock.
   virtual int DrawNumber();
-  virtual std::int32_t RunAndWait(const std::string& commandLine, int showMode);
+  // os::RunAndWait: startFailure receives why a program could not be started.
+  virtual std::int32_t RunAndWait(const std::string& commandLine, int showMode,
+                                  std::string* startFailure);
   virtual void RequestRestart();
+  // Keeps a failure's own description where a support person can read it (the error box shows
+  // only the context line).
+  virtual void ReportFailure(const std::string& description);
 
  private:
   std::mt19937 random_;

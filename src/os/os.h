@@ -161,8 +161,13 @@ std::string CommandLine();
 
 // Starts commandLine (program first) in the current working folder with the given show
 // command, waits for it without a time limit and returns its exit code; -1 when it cannot be
-// started, or when the command line exceeds 512 characters or the working folder 255.
-std::int32_t RunAndWait(const std::string& commandLine, int showMode);
+// started, or when the command line exceeds 512 characters or the working folder 255. A child
+// may end with -1 itself: only startFailure tells the two apart. When it is given and the
+// program could not be started, it receives what failed and why ("cannot start X: reason");
+// otherwise it is left as it was. On Windows a program that needs administrator rights is
+// started through the elevation prompt.
+std::int32_t RunAndWait(const std::string& commandLine, int showMode,
+                        std::string* startFailure = nullptr);
 constexpr int kShowNormal = 5;  // SW_SHOW
 
 // Asks the system to restart, with the shutdown privilege enabled first and no force flag, so

@@ -351,22 +351,30 @@ std::string CommandLine() {
   return raw;
 }
 
-std::int32_t RunAndWait(const std::string& commandLine, int /*showMode*/) {
-  if (commandLine.size() > 512 || CurrentFolder().size() > 255) return -1;
+std::int32_t RunAndWait(const std::string& commandLine, int /*showMode*/,
+                        std::string* startFailure) {
   std::vector<std::string> items = cv::SplitCommandLine(commandLine);
-  if (items.empty()) return -1;
+  const auto fail = [&](const std::string& why) {
+    if (startFailure)
+      *startFailure = "cannot start " + (items.empty() ? "" : items[0]) + ": " + why;
+    return -1;
+  };
+  if (commandLine.size() > 512) return fail("the command line is longer than 512 characters");
+  if (CurrentFolder().size() > 255) return fail("the working folder is longer than 255 characters");
+  if (items.empty()) return fail("the command line names no program");
   items[0] = ToNative(items[0]);
   std::vector<char*> argv;
   for (std::string& item : items) argv.push_back(item.data());
   argv.push_back(nullptr);
   // A pipe closed on exec tells the parent whether the program could be started at all.
   int status_pipe[2];
-  if (::pipe2(status_pipe, O_CLOEXEC) != 0) return -1;
+  if (::pipe2(status_pipe, O_CLOEXEC) != 0) return fail(Reason(errno));
   const pid_t pid = ::fork();
   if (pid < 0) {
+    const int error = errno;
     ::close(status_pipe[0]);
     ::close(status_pipe[1]);
-    return -1;
+    return fail(Reason(error));
   }
   if (pid == 0) {
     ::close(status_pipe[0]);
@@ -382,7 +390,7 @@ std::int32_t RunAndWait(const std::string& commandLine, int /*showMode*/) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (got == static_cast<ssize_t>(sizeof error)) return -1;
+  if (got == static_cast<ssize_t>(sizeof error)) return fail(Reason(error));
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return -1;
 }

@@ -4,8 +4,10 @@
 // After windows.h, which it needs.
 #include <sddl.h>
 
+#include <new>
 #include <vector>
 
+#include "os/Win32ChildProcess.h"
 #include "os/Win32Reason.h"
 #include "os/Win32Restart.h"
 #include "os/Win32TempPath.h"
@@ -361,35 +363,8 @@ std::string CommandLine() {
   return GetCommandLineA();
 }
 
-std::int32_t RunAndWait(const std::string& commandLine, int showMode) {
-  constexpr std::size_t kMaxCommandLine = 512;
-  constexpr DWORD kMaxWorkingFolder = 255;
-  // Longer command lines and working folders are refused, never cut: a cut one could start
-  // something else.
-  if (commandLine.size() > kMaxCommandLine) return -1;
-  char command[kMaxCommandLine + 1] = {};
-  commandLine.copy(command, kMaxCommandLine);
-
-  char folder[kMaxWorkingFolder + 1] = {};
-  const DWORD folderLength = GetCurrentDirectoryA(sizeof folder, folder);
-  if (folderLength == 0 || folderLength > kMaxWorkingFolder) return -1;
-
-  static_assert(sizeof(STARTUPINFOA) == 68, "the start-up description of 32-bit Windows");
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = static_cast<WORD>(showMode);
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
-                      folder, &startup, &process)) {
-    return -1;
-  }
-  CloseHandle(process.hThread);
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD exitCode = 0;
-  const BOOL gotCode = GetExitCodeProcess(process.hProcess, &exitCode);
-  CloseHandle(process.hProcess);
-  return gotCode ? static_cast<std::int32_t>(exitCode) : -1;
+std::int32_t RunAndWait(const std::string& commandLine, int showMode, std::string* startFailure) {
+  return win32::RunAndWait(win32::SystemChildProcessCalls(), commandLine, showMode, startFailure);
 }
 
 void RequestRestart() {
@@ -398,12 +373,15 @@ void RequestRestart() {
 }
 
 void WriteDebugText(const std::string& text) {
-  const int n =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  if (n > 0)
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  OutputDebugStringW(wide.c_str());
+  try {
+    const int size = static_cast<int>(text.size());
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), n);
+    OutputDebugStringW(wide.c_str());
+  } catch (const std::bad_alloc&) {
+    // Nothing to write it with.
+  }
 }
 
 }  // namespace os

@@ -215,6 +215,39 @@ TEST_F(LaunchSequenceTest, AFailureDuringTheHandOverShowsItsContext) {
   EXPECT_EQ(ui_.errorBoxes, Calls{kHandOverBox});
 }
 
+TEST_F(LaunchSequenceTest, AnInnerProgramThatCannotStartIsAFailureOfTheHandOver) {
+  package_.WriteTo(medium_);
+  services_.ui = &ui_;
+  services_.startFailure = "cannot start X:\\setup.exe: This program needs administrator rights";
+  Run();
+  EXPECT_EQ(ui_.errorBoxes, Calls{kHandOverBox});
+  // The box shows the context line only; the description is kept just before it.
+  const Calls tail(ui_.calls.end() - 3, ui_.calls.end());
+  EXPECT_EQ(tail,
+            (Calls{"CloseWindows", "ReportFailure " + services_.startFailure, "ShowErrorBox"}));
+  // Like every failure that ends in the box, it leaves the unpacked files for a second look.
+  EXPECT_EQ(ListFolder(TempName(17)), (std::vector<std::string>{"Setup.exe", "data.bin"}));
+  EXPECT_EQ(services_.restarts, 0);
+}
+
+TEST_F(LaunchSequenceTest, AnInnerProgramThatEndsWithMinusOneRanAndIsNotReported) {
+  package_.WriteTo(medium_);
+  services_.exitCode = -1;
+  Run();
+  EXPECT_TRUE(ui_.errorBoxes.empty());
+  EXPECT_TRUE(services_.reported.empty());
+  EXPECT_FALSE(fs::exists(TempName(17)));
+}
+
+TEST_F(LaunchSequenceTest, EveryErrorBoxComesAfterItsFailuresDescription) {
+  // Nothing of the package is there: the general box, after the missing file's description.
+  services_.ui = &ui_;
+  Run();
+  EXPECT_EQ(ui_.errorBoxes, Calls{kGeneralBox});
+  EXPECT_EQ(services_.reported, Calls{texts::kMissingLst});
+  EXPECT_EQ(ui_.calls.end()[-2], std::string("ReportFailure ") + texts::kMissingLst);
+}
+
 TEST_F(LaunchSequenceTest, TheRestartMarkerIsRemovedWithTheFolderAndARestartRequested) {
   package_.WriteTo(medium_);
   services_.innerProgram = [&] { cvtest::WriteBytes(TempName(17) + "/~~~~~~~~.~~~", ""); };

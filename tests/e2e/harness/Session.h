@@ -87,6 +87,9 @@ class WinProcess {
   RunResult Wait(Milliseconds timeout);
   // Ends the program now, without failing the test.
   void Kill();
+  // What the program (and Wine, for it) wrote on its standard error so far; with WINEDEBUG set in
+  // the run's environment, Wine's debug channels too (+debugstr: OutputDebugString).
+  std::string StandardError() const;
 
  private:
   friend class Session;

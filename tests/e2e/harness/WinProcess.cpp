@@ -97,4 +97,8 @@ void WinProcess::Kill() {
   session_->KillWine();
 }
 
+std::string WinProcess::StandardError() const {
+  return ReadText(errPath_);
+}
+
 }  // namespace e2e

@@ -19,6 +19,7 @@ namespace {
 const std::string kCaption = "错误";
 const std::string kGeneralBox = "Corvane 发生意外错误";
 const std::string kExtractionBox = "Corvane 发现以下错误:\r\n  解压缩文件时发生错误";
+const std::string kHandOverBox = "Corvane 发现以下错误:\r\n  执行Setup.exe时出现错误.";
 
 MediumPlan ThreeFiles() {
   MediumPlan plan;
@@ -177,6 +178,31 @@ TEST(Launcher, ABadEntryGivesTheExtractionBoxAndKeepsWhatCameBeforeButNothingOfI
     EXPECT_FALSE(fs::exists(target + "/bad.txt"));
     EXPECT_FALSE(fs::exists(target + "/data.bin"));
   }
+}
+
+TEST(Launcher, AnInnerProgramThatCannotStartGivesTheHandOverBoxAndTellsTheDebuggerWhy) {
+  Session session;
+  MediumPlan plan = ThreeFiles();
+  plan.innerProgram = std::string("MZ, but not a program");
+  const Medium medium = MakeMedium(session, "medium", plan);
+  RunOptions run;
+  // Wine 8 writes what OutputDebugStringW is given on its "seh" channel, and the narrow form on
+  // "debugstr"; backslashes come doubled.
+  run.env["WINEDEBUG"] = "+debugstr,warn+seh";
+  WinProcess launcher = session.Start(medium.launcher, run);
+  const MessageBoxInfo box = session.probe().ReadMessageBox(launcher.WindowsPid());
+  EXPECT_EQ(box.text, kHandOverBox);
+  // Written before the box appeared: the program's path and the system's reason, which the box
+  // never shows.
+  const std::string debug = launcher.StandardError();
+  const std::vector<std::string> folders = TemporaryFolders(session);
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_NE(debug.find("OutputDebugStringA \"cannot start C:\\\\users\\\\"), std::string::npos)
+      << debug;
+  EXPECT_NE(debug.find(folders[0] + "\\\\setup.exe: "), std::string::npos) << debug;
+  session.probe().PressOk(box.hwnd);
+  EXPECT_EQ(launcher.Wait().exitCode, 0u);
+  EXPECT_TRUE(session.InnerSetupRuns().empty());
 }
 
 TEST(Launcher, AShortBlockFileEndsSilentlyAndRemovesTheTemporaryFolder) {

@@ -40,7 +40,8 @@ Medium MakeMedium(const Session& session, const std::string& name, const MediumP
   medium.launcher = medium.folder + "/setup.exe";
   fs::copy_file(WinProgram("setup.exe"), medium.launcher);
 
-  medium.files.push_back({"Setup.exe", ReadText(WinProgram("innersetup.exe")), {}, false});
+  medium.files.push_back(
+      {"Setup.exe", plan.innerProgram.value_or(ReadText(WinProgram("innersetup.exe"))), {}, false});
   if (!plan.innerSettings.empty()) {
     medium.files.push_back({"innersetup.ini", plan.innerSettings, {}, false});
   }

@@ -23,6 +23,8 @@ struct MediumPlan {
   std::string title = "Demo";
   // innersetup.exe is added first, as "Setup.exe", with these settings beside it when not empty.
   std::string innerSettings;
+  // The bytes of "Setup.exe" in place of innersetup.exe's, when given.
+  std::optional<std::string> innerProgram;
   std::vector<MediumFile> files;
   std::size_t blockFileSize = 556;
 };

@@ -43,11 +43,21 @@ int RecordingServices::DrawNumber() {
   return next;
 }
 
-std::int32_t RecordingServices::RunAndWait(const std::string& commandLine, int showMode) {
+std::int32_t RecordingServices::RunAndWait(const std::string& commandLine, int showMode,
+                                           std::string* failure) {
   commandLines.push_back(commandLine);
   showModes.push_back(showMode);
+  if (!startFailure.empty()) {
+    *failure = startFailure;
+    return -1;
+  }
   if (innerProgram) innerProgram();
-  return 0;
+  return exitCode;
+}
+
+void RecordingServices::ReportFailure(const std::string& description) {
+  reported.push_back(description);
+  if (ui) ui->calls.push_back("ReportFailure " + description);
 }
 
 }  // namespace cvtest

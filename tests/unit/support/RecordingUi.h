@@ -43,7 +43,9 @@ class RecordingServices : public cv::LaunchServices {
   std::string TempFolder() override { return tempFolder; }
   // Hands out the scripted draws, then 500, 501, ...
   int DrawNumber() override;
-  std::int32_t RunAndWait(const std::string& commandLine, int showMode) override;
+  std::int32_t RunAndWait(const std::string& commandLine, int showMode,
+                          std::string* startFailure) override;
+  void ReportFailure(const std::string& description) override;
   void RequestRestart() override {
     ++restarts;
     if (atRestart) atRestart();
@@ -58,9 +60,17 @@ class RecordingServices : public cv::LaunchServices {
   std::vector<int> showModes;
   // Plays the inner setup program; it sees the folder it was started in via commandLines.
   std::function<void()> innerProgram;
+  // When not empty, the inner program does not start and the runner says this.
+  std::string startFailure;
+  // What RunAndWait gives back when the inner program ran.
+  std::int32_t exitCode = 0;
   int restarts = 0;
   // Looks at the machine at the moment the restart is asked for.
   std::function<void()> atRestart;
+  // Failure descriptions reported, each also written into ui->calls when ui is set, so that
+  // their order against the error box shows.
+  std::vector<std::string> reported;
+  RecordingUi* ui = nullptr;
 };
 
 }  // namespace cvtest

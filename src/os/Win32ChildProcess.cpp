@@ -1,0 +1,112 @@
+#include "os/Win32ChildProcess.h"
+
+#include "os/Win32Reason.h"
+
+namespace os::win32 {
+
+ChildProcessCalls SystemChildProcessCalls() {
+  return {&::CreateProcessA,     &::ShellExecuteExA, &::WaitForSingleObject,
+          &::GetExitCodeProcess, &::CloseHandle,     &::GetLastError};
+}
+
+ProgramAndParameters SplitProgram(const std::string& commandLine) {
+  std::size_t end;
+  ProgramAndParameters split;
+  if (!commandLine.empty() && commandLine[0] == '"') {
+    end = commandLine.find('"', 1);
+    if (end == std::string::npos) end = commandLine.size();
+    split.program = commandLine.substr(1, end - 1);
+    if (end < commandLine.size()) ++end;
+  } else {
+    end = commandLine.find_first_of(" \t");
+    if (end == std::string::npos) end = commandLine.size();
+    split.program = commandLine.substr(0, end);
+  }
+  const std::size_t rest = commandLine.find_first_not_of(" \t", end);
+  if (rest != std::string::npos) split.parameters = commandLine.substr(rest);
+  return split;
+}
+
+namespace {
+
+std::int32_t Fail(std::string* startFailure, const std::string& why) {
+  if (startFailure) *startFailure = why;
+  return -1;
+}
+
+// Waits for the process without a time limit and gives back its exit code; closes the handle.
+std::int32_t WaitForExit(const ChildProcessCalls& calls, HANDLE process) {
+  calls.waitForSingleObject(process, INFINITE);
+  DWORD exitCode = 0;
+  const BOOL gotCode = calls.getExitCodeProcess(process, &exitCode);
+  calls.closeHandle(process);
+  return gotCode ? static_cast<std::int32_t>(exitCode) : -1;
+}
+
+// The shell's way in, for a program that needs administrator rights: the same parameters,
+// starting folder and show command as CreateProcess had, and the process handle kept to wait on.
+std::int32_t RunElevated(const ChildProcessCalls& calls, const std::string& commandLine,
+                         const char* folder, int showMode, std::string* startFailure) {
+  const ProgramAndParameters split = SplitProgram(commandLine);
+  SHELLEXECUTEINFOA info = {};
+  info.cbSize = sizeof info;
+  // No message box of the shell's own: a failure to start is reported by the launcher.
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = "runas";
+  info.lpFile = split.program.c_str();
+  info.lpParameters = split.parameters.empty() ? nullptr : split.parameters.c_str();
+  info.lpDirectory = folder;
+  info.nShow = showMode;
+  if (!calls.shellExecuteEx(&info)) {
+    return Fail(startFailure, "cannot start " + split.program + " with administrator rights: " +
+                                  SystemReason(calls.getLastError()));
+  }
+  if (info.hProcess == nullptr) {
+    return Fail(startFailure, "cannot wait for " + split.program +
+                                  ": the shell started it without handing over its process");
+  }
+  return WaitForExit(calls, info.hProcess);
+}
+
+}  // namespace
+
+std::int32_t RunAndWait(const ChildProcessCalls& calls, const std::string& commandLine,
+                        int showMode, std::string* startFailure) {
+  constexpr std::size_t kMaxCommandLine = 512;
+  constexpr DWORD kMaxWorkingFolder = 255;
+  // Longer command lines and working folders are refused, never cut: a cut one could start
+  // something else.
+  if (commandLine.size() > kMaxCommandLine) {
+    return Fail(startFailure, "cannot start " + SplitProgram(commandLine).program +
+                                  ": the command line is longer than 512 characters");
+  }
+  char command[kMaxCommandLine + 1] = {};
+  commandLine.copy(command, kMaxCommandLine);
+
+  char folder[kMaxWorkingFolder + 1] = {};
+  const DWORD folderLength = GetCurrentDirectoryA(sizeof folder, folder);
+  if (folderLength == 0 || folderLength > kMaxWorkingFolder) {
+    return Fail(startFailure, "cannot start " + SplitProgram(commandLine).program +
+                                  ": the working folder is longer than 255 characters");
+  }
+
+  static_assert(sizeof(STARTUPINFOA) == 68, "the start-up description of 32-bit Windows");
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = static_cast<WORD>(showMode);
+  PROCESS_INFORMATION process = {};
+  if (!calls.createProcess(nullptr, command, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
+                           nullptr, folder, &startup, &process)) {
+    const DWORD error = calls.getLastError();
+    if (error == kElevationRequired) {
+      return RunElevated(calls, commandLine, folder, showMode, startFailure);
+    }
+    return Fail(startFailure,
+                "cannot start " + SplitProgram(commandLine).program + ": " + SystemReason(error));
+  }
+  calls.closeHandle(process.hThread);
+  return WaitForExit(calls, process.hProcess);
+}
+
+}  // namespace os::win32

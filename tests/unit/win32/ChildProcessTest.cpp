@@ -1,0 +1,194 @@
+// The child process runner against a recorder of its system calls, for what Wine never does:
+// refuse a program with ERROR_ELEVATION_REQUIRED. And, on the real API, what a start failure says.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "os/Win32ChildProcess.h"
+#include "os/os.h"
+
+namespace os::win32 {
+namespace {
+
+HANDLE const kProcess = reinterpret_cast<HANDLE>(0x5010);
+HANDLE const kThread = reinterpret_cast<HANDLE>(0x5020);
+HANDLE const kElevated = reinterpret_cast<HANDLE>(0x5030);
+
+std::string NameOf(HANDLE handle) {
+  if (handle == kProcess) return "process";
+  if (handle == kThread) return "thread";
+  if (handle == kElevated) return "elevated";
+  return "other";
+}
+
+// Plain function pointers carry no context: one process-wide recorder, reset by each case.
+struct Recorder {
+  DWORD createError = ERROR_SUCCESS;  // CreateProcess fails with it unless ERROR_SUCCESS
+  DWORD shellError = ERROR_SUCCESS;   // ShellExecuteEx likewise
+  bool shellGivesProcess = true;
+
+  std::vector<std::string> calls;
+  DWORD lastError = ERROR_SUCCESS;
+};
+Recorder recorder;
+
+std::string Current() {
+  char folder[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, folder);
+  return folder;
+}
+
+BOOL WINAPI RecordCreate(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES,
+                         LPSECURITY_ATTRIBUTES, BOOL inherit, DWORD flags, LPVOID environment,
+                         LPCSTR folder, LPSTARTUPINFOA startup, LPPROCESS_INFORMATION process) {
+  recorder.calls.push_back(
+      std::string("CreateProcess ") + (application ? "application " : "") + commandLine +
+      (inherit ? " inherit" : "") + (flags == NORMAL_PRIORITY_CLASS ? " normal" : " other-flags") +
+      (environment ? " environment" : "") + (folder == Current() ? " in-cwd" : " elsewhere") +
+      " show=" + std::to_string(startup->wShowWindow));
+  if (recorder.createError != ERROR_SUCCESS) {
+    recorder.lastError = recorder.createError;
+    return FALSE;
+  }
+  process->hProcess = kProcess;
+  process->hThread = kThread;
+  return TRUE;
+}
+
+BOOL WINAPI RecordShell(SHELLEXECUTEINFOA* info) {
+  recorder.calls.push_back(
+      std::string("ShellExecuteEx ") + info->lpVerb + " file=" + info->lpFile +
+      " parameters=" + (info->lpParameters ? info->lpParameters : "(none)") +
+      (info->lpDirectory == Current() ? " in-cwd" : " elsewhere") +
+      " show=" + std::to_string(info->nShow) +
+      ((info->fMask & SEE_MASK_NOCLOSEPROCESS) ? " keep-process" : " no-process") +
+      (info->cbSize == sizeof *info ? "" : " bad-size"));
+  if (recorder.shellError != ERROR_SUCCESS) {
+    recorder.lastError = recorder.shellError;
+    return FALSE;
+  }
+  info->hProcess = recorder.shellGivesProcess ? kElevated : nullptr;
+  return TRUE;
+}
+
+DWORD WINAPI RecordWait(HANDLE handle, DWORD milliseconds) {
+  recorder.calls.push_back("Wait " + NameOf(handle) +
+                           (milliseconds == INFINITE ? " infinite" : " bounded"));
+  return WAIT_OBJECT_0;
+}
+
+BOOL WINAPI RecordExitCode(HANDLE handle, LPDWORD code) {
+  recorder.calls.push_back("ExitCode " + NameOf(handle));
+  *code = handle == kElevated ? 8 : 7;
+  return TRUE;
+}
+
+BOOL WINAPI RecordClose(HANDLE handle) {
+  recorder.calls.push_back("Close " + NameOf(handle));
+  return TRUE;
+}
+
+DWORD WINAPI RecordLastError() {
+  return recorder.lastError;
+}
+
+constexpr ChildProcessCalls kRecorded = {&RecordCreate,   &RecordShell, &RecordWait,
+                                         &RecordExitCode, &RecordClose, &RecordLastError};
+
+const std::string kCommand = "\"C:\\T\\~cv1.dir\\setup.exe\" \"D:\\\"";
+const std::string kCreate = "CreateProcess " + kCommand + " normal in-cwd show=5";
+const std::string kShell =
+    "ShellExecuteEx runas file=C:\\T\\~cv1.dir\\setup.exe parameters=\"D:\\\" in-cwd show=5 "
+    "keep-process";
+
+struct Case {
+  const char* name;
+  void (*arrange)(Recorder&);
+  std::vector<std::string> calls;
+  std::int32_t result;
+  const char* failure;  // a piece of the start failure; empty when the program ran
+};
+
+const Case kCases[] = {
+    {"started",
+     [](Recorder&) {},
+     {kCreate, "Close thread", "Wait process infinite", "ExitCode process", "Close process"},
+     7,
+     ""},
+    {"needs administrator rights",
+     [](Recorder& r) { r.createError = kElevationRequired; },
+     {kCreate, kShell, "Wait elevated infinite", "ExitCode elevated", "Close elevated"},
+     8,
+     ""},
+    {"the user declines the elevation",
+     [](Recorder& r) {
+       r.createError = kElevationRequired;
+       r.shellError = ERROR_CANCELLED;
+     },
+     {kCreate, kShell},
+     -1,
+     "cannot start C:\\T\\~cv1.dir\\setup.exe with administrator rights: "},
+    {"the shell hands over no process",
+     [](Recorder& r) {
+       r.createError = kElevationRequired;
+       r.shellGivesProcess = false;
+     },
+     {kCreate, kShell},
+     -1,
+     "cannot wait for C:\\T\\~cv1.dir\\setup.exe"},
+    // Any other refusal is final: the shell would only fail the same way, with a box of its own.
+    {"not there",
+     [](Recorder& r) { r.createError = ERROR_FILE_NOT_FOUND; },
+     {kCreate},
+     -1,
+     "cannot start C:\\T\\~cv1.dir\\setup.exe: "},
+};
+
+TEST(Win32RunAndWait, FallsBackToTheElevationPromptOnlyWhenRightsAreMissing) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    recorder = Recorder{};
+    c.arrange(recorder);
+    std::string failure;
+    EXPECT_EQ(RunAndWait(kRecorded, kCommand, kShowNormal, &failure), c.result);
+    EXPECT_EQ(recorder.calls, c.calls);
+    if (*c.failure == '\0') {
+      EXPECT_EQ(failure, "");
+    } else {
+      EXPECT_EQ(failure.rfind(c.failure, 0), 0u) << failure;
+    }
+  }
+}
+
+TEST(Win32RunAndWait, SplitsTheProgramFromItsParametersAsTheShellWantsThem) {
+  struct Row {
+    const char* commandLine;
+    const char* program;
+    const char* parameters;
+  };
+  const Row rows[] = {
+      {"\"C:\\a b\\setup.exe\" \"D:\\\"", "C:\\a b\\setup.exe", "\"D:\\\""},
+      {"C:\\x\\setup.exe  /a  \"b c\"", "C:\\x\\setup.exe", "/a  \"b c\""},
+      {"\"C:\\x\\setup.exe\"", "C:\\x\\setup.exe", ""},
+      {"C:\\x\\setup.exe", "C:\\x\\setup.exe", ""},
+      {"\"C:\\no closing quote", "C:\\no closing quote", ""},
+  };
+  for (const Row& row : rows) {
+    const ProgramAndParameters split = SplitProgram(row.commandLine);
+    EXPECT_EQ(split.program, row.program) << row.commandLine;
+    EXPECT_EQ(split.parameters, row.parameters) << row.commandLine;
+  }
+}
+
+TEST(Win32RunAndWait, AStartFailureNamesTheProgramAndTheSystemsReason) {
+  std::string failure;
+  EXPECT_EQ(os::RunAndWait("C:\\no\\such\\program.exe /x", kShowNormal, &failure), -1);
+  EXPECT_EQ(failure.rfind("cannot start C:\\no\\such\\program.exe: ", 0), 0u) << failure;
+  EXPECT_GT(failure.size(), std::string("cannot start C:\\no\\such\\program.exe: ").size());
+}
+
+}  // namespace
+}  // namespace os::win32
