@@ -95,6 +95,14 @@ std::vector<InnerSetupRun> ParseInnerSetupLog(const std::string& text) {
       run.folder = value;
     else if (key == "ini")
       run.iniFound = value == "1";
+    else if (key == "showflag")
+      run.showFlag = value == "1";
+    else if (key == "show")
+      run.show = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+    else if (key == "parent")
+      run.parent = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+    else if (key == "parentwindow")
+      run.parentWindows.push_back(value);
     else if (key == "file")
       run.files.push_back(FileFrom(raw));
     else if (key == "dir")

@@ -22,6 +22,11 @@ struct InnerSetupRun {
   std::string self;           // GetModuleFileNameA
   std::string folder;         // the program's folder, with a trailing "\"
   bool iniFound = false;
+  bool showFlag = false;     // STARTF_USESHOWWINDOW was set in its start-up info
+  std::uint32_t show = 0;    // wShowWindow of its start-up info
+  std::uint32_t parent = 0;  // the Windows pid of the process that started it
+  // "<class>|<visible 0/1>|<title>" for every top-level window of the parent, hidden ones too.
+  std::vector<std::string> parentWindows;
   std::vector<InnerSetupFile> files;  // beside the program when it started
   std::vector<std::string> folders;   // subfolders beside it when it started
   bool leftRestartMarker = false;

@@ -78,6 +78,25 @@ TEST(Launcher, ANormalRunHandsOverWithTheSourceFolderAndCleansUp) {
             (std::vector<std::string>{"_SETUP.LIB", "_SETUP.LST", "_SETUP.z", "setup.exe"}));
 }
 
+// The windows are closed before the hand-over, and the inner program is started with the show
+// command SW_SHOW (5), whatever the launcher itself was started with (1 here): it sees no window
+// of the launcher, shown or hidden.
+TEST(Launcher, TheInnerProgramStartsWithNoLauncherWindowAndShowMode5) {
+  Session session;
+  const Medium medium = MakeMedium(session, "medium", ThreeFiles());
+  WinProcess launcher = session.Start(medium.launcher);
+  const std::uint32_t pid = launcher.WindowsPid();
+  EXPECT_EQ(launcher.Wait().exitCode, 0u);
+  const std::vector<InnerSetupRun> runs = session.InnerSetupRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].parent, pid) << "the windows looked at must be the launcher's";
+  EXPECT_TRUE(runs[0].showFlag);
+  EXPECT_EQ(runs[0].show, 5u);
+  for (const std::string& window : runs[0].parentWindows) {
+    EXPECT_NE(window.rfind("CvLauncherForm|", 0), 0u) << window;
+  }
+}
+
 TEST(Launcher, InPlaceUnpacksBesideTheLauncherAndStartsNothing) {
   for (const char* flag : {"/S", "/s"}) {
     Session session;

@@ -9,6 +9,7 @@
 #include "Machine.h"
 #include "Report.h"
 #include "Settings.h"
+#include "StartView.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   report.Add("self", self);
   report.Add("folder", folder);
   report.Add("ini", settings.found ? 1ul : 0ul);
+  ReportStartView(report);
   // What lay beside the program when it started, before it left anything of its own there.
   ListFolder(folder, report);
 

@@ -6,6 +6,9 @@
 //   argc=2                       then argv0=..., argv1=... as the C runtime split them
 //   cwd=<the working folder>     self=<the program file>     folder=<its folder, with "\">
 //   ini=1                        innersetup.ini was found beside the program
+//   showflag=1, show=5           STARTF_USESHOWWINDOW set, and wShowWindow, from its start-up info
+//   parent=<pid>                 then parentwindow=<class>|<visible 0/1>|<title (UTF-8)> for every
+//                                top-level window of the parent process it can see
 //   file=<name>|<size>|<adler32> one line per file beside the program (8 lower-case hex digits)
 //   dir=<name>                   one line per folder beside the program
 //   restart=1, subfolder=NAME    what the program left behind, when it did

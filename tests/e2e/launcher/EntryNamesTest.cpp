@@ -1,0 +1,116 @@
+// Entry names under Wine as the system's code page reads them: 嘰 (87 5C) and 乗 (81 5C) are
+// letters under code page 936 and "\" after a byte under 1252; names Windows cannot hold as files
+// are refused under both, with the extraction box, before anything is written for them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness/InnerSetupLog.h"
+#include "harness/Session.h"
+#include "harness/Subprocess.h"
+#include "launcher/Medium.h"
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+namespace {
+
+const std::string kZhCn = "zh_CN.UTF-8";  // ANSI code page 936
+const std::string kC = "C.UTF-8";         // ANSI code page 1252
+const std::string kExtractionBox = "Corvane 发现以下错误:\r\n  解压缩文件时发生错误";
+
+struct NameRow {
+  const char* what;
+  std::string locale;
+  std::string name;  // the catalogue's bytes
+  bool unpacks;
+};
+
+const NameRow kNameRows[] = {
+    {"JiDatUnder936", kZhCn, "\x87\x5C.dat", true},
+    {"ChengUnder936", kZhCn, "\x81\x5C", true},
+    {"JiDatUnder1252", kC, "\x87\x5C.dat", false},
+    {"ChengUnder1252", kC, "\x81\x5C", false},
+    {"DeviceNameUnder936", kZhCn, "NUL", false},
+    {"DeviceNameWithExtensionUnder1252", kC, "aux.txt", false},
+    {"TrailingDotUnder936", kZhCn, "readme.", false},
+    {"TrailingBlankUnder1252", kC, "trailing ", false},
+};
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class LauncherNames : public testing::TestWithParam<NameRow> {};
+
+TEST_P(LauncherNames, UnpackIntactOrAreRefusedWithTheExtractionBox) {
+  const NameRow& row = GetParam();
+  SessionOptions options;
+  options.locale = row.locale;
+  Session session(options);
+  MediumPlan plan;
+  plan.files = {{"first.txt", "first", {}, false},
+                {row.name, "the entry under test", {}, false},
+                {"last.txt", "last", {}, false}};
+  const Medium medium = MakeMedium(session, "medium", plan);
+  WinProcess launcher = session.Start(medium.launcher);
+  if (row.unpacks) {
+    EXPECT_EQ(launcher.Wait().exitCode, 0u);
+    const std::vector<InnerSetupRun> runs = session.InnerSetupRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    for (const MediumFile& file : medium.files) {
+      const InnerSetupFile* seen = runs[0].File(file.name);
+      ASSERT_NE(seen, nullptr) << file.name;
+      EXPECT_EQ(seen->size, file.data.size()) << file.name;
+      EXPECT_EQ(seen->adler32, Adler32Of(file.data)) << file.name;
+    }
+    EXPECT_EQ(runs[0].files.size(), medium.files.size());
+    EXPECT_TRUE(TemporaryFolders(session).empty());
+    return;
+  }
+  const MessageBoxInfo box = session.probe().ReadMessageBox(launcher.WindowsPid());
+  EXPECT_EQ(box.text, kExtractionBox);
+  session.probe().PressOk(box.hwnd);
+  EXPECT_EQ(launcher.Wait().exitCode, 0u);
+  EXPECT_TRUE(session.InnerSetupRuns().empty());
+  // What came before the entry is there; nothing of it or after it.
+  const std::vector<std::string> folders = TemporaryFolders(session);
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(Names(session.TempFolder() + "/" + folders[0]),
+            (std::vector<std::string>{"Setup.exe", "first.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LauncherNames, testing::ValuesIn(kNameRows),
+                         [](const testing::TestParamInfo<NameRow>& info) {
+                           return std::string(info.param.what);
+                         });
+
+// D "...\dm\乗" under code page 936: the folder's own files and the folder go; the sibling
+// 乗乗x.txt, which a listing of "...\dm\乗*.*" would match as well, stays.
+TEST(LauncherDelete, AFolderEndingIn5CUnderCodePage936LosesOnlyItsOwnFiles) {
+  SessionOptions options;
+  options.locale = kZhCn;
+  Session session(options);
+  const Medium medium = MakeMedium(session, "medium", {});
+  const std::string cheng = "\xE4\xB9\x97";  // 乗 as the Unix name (UTF-8); 81 5C for Windows
+  const std::string dm = session.Folder() + "/dm";
+  fs::create_directories(dm + "/" + cheng);
+  WriteText(dm + "/" + cheng + "/own.txt", "own");
+  WriteText(dm + "/" + cheng + cheng + "x.txt", "sibling");
+  RunOptions run;
+  run.args = "D \"" + session.ToWindows(dm) + "\\\x81\x5C\"";
+  EXPECT_EQ(session.Run(medium.launcher, run).exitCode, 0u);
+  EXPECT_FALSE(fs::exists(dm + "/" + cheng));
+  EXPECT_EQ(ReadText(dm + "/" + cheng + cheng + "x.txt"), "sibling");
+}
+
+}  // namespace
+}  // namespace e2e
