@@ -549,7 +549,9 @@ class Usage(CvpackCase):
         for item in section.split(".TP\n")[1:]:
             first, second = (item.replace("\\-", "-").split("\n") + [""])[:2]
             spellings = set(re.findall(r"(?<![\w-])--?[a-z][\w-]*", first))
+            # "(cvpack alone)": the tool's own option, taken before any command.
             commands = re.findall(r"[a-z]+", second) if second.startswith(".RB (") else None
+            commands = [""] if commands and commands[0] == "cvpack" else commands
             for command in commands or ["", "create", "list", "verify", "extract"]:
                 options.setdefault(command, set()).update(spellings)
         return options
@@ -566,6 +568,11 @@ class Usage(CvpackCase):
                 for spelling, takes_value in listed.items():
                     # --help is looked at before any value, so "1" stands for every value.
                     self.run_cvpack(command, spelling, *(["1"] if takes_value else []), "--help")
+
+    def test_version_is_the_projects(self):
+        with open(os.path.join(os.path.dirname(MANUAL), "..", "..", "CMakeLists.txt")) as f:
+            version = re.search(r"project\(\w+ VERSION ([\d.]+)", f.read()).group(1)
+        self.assertEqual(self.run_cvpack("--version")[0].strip(), "cvpack " + version)
 
     def test_missing_folders_and_code_pages_exit_with_1(self):
         self.assertIn("nowhere is not a folder", self.run_cvpack("verify", "nowhere", expect=1)[1])

@@ -15,6 +15,7 @@ constexpr int kTroubleStatus = 2;
 
 const char kToolHelp[] =
     "usage: cvpack COMMAND [ARGUMENTS]\n"
+    "       cvpack --help | --version\n"
     "\n"
     "Makes, lists, checks and unpacks the package of an installation medium: _SETUP.LST (the\n"
     "catalogue), _SETUP.z (the payload) and _SETUP.LIB (the block file, with the title).\n"
@@ -27,6 +28,7 @@ const char kToolHelp[] =
     "\n"
     "options:\n"
     "  -h, --help   this help\n"
+    "  --version    the version of cvpack\n"
     "\n"
     "'cvpack COMMAND --help' describes a command and its options.\n"
     "Exit status: 0 done, 1 a bad package or a failed check, 2 a usage error or an unexpected\n"
@@ -271,6 +273,10 @@ int RunCvpack(const std::vector<std::string>& arguments) {
   const std::string& command = arguments[0];
   if (command == "--help" || command == "-h" || command == "help") {
     host::WriteOut(kToolHelp);
+    return 0;
+  }
+  if (command == "--version") {
+    host::WriteOut("cvpack " CVPACK_VERSION "\n");
     return 0;
   }
   try {
