@@ -54,17 +54,18 @@ class EntryOutput {
   bool complete_ = false;
 };
 
-// Opens the inner program against writing and deletion, then checks it once more through that
-// handle: what starts is what was verified, even if it was changed between its writing and now.
-void HoldInnerSetup(const std::string& path, std::uint32_t adler) {
+// Checks the held inner program once more, through the handle that holds it: what starts is
+// what was verified, even if it changed between its writing and its hold.
+void CheckHeldInnerSetup(std::uint32_t adler) {
   LauncherState& state = Launcher();
-  state.InnerSetup = os::File::OpenRead(path);
+  state.InnerSetup.Seek(0);
   std::vector<std::uint8_t> buffer(1 << 16);
   uLong checksum = adler32(0, nullptr, 0);
   while (const std::size_t n = state.InnerSetup.ReadSome(buffer.data(), buffer.size())) {
     checksum = adler32(checksum, buffer.data(), static_cast<uInt>(n));
   }
   if (static_cast<std::uint32_t>(checksum) != adler) {
+    const std::string path = state.InnerSetup.Path();
     state.InnerSetup = os::File();
     throw Failure(std::string(texts::kUnexpectedPressKey) + " (" + path +
                   ": changed after its check)");
@@ -114,13 +115,15 @@ void ExtractAll() {
   }
   state.Ui->SetGaugeMax(static_cast<std::int32_t>(payloadSize));
 
-  std::string innerSetupPath;
   std::uint32_t innerSetupAdler = 0;
   for (std::int64_t index = 0; remaining != 0; ++index, --remaining) {
     const TPackEntry entry = catalogue.Next();
     state.PackedRemaining = entry.PackedSize;
     const std::string name = OutputName(entry, index, state.InPlaceMode);
     const std::string path = JoinPath(state.TargetDir, name);
+    const bool innerSetup = !state.InPlaceMode && UpperAscii(name) == UpperAscii(kInnerSetupName);
+    // A later entry of that name replaces it: the hold would refuse that.
+    if (innerSetup) state.InnerSetup = os::File();
     EntryOutput output(path);
     std::uint32_t checksum = 0;
     if (!InflateStream(ReadPacked, WritePlain, checksum)) {
@@ -130,12 +133,13 @@ void ExtractAll() {
       throw Failure(std::string(texts::kUnexpectedPressKey) + " (" + path + ": checksum mismatch)");
     }
     output.Complete();
-    if (!state.InPlaceMode && UpperAscii(name) == UpperAscii(kInnerSetupName)) {
-      innerSetupPath = path;
+    if (innerSetup) {
+      // Held against writing and deletion from here until it has run.
+      state.InnerSetup = os::File::OpenRead(path);
       innerSetupAdler = entry.Adler;
     }
   }
-  if (!innerSetupPath.empty()) HoldInnerSetup(innerSetupPath, innerSetupAdler);
+  if (state.InnerSetup.IsOpen()) CheckHeldInnerSetup(innerSetupAdler);
   state.PackFile.Close();
 }
 

@@ -154,18 +154,32 @@ TEST_F(ExtractionTest, TheInnerProgramGetsCVInFrontOnlyInPlace) {
   }
 }
 
-TEST_F(ExtractionTest, AnInnerProgramChangedAfterItsCheckIsRefused) {
+TEST_F(ExtractionTest, AnInnerProgramChangedAfterItsCheckNeverPassesAsChecked) {
   TestPackage package;
   package.entries = {{"Setup.exe", "MZ as packed"}, {"later.bin", Noise(200000, 4)}};
-  // While the later entry is written, another process rewrites the checked inner program.
-  ui_.onPump = [this] {
-    if (fs::exists(target_ + "/later.bin"))
+  // While the later entry is written, another process tries to rewrite the checked inner
+  // program: Windows refuses it (the file is held), POSIX lets it happen and the last check
+  // finds it.
+  bool rewritten = false;
+  ui_.onPump = [&] {
+    if (rewritten || !fs::exists(target_ + "/later.bin")) return;
+    try {
       cvtest::WriteBytes(target_ + "/Setup.exe", "MZ evil!!!");
+      rewritten = true;
+    } catch (const std::exception&) {
+    }
   };
   const std::string failure = Extract(package);
   ui_.onPump = nullptr;
-  EXPECT_NE(failure.find("changed after its check"), std::string::npos) << failure;
-  EXPECT_FALSE(Launcher().InnerSetup.IsOpen());
+  if (rewritten) {
+    EXPECT_NE(failure.find("changed after its check"), std::string::npos) << failure;
+    EXPECT_FALSE(Launcher().InnerSetup.IsOpen());
+  } else {
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(Launcher().InnerSetup.IsOpen());
+    Launcher().InnerSetup = os::File();
+    EXPECT_EQ(ReadBytes(target_ + "/Setup.exe"), "MZ as packed");
+  }
 }
 
 TEST_F(ExtractionTest, ASecondEntryOfTheSameNameReplacesTheFirst) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "harness/InnerSetupLog.h"
 #include "harness/Session.h"
@@ -151,6 +152,49 @@ TEST(Launcher, DNeverReachesOutsideItsFolder) {
   }
   EXPECT_EQ(Names(medium.folder),
             (std::vector<std::string>{"_SETUP.LIB", "_SETUP.LST", "_SETUP.z", "setup.exe"}));
+}
+
+// Every file of a folder with its bytes' checksum.
+std::map<std::string, std::uint32_t> Fingerprints(const std::string& folder) {
+  std::map<std::string, std::uint32_t> prints;
+  for (const std::string& name : Names(folder))
+    prints[name] = Adler32Of(ReadText(folder + "/" + name));
+  return prints;
+}
+
+TEST(Launcher, AnotherProcessCannotSwapTheFolderOrTheInnerProgramWhileItRuns) {
+  Session session;
+  MediumPlan plan = ThreeFiles();
+  plan.innerSettings = "window=inner running\nsleep=6000\n";
+  const Medium medium = MakeMedium(session, "medium", plan);
+  const auto mediumBefore = Fingerprints(medium.folder);
+  WinProcess launcher = session.Start(medium.launcher);
+  WindowQuery running;
+  running.title = "inner running";
+  session.probe().Wait(running, Milliseconds(20000));
+  const std::vector<std::string> folders = TemporaryFolders(session);
+  ASSERT_EQ(folders.size(), 1u);
+  const std::string folder = session.ToWindows(session.TempFolder() + "/" + folders[0]);
+
+  // The probe is a Windows process of the same user, trying each swap through the Win32 API.
+  const std::vector<Record> attempts =
+      session.probe().Command({"swap", "--folder-hex", HexOf(folder)}, Milliseconds(10000));
+  EXPECT_EQ(attempts.size(), 5u);
+  for (const Record& attempt : attempts) {
+    EXPECT_EQ(attempt.Number("done"), 0) << attempt.Text("what");
+  }
+
+  const RunResult result = launcher.Wait();
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0u);
+  const std::vector<InnerSetupRun> runs = session.InnerSetupRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  ExpectAllFilesArrived(runs[0], medium);
+  EXPECT_TRUE(TemporaryFolders(session).empty());
+  for (const std::string& name : Names(session.TempFolder())) {
+    EXPECT_EQ(name.find("swapped"), std::string::npos) << name;
+  }
+  EXPECT_EQ(Fingerprints(medium.folder), mediumBefore);
 }
 
 // Starts the launcher, reads its one error box, presses OK and expects the launcher to end.

@@ -22,5 +22,6 @@ int MetricsCommand(const Options& options);
 int RunCommand(const Options& options);
 int KeepCommand(const Options& options);
 int ExitWindowsCommand(const Options& options);
+int SwapCommand(const Options& options);
 
 }  // namespace probe

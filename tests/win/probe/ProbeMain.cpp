@@ -31,6 +31,7 @@ const Command kCommands[] = {
     {L"run", probe::RunCommand, "run --cmdline-hex HEX [--cwd-hex HEX] [--show N] [--timeout MS]"},
     {L"keep", probe::KeepCommand, "keep [--timeout MS]"},
     {L"exitwindows", probe::ExitWindowsCommand, "exitwindows"},
+    {L"swap", probe::SwapCommand, "swap (--folder F | --folder-hex HEX)"},
 };
 
 int Usage() {
