@@ -1,10 +1,14 @@
 // The Win32 twin on the real API, under Wine: files, folders and the child process runner.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <iostream>
+#include <vector>
 
 #include "core/DeleteFolder.h"
 #include "os/Win32TempPath.h"
@@ -230,6 +234,68 @@ TEST_F(RunAndWaitTest, OverlongCommandLinesAndWorkingFoldersAreRefused) {
   ASSERT_EQ(deep.size(), 256u);
   ASSERT_TRUE(SetCurrentDirectoryA(deep.c_str())) << GetLastError();
   EXPECT_EQ(RunAndWait("\"" + cmd_ + "\" /c exit 0", kShowNormal), -1);
+}
+
+}  // namespace
+}  // namespace os
+
+namespace os {
+namespace {
+
+bool TestRunsElevated() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  TOKEN_ELEVATION elevation = {};
+  DWORD size = 0;
+  const bool elevated =
+      GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+      elevation.TokenIsElevated != 0;
+  CloseHandle(token);
+  return elevated;
+}
+
+std::string DaclOf(const std::string& path) {
+  DWORD needed = 0;
+  GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+  std::vector<char> descriptor(needed);
+  if (!GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed,
+                        &needed)) {
+    return {};
+  }
+  char* text = nullptr;
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorA(
+          descriptor.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    return {};
+  }
+  const std::string dacl = text;
+  LocalFree(text);
+  return dacl;
+}
+
+// Whether the file system keeps the access list a folder is made with; Wine keeps none where
+// it cannot store extended attributes.
+bool KeepsAccessLists(const std::string& folder) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;OICI;FA;;;WD)", SDDL_REVISION_1,
+                                                            &descriptor, nullptr)) {
+    return false;
+  }
+  SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+  const bool created = CreateDirectoryA(folder.c_str(), &attributes) != 0;
+  LocalFree(descriptor);
+  return created && DaclOf(folder) == "D:P(A;OICI;FA;;;WD)";
+}
+
+TEST(Win32Folder, APrivateFolderOfAnElevatedProcessAdmitsOnlyAdministratorsAndSystem) {
+  ScratchFolder scratch;
+  const std::string folder = scratch.Text() + "private";
+  ASSERT_EQ(CreatePrivateFolder(folder), CreateFolderResult::kCreated);
+  EXPECT_EQ(CreatePrivateFolder(folder), CreateFolderResult::kAlreadyExists);
+  if (!KeepsAccessLists(scratch.Text() + "probe")) {
+    GTEST_SKIP() << "this file system keeps no access lists";
+  }
+  const std::string dacl = DaclOf(folder);
+  EXPECT_EQ(dacl == "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", TestRunsElevated()) << dacl;
 }
 
 }  // namespace
