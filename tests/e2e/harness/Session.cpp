@@ -214,8 +214,14 @@ std::vector<std::string> Session::WineEnv(const std::map<std::string, std::strin
   // The keeper starts the session, when Wine runs its own wineboot; everything after it may get
   // the stub.
   if (options_.wineBootStub && !keeper) overrides += ";wineboot.exe=n";
+  // A run's own overrides come on top of the harness's, which stay.
+  if (const auto own = extra.find("WINEDLLOVERRIDES"); own != extra.end()) {
+    overrides += ";" + own->second;
+  }
   set["WINEDLLOVERRIDES"] = overrides;
-  for (const auto& [name, value] : extra) set[name] = value;
+  for (const auto& [name, value] : extra) {
+    if (name != "WINEDLLOVERRIDES") set[name] = value;
+  }
   return Environment(set, {"LANG", "LANGUAGE", "LC_*", "WAYLAND_DISPLAY"});
 }
 
