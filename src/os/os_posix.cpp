@@ -17,15 +17,23 @@
 #include <vector>
 
 #include "base/SplitCommandLine.h"
-#include "base/UpperAscii.h"
 #include "os/os.h"
 
 namespace os {
 
 namespace {
 
+// The ASCII letters that are characters of their own, upper-cased; the second byte of a
+// two-byte character stays: 乤 (81 61) and 丄 (81 41) are two names, not one.
+std::string UpperLetters(std::string text) {
+  for (std::size_t at = 0; at < text.size(); at += CharacterSize(text, at)) {
+    if (text[at] >= 'a' && text[at] <= 'z') text[at] = static_cast<char>(text[at] - 'a' + 'A');
+  }
+  return text;
+}
+
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && cv::UpperAscii(a) == cv::UpperAscii(b);
+  return a.size() == b.size() && UpperLetters(a) == UpperLetters(b);
 }
 
 bool IsLeadByte(unsigned char byte) {

@@ -112,5 +112,23 @@ TEST(LauncherDelete, AFolderEndingIn5CUnderCodePage936LosesOnlyItsOwnFiles) {
   EXPECT_EQ(ReadText(dm + "/" + cheng + cheng + "x.txt"), "sibling");
 }
 
+// The launcher's own folder is its program path up to the last character "\": a launcher named
+// 乗.exe under code page 936 (81 5C 2E 65 78 65) still finds the package beside it.
+TEST(LauncherSourceDir, ALauncherWhoseNameEndsIn5CFindsThePackageBesideIt) {
+  SessionOptions options;
+  options.locale = kZhCn;
+  Session session(options);
+  const Medium medium = MakeMedium(session, "medium", {});
+  const std::string renamed = medium.folder + "/\xE4\xB9\x97.exe";  // 乗.exe, as Unix names it
+  fs::rename(medium.launcher, renamed);
+  RunOptions run;  // the command line in the code page's bytes
+  run.commandLine = "\"" + session.ToWindows(medium.folder) + "\\\x81\x5C.exe\"";
+  EXPECT_EQ(session.Run(renamed, run).exitCode, 0u);
+  const std::vector<InnerSetupRun> runs = session.InnerSetupRuns();
+  ASSERT_EQ(runs.size(), 1u) << "the package was not found beside the launcher";
+  const std::string source = "\"" + session.ToWindows(medium.folder) + "\\\"";
+  EXPECT_NE(runs[0].commandLine.find(" " + source), std::string::npos) << runs[0].commandLine;
+}
+
 }  // namespace
 }  // namespace e2e

@@ -65,6 +65,14 @@ TEST(PosixText, EntryNamesAreJudgedByTheirCharacters) {
   EXPECT_NE(EntryNameProblem("lead\x81").find("not valid text"), std::string::npos);
 }
 
+// Names match without regard to the case of letters, and a trail byte is no letter.
+TEST(PosixText, CaseIsIgnoredForLettersOnly) {
+  cvtest::ScratchFolder scratch;
+  cvtest::WriteBytes(scratch.Join("\x81\x61.txt"), "ye");  // 乤
+  EXPECT_TRUE(os::FileExists(scratch.Text() + "\x81\x61.TXT"));
+  EXPECT_FALSE(os::FileExists(scratch.Text() + "\x81\x41.txt"));  // 丄
+}
+
 // D "C:\dm\乗": the folder's own file goes; its sibling 乗乗x.txt, which a listing of
 // "C:\dm\乗*.*" would also match, stays.
 TEST(PosixText, DeleteFolderOnAFolderEndingInAByte5CCharacterSparesItsSiblings) {
