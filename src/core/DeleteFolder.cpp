@@ -44,9 +44,12 @@ bool IsRootFolder(const std::string& path) {
   }
   std::vector<std::string> names;
   std::string name;
-  for (std::size_t i = 0; i <= rest.size(); ++i) {
-    if (i < rest.size() && !IsSeparator(rest[i])) {
-      name += rest[i];
+  // By characters: the second byte of a double-byte character may be the byte of "\".
+  for (std::size_t i = 0; i <= rest.size();) {
+    const std::size_t size = i < rest.size() ? os::CharacterSize(rest, i) : 1;
+    if (i < rest.size() && (size > 1 || !IsSeparator(rest[i]))) {
+      name += rest.substr(i, size);
+      i += size;
       continue;
     }
     if (name == "..") {
@@ -55,6 +58,7 @@ bool IsRootFolder(const std::string& path) {
       names.push_back(name);
     }
     name.clear();
+    ++i;
   }
   return names.size() <= rootNames;
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "os/os.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -96,6 +97,10 @@ TEST(IsRootFolder, RootsOfDrivesSharesAndTheDeviceNamespace) {
         "\\\\?\\UNC\\server\\share\\dir", "relative", ".", "..", "~cv1.dir"}) {
     EXPECT_FALSE(IsRootFolder(folder)) << folder;
   }
+  // A share named by one double-byte character whose second byte is that of "\" (95 5C) and an
+  // "x": its root, where the code page reads 95 as a lead byte, as 936 does.
+  const std::string share = "\\\\server\\\x95\\x";
+  EXPECT_EQ(IsRootFolder(share), os::CharacterSize(share, 9) == 2);
 }
 
 // Links are made with std::filesystem; a system that cannot make them skips the test.
