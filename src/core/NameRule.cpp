@@ -1,6 +1,6 @@
 #include "core/NameRule.h"
 
-#include <cstdio>
+#include <cstdint>
 
 #include "os/os.h"
 
@@ -8,10 +8,15 @@ namespace cv {
 
 namespace {
 
+// "\x" and at least two upper-case hex digits. Formatted by hand: printf would bring the C
+// library's whole formatter into the launcher.
 std::string Hex(char32_t c) {
-  char text[16];
-  std::snprintf(text, sizeof text, "\\x%02X", static_cast<unsigned>(c));
-  return text;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string digits;
+  for (auto v = static_cast<std::uint32_t>(c); v != 0 || digits.size() < 2; v >>= 4) {
+    digits.insert(digits.begin(), kDigits[v & 0xF]);
+  }
+  return "\\x" + digits;
 }
 
 char32_t UpperAscii(char32_t c) {

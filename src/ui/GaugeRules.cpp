@@ -1,6 +1,6 @@
 #include "ui/GaugeRules.h"
 
-#include <cstdio>
+#include <string>
 
 #include "ui/LayoutValues.h"
 
@@ -41,10 +41,7 @@ std::int32_t WrappingDifference(std::int32_t a, std::int32_t b) {
 // The numbers are 32-bit like the fields, so a bound at the very end of the range wraps in the
 // message just as it does in the subtraction.
 std::string InvalidRangeMessage(std::int32_t low, std::int32_t high) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Value must be between %d and %d", static_cast<int>(low),
-                static_cast<int>(high));
-  return text;
+  return "Value must be between " + std::to_string(low) + " and " + std::to_string(high);
 }
 
 }  // namespace

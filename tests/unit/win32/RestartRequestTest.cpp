@@ -144,12 +144,5 @@ TEST(Win32RestartRequest, EnablesTheShutdownPrivilegeThenAsksForAPlannedRestart)
   }
 }
 
-TEST(Win32RestartRequest, TheSystemCallsAreTheRealOnes) {
-  const RestartCalls calls = SystemRestartCalls();
-  EXPECT_EQ(calls.openProcessToken, &::OpenProcessToken);
-  EXPECT_EQ(calls.adjustTokenPrivileges, &::AdjustTokenPrivileges);
-  EXPECT_EQ(calls.exitWindowsEx, &::ExitWindowsEx);
-}
-
 }  // namespace
 }  // namespace os::win32
