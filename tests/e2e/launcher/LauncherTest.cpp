@@ -243,6 +243,28 @@ TEST(Launcher, ABadEntryGivesTheExtractionBoxAndKeepsWhatCameBeforeButNothingOfI
   }
 }
 
+TEST(Launcher, InPlaceABadEntryLeavesNothingOfItBesideTheLauncher) {
+  Session session;
+  MediumPlan plan = ThreeFiles();
+  MediumFile bad{"bad.txt", std::string(5000, 'b'), {}, true};
+  plan.files.insert(plan.files.begin() + 1, bad);
+  const Medium medium = MakeMedium(session, "medium", plan);
+  const auto before = Fingerprints(medium.folder);
+  RunOptions run;
+  run.args = "/S";
+  WinProcess launcher = session.Start(medium.launcher, run);
+  const MessageBoxInfo box = session.probe().ReadMessageBox(launcher.WindowsPid());
+  EXPECT_EQ(box.text, kExtractionBox);
+  session.probe().PressOk(box.hwnd);
+  EXPECT_EQ(launcher.Wait().exitCode, 0u);
+  // The package and the launcher as they were, the entries before the bad one beside them.
+  auto expected = before;
+  expected["CVSetup.exe"] = Adler32Of(medium.files[0].data);
+  expected["readme.txt"] = Adler32Of("read me\r\n");
+  EXPECT_EQ(Fingerprints(medium.folder), expected);
+  EXPECT_TRUE(TemporaryFolders(session).empty());
+}
+
 TEST(Launcher, AnInnerProgramThatCannotStartGivesTheHandOverBoxAndTellsTheDebuggerWhy) {
   Session session;
   MediumPlan plan = ThreeFiles();
