@@ -238,6 +238,7 @@ class Refusals(CvpackCase):
         _, err = self.create()
         note = "unpacks only where the system code page is 936"
         self.assertIn('note: "乗.txt" ' + note, err)
+        self.assertEqual(err.count(note), 2, err)  # once for each name
         names = [e.name for e in package_io.read_package(self.path("med")).entries]
         self.assertIn("乗.txt".encode("gbk"), names)
         out, _ = self.run_cvpack("list", "med")
@@ -458,6 +459,16 @@ class Extract(CvpackCase):
         self.assertEqual(self.snapshot("out"), {"a.txt": b"old a"})
         self.run_cvpack("extract", "med", "out", "--force", "--quiet")
         self.assertEqual(self.snapshot("out"), {"a.txt": b"new a", "b.txt": b"new b"})
+
+    def test_many_existing_files_are_told_after_twenty_as_a_count(self):
+        files = {"f%02d.txt" % k: b"new" for k in range(25)}
+        self.make_files(files)
+        self.create()
+        self.make_files({name: b"old" for name in files}, folder="out")
+        _, err = self.run_cvpack("extract", "med", "out", expect=1)
+        self.assertEqual(err.count("exists; --force replaces it"), 20, err)
+        self.assertIn("cvpack: and 5 more\n", err)
+        self.assertEqual(set(self.snapshot("out").values()), {b"old"})
 
     def test_a_bad_entry_stops_the_extraction_and_leaves_no_part_of_it(self):
         package_io.write_package(self.path("med"), [(b"a.txt", b"aaa"),

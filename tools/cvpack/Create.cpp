@@ -266,10 +266,6 @@ class ParallelCompressor {
 std::vector<cv::TPackEntry> WritePayload(const std::vector<Source>& sources,
                                          const CreateOptions& options,
                                          const std::string& tempPrefix, host::File& payload) {
-  for (const Source& source : sources) {
-    const std::string note = EntryNameNote(source.Bytes, options.CodePage);
-    if (!note.empty()) Complain("note: " + Quoted(source.Name) + " " + note);
-  }
   std::int64_t plainTotal = 0;
   for (const Source& source : sources) plainTotal += source.Size;
   Progress progress("create", plainTotal, options.Quiet);

@@ -102,17 +102,17 @@ int Extract(const ExtractOptions& options) {
   // and the name it is written under is the first one's, on every system alike.
   std::map<std::string, std::string> pathByName;
   std::vector<std::string> paths;
-  bool blocked = false;
+  Problems existing;  // a folder that holds an earlier extraction is told in a few lines
   for (const MediumEntry& entry : entries) {
     const auto [it, fresh] =
         pathByName.emplace(host::FoldCase(entry.Name), host::Join(options.Target, entry.Name));
     paths.push_back(it->second);
     if (fresh && !options.Force && (host::IsFile(it->second) || host::IsFolder(it->second))) {
-      Complain(it->second + " exists; --force replaces it");
-      blocked = true;
+      existing.Add(it->second + " exists; --force replaces it");
     }
   }
-  if (blocked) {
+  if (!existing.Empty()) {
+    for (const std::string& line : existing.Lines()) Complain(line);
     Complain(options.Target + ": nothing was extracted");
     return 1;
   }
