@@ -376,9 +376,10 @@ void WriteDebugText(const std::string& text) {
   try {
     const int size = static_cast<int>(text.size());
     const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    // A vector, not std::wstring: that would link the runtime's whole wide string into setup.exe.
+    std::vector<wchar_t> wide(static_cast<std::size_t>(n) + 1, L'\0');
     if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), n);
-    OutputDebugStringW(wide.c_str());
+    OutputDebugStringW(wide.data());
   } catch (const std::bad_alloc&) {
     // Nothing to write it with.
   }

@@ -13,8 +13,8 @@ TApplication& TApplication::Instance() {
 
 TApplication::TApplication() : module_(GetModuleHandleW(nullptr)) {}
 
-std::wstring TApplication::ProgramFolder() const {
-  std::wstring path(MAX_PATH, L'\0');
+WideString TApplication::ProgramFolder() const {
+  WideString path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(module_, path.data(), static_cast<DWORD>(path.size()));
     if (length < path.size()) {
@@ -61,7 +61,7 @@ bool TApplication::PaintingPending() {
   return HIWORD(GetQueueStatus(QS_PAINT)) != 0;
 }
 
-int TApplication::MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption,
+int TApplication::MessageBox(HWND owner, const WideString& text, const WideString& caption,
                              UINT flags) {
   // The owner is disabled by the box itself; the program's other windows are disabled here, so
   // none of them can be brought over the box while it waits.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/WideText.h"
+
 namespace ui {
 
 class TForm;
@@ -18,7 +20,7 @@ class TApplication {
 
   HINSTANCE Module() const { return module_; }
   // The folder of the program file, ending in "\".
-  std::wstring ProgramFolder() const;
+  WideString ProgramFolder() const;
   // The program's own icon (resource MAINICON) at 32 by 32 pixels, or the system's
   // application icon when the program carries none. Kept for the whole process.
   HICON Icon();
@@ -33,7 +35,7 @@ class TApplication {
 
   // A message box owned by owner (or by no window), modal over every form of the program: the
   // other forms are disabled while it is open. Returns the button pressed.
-  int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT flags);
+  int MessageBox(HWND owner, const WideString& text, const WideString& caption, UINT flags);
 
   // Forms announce themselves so that a message box can disable them.
   void RegisterForm(TForm* form);

@@ -33,7 +33,7 @@ COLORREF ResolveColor(TColor color) {
 }
 
 GdiObject<HFONT> CreateFontFor(const FontSpec& font) {
-  const std::wstring face = WideFromUtf8(font.name);
+  const WideString face = WideFromUtf8(font.name);
   LOGFONTW request{};
   request.lfHeight = font.height;
   request.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
@@ -57,7 +57,7 @@ void Canvas::FillRect(const RECT& rect, TColor color) {
   ExtTextOutW(dc_, 0, 0, ETO_OPAQUE, &rect, L"", 0, nullptr);
 }
 
-SIZE Canvas::TextExtent(const std::wstring& text, const FontSpec& font) {
+SIZE Canvas::TextExtent(const WideString& text, const FontSpec& font) {
   const GdiObject<HFONT> handle = CreateFontFor(font);
   const SelectGuard selected(dc_, handle.Get());
   SIZE size{};
@@ -65,7 +65,7 @@ SIZE Canvas::TextExtent(const std::wstring& text, const FontSpec& font) {
   return size;
 }
 
-void Canvas::TextOut(int x, int y, const std::wstring& text, const FontSpec& font, TColor textColor,
+void Canvas::TextOut(int x, int y, const WideString& text, const FontSpec& font, TColor textColor,
                      TColor cellColor) {
   const GdiObject<HFONT> handle = CreateFontFor(font);
   const SelectGuard selected(dc_, handle.Get());

@@ -10,6 +10,7 @@
 #include "ui/Color.h"
 #include "ui/FontSpec.h"
 #include "ui/Gdi.h"
+#include "ui/WideText.h"
 
 namespace ui {
 
@@ -27,10 +28,10 @@ class Canvas {
 
   void FillRect(const RECT& rect, TColor color);
   // The size of the text's cell in the font.
-  SIZE TextExtent(const std::wstring& text, const FontSpec& font);
+  SIZE TextExtent(const WideString& text, const FontSpec& font);
   // Draws the text with its cell's top-left corner at (x, y); the cell behind the characters is
   // painted in cellColor, so only the characters show against a fill of that colour.
-  void TextOut(int x, int y, const std::wstring& text, const FontSpec& font, TColor textColor,
+  void TextOut(int x, int y, const WideString& text, const FontSpec& font, TColor textColor,
                TColor cellColor);
   // Copies source's rectangle (left, top of from; size of to) to the rectangle to on this canvas.
   void CopyRect(const RECT& to, const Canvas& source, const RECT& from);

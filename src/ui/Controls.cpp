@@ -137,7 +137,7 @@ void TImage::Paint(Canvas& canvas) {
   }
 }
 
-void TLabel::SetCaption(const std::wstring& caption) {
+void TLabel::SetCaption(const WideString& caption) {
   if (caption == caption_) return;
   caption_ = caption;
   Invalidate();

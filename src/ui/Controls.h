@@ -116,9 +116,9 @@ class TLabel : public TGraphicControl {
   using TGraphicControl::TGraphicControl;
   const char* ClassName() const override { return "TLabel"; }
 
-  const std::wstring& Caption() const { return caption_; }
+  const WideString& Caption() const { return caption_; }
   // A changed text is painted with the parent's next painting.
-  void SetCaption(const std::wstring& caption);
+  void SetCaption(const WideString& caption);
   bool WordWrap() const { return wordWrap_; }
   void SetWordWrap(bool wordWrap);
   bool Transparent() const { return transparent_; }
@@ -128,7 +128,7 @@ class TLabel : public TGraphicControl {
   void Paint(Canvas& canvas) override;
 
  private:
-  std::wstring caption_;
+  WideString caption_;
   bool wordWrap_ = false;
   bool transparent_ = false;
 };

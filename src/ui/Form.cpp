@@ -61,7 +61,7 @@ TForm::~TForm() {
   KeptFailure() = earlier;
 }
 
-void TForm::SetCaption(const std::wstring& caption) {
+void TForm::SetCaption(const WideString& caption) {
   if (caption == caption_) return;
   caption_ = caption;
   if (handle_ != nullptr) SetWindowTextW(handle_, caption_.c_str());

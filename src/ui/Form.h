@@ -43,8 +43,8 @@ class TForm {
   bool HandleAllocated() const { return handle_ != nullptr; }
   HWND Handle() const { return handle_; }
 
-  const std::wstring& Caption() const { return caption_; }
-  void SetCaption(const std::wstring& caption);
+  const WideString& Caption() const { return caption_; }
+  void SetCaption(const WideString& caption);
   TBorderStyle BorderStyle() const { return borderStyle_; }
   TPosition Position() const { return position_; }
   const FontSpec& Font() const { return font_; }
@@ -121,7 +121,7 @@ class TForm {
   std::string className_;
   std::string name_;
   HWND handle_ = nullptr;
-  std::wstring caption_;
+  WideString caption_;
   TBorderStyle borderStyle_ = TBorderStyle::bsDialog;
   TPosition position_ = TPosition::poDesigned;
   FontSpec font_;

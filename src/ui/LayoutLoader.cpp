@@ -26,7 +26,7 @@ std::unique_ptr<TGraphicControl> CreatePart(const LayoutObject& part, TForm& for
 
 std::string ReadLayoutResource(const std::string& className) {
   const HMODULE module = TApplication::Instance().Module();
-  const std::wstring name = WideFromUtf8(className);
+  const WideString name = WideFromUtf8(className);
   const HRSRC found =
       FindResourceW(module, name.c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA, wide */);
   const HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;

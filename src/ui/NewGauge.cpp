@@ -14,7 +14,7 @@ constexpr int kSunkenStyle = 1;  // DrawBevelEdge's standard sunken edge
 
 // One face of the gauge: filled in one colour, the text in the other, centred on the face.
 void DrawFace(OffscreenPicture& picture, int width, int height, TColor fill, TColor ink,
-              const std::wstring* text, const FontSpec& font) {
+              const WideString* text, const FontSpec& font) {
   Canvas& canvas = picture.GetCanvas();
   canvas.FillRect({0, 0, width, height}, fill);
   if (text == nullptr) return;
@@ -75,8 +75,8 @@ void TNewGauge::Paint(Canvas& canvas) {
   OffscreenPicture bar(canvas, innerWidth, innerHeight);
   OffscreenPicture rest(canvas, innerWidth, innerHeight);
   const int c = look.barWidth;
-  const std::wstring text(look.text.begin(), look.text.end());  // ASCII only
-  const std::wstring* shown = ShowText() ? &text : nullptr;
+  const WideString text(look.text.begin(), look.text.end());  // ASCII only
+  const WideString* shown = ShowText() ? &text : nullptr;
   DrawFace(bar, innerWidth, innerHeight, ForeColor(), BackColor(), shown, Font());
   DrawFace(rest, innerWidth, innerHeight, BackColor(), ForeColor(), shown, Font());
   canvas.CopyRect({kFrame, kFrame, kFrame + c, height - kFrame}, bar.GetCanvas(),

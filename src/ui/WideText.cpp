@@ -8,23 +8,23 @@ namespace {
 constexpr unsigned kGbkCodePage = 936;
 }
 
-std::wstring WideFromCodePage(std::string_view text, unsigned codePage) {
+WideString WideFromCodePage(std::string_view text, unsigned codePage) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
   const int length = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
   if (length <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  WideString wide(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), length);
   return wide;
 }
 
-std::wstring WideFromGbk(std::string_view text) {
+WideString WideFromGbk(std::string_view text) {
   return WideFromCodePage(text, kGbkCodePage);
 }
-std::wstring WideFromAnsi(std::string_view text) {
+WideString WideFromAnsi(std::string_view text) {
   return WideFromCodePage(text, CP_ACP);
 }
-std::wstring WideFromUtf8(std::string_view text) {
+WideString WideFromUtf8(std::string_view text) {
   return WideFromCodePage(text, CP_UTF8);
 }
 

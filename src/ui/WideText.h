@@ -9,9 +9,16 @@
 
 namespace ui {
 
-std::wstring WideFromCodePage(std::string_view text, unsigned codePage);
-std::wstring WideFromGbk(std::string_view text);
-std::wstring WideFromAnsi(std::string_view text);
-std::wstring WideFromUtf8(std::string_view text);
+// Text as the wide functions take it. Not std::wstring: the C++ runtime declares that one an
+// extern template, so any use of it links the runtime's whole compiled copy (35 KB, as GNU ld on
+// PE keeps every function of an object whose unwind information it keeps). With traits of our
+// own, only the members the launcher uses are compiled in.
+struct WideTraits : std::char_traits<wchar_t> {};
+using WideString = std::basic_string<wchar_t, WideTraits>;
+
+WideString WideFromCodePage(std::string_view text, unsigned codePage);
+WideString WideFromGbk(std::string_view text);
+WideString WideFromAnsi(std::string_view text);
+WideString WideFromUtf8(std::string_view text);
 
 }  // namespace ui

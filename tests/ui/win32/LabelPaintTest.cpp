@@ -48,7 +48,7 @@ Box InkBox(const test::DibSurface& surface) {
   return box;
 }
 
-void PaintLabel(test::DibSurface& surface, const std::wstring& caption, int width, int height,
+void PaintLabel(test::DibSurface& surface, const ui::WideString& caption, int width, int height,
                 bool wordWrap = true) {
   TLabel label(nullptr);
   label.SetBounds(0, 0, width, height);
@@ -60,7 +60,7 @@ void PaintLabel(test::DibSurface& surface, const std::wstring& caption, int widt
   label.Paint(canvas);
 }
 
-void PaintPlain(test::DibSurface& surface, const std::wstring& text) {
+void PaintPlain(test::DibSurface& surface, const ui::WideString& text) {
   Canvas canvas = surface.GetCanvas();
   canvas.TextOut(0, 0, text, LabelFont(), clBlack, kPaper);
 }
@@ -109,7 +109,7 @@ TEST(LabelPaint, DoubleAmpersandShowsOne) {
 }
 
 TEST(LabelPaint, LongTextBreaksIntoLinesAndIsCutAtTheBox) {
-  const std::wstring text =
+  const ui::WideString text =
       L"A long package title that cannot fit on one line of the label, followed by more words "
       L"and more words until the box of 239 by 53 pixels has no room left for them at all";
   test::DibSurface surface(320, 120, kPaper);

@@ -9,7 +9,7 @@ namespace ui {
 namespace {
 
 // The sentence as written, not as the program stores it: a wrong byte in either shows here.
-const std::wstring kSentence =
+const ui::WideString kSentence =
     L"\u5B89\u88C5\u7A0B\u5E8F\u6B63\u5728\u542F\u52A8Corvane(TM)\u5B89\u88C5\u7A0B\u5E8F\u5411"
     L"\u5BFC,\u4EE5\u5E2E\u52A9\u5B8C\u6210\u63A5\u4E0B\u6765\u7684\u5DE5\u4F5C,\u8BF7\u7A0D"
     L"\u5019...";

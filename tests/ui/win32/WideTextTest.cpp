@@ -13,9 +13,9 @@ namespace {
 TEST(WideText, GbkTextsConvertFromCodePage936OnAnySystem) {
   EXPECT_EQ(WideFromGbk(cv::texts::kProgressCaption), L"\u5B89\u88C5");  // 安装
   EXPECT_EQ(WideFromGbk(cv::texts::kCaptionError), L"\u9519\u8BEF");     // 错误
-  const std::wstring sentence = WideFromGbk(cv::texts::kStatusSentence);
+  const ui::WideString sentence = WideFromGbk(cv::texts::kStatusSentence);
   EXPECT_EQ(sentence.substr(0, 8), L"\u5B89\u88C5\u7A0B\u5E8F\u6B63\u5728\u542F\u52A8");
-  EXPECT_NE(sentence.find(L"Corvane(TM)"), std::wstring::npos);
+  EXPECT_NE(sentence.find(L"Corvane(TM)"), ui::WideString::npos);
   EXPECT_EQ(sentence.substr(sentence.size() - 5), L"\u7A0D\u5019...");  // 稍候...
   if (GetACP() != 936) {
     EXPECT_NE(WideFromAnsi(cv::texts::kProgressCaption), L"\u5B89\u88C5")

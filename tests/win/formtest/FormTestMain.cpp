@@ -53,7 +53,7 @@ std::string FromHex(const std::string& hex) {
   return bytes;
 }
 
-std::string Narrow(const std::wstring& wide) {
+std::string Narrow(const ui::WideString& wide) {
   const int length = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
   std::string narrow(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
   WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, narrow.data(), length, nullptr, nullptr);
