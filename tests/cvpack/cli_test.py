@@ -375,8 +375,8 @@ class Verify(CvpackCase):
         self.assertIn("_SETUP.z is missing", err)
         self.assertIn(".cvpack-77.old._SETUP.z is the earlier _SETUP.z, moved aside by a cvpack "
                       "create that did not finish", err)
-        self.assertIn(".cvpack-77.new._SETUP.z is a new _SETUP.z that a cvpack create did not "
-                      "finish moving in", err)
+        self.assertIn(".cvpack-77.new._SETUP.z is a new _SETUP.z of a cvpack create that did "
+                      "not finish (it may be incomplete)", err)
         # Once the earlier file is back, the package is whole again and the rest is only named.
         os.rename(self.path("med", ".cvpack-77.old._SETUP.z"), self.path("med", "_SETUP.z"))
         self.assertIn("note: .cvpack-77.new._SETUP.z is a new", self.verify(0))

@@ -71,7 +71,9 @@ std::string LeftoverKind(const std::string& fileName) {
     return "the earlier " + rest.substr(4) + ", moved aside by a cvpack create that did not finish";
   }
   if (rest.rfind("new.", 0) == 0 && IsPackageName(rest.substr(4))) {
-    return "a new " + rest.substr(4) + " that a cvpack create did not finish moving in";
+    // Written under this name from its first byte: a run stopped while packing leaves it short.
+    return "a new " + rest.substr(4) +
+           " of a cvpack create that did not finish (it may be incomplete)";
   }
   if (rest.size() > 4 && rest.compare(rest.size() - 4, 4, ".tmp") == 0) {
     return "a temporary file of a cvpack run that did not finish";
