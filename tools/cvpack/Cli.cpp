@@ -45,7 +45,7 @@ const char kCreateHelp[] =
     "  -o, --output MEDIUM_FOLDER  where the package goes (made when missing)\n"
     "  --title TEXT                the title the launcher shows (at most 259 bytes encoded)\n"
     "  --level 0-9                 zlib compression level (default 9)\n"
-    "  --jobs N                    entries compressed at once (default: one per core)\n"
+    "  --jobs N                    threads that compress (default: one per core)\n"
     "  --codepage CP               code page of names and title (default 936)\n"
     "  --block-file FILE           copy FILE as the block file, writing only its title field\n"
     "  -f, --force                 replace a package that MEDIUM_FOLDER holds already\n"
