@@ -18,7 +18,7 @@ namespace cv {
 namespace {
 
 std::string OutputName(const TPackEntry& entry, std::int64_t index, bool inPlace) {
-  const std::string name = entry.Name();
+  std::string name = entry.Name();
   const std::string problem = EntryNameProblem(name);
   if (!problem.empty()) throw Failure("entry " + std::to_string(index) + ": " + problem);
   // In place, the inner program would replace the launcher's own folder's setup.exe: it gets

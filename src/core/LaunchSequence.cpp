@@ -45,7 +45,7 @@ void HoldTemporaryFolder(const std::string& folder) {
 
 std::string CreateTemporaryFolder(const std::string& tempFolder, LaunchServices& services) {
   for (int attempt = 0; attempt < kMaxFolderDraws; ++attempt) {
-    const std::string name = tempFolder + "~cv" + std::to_string(services.DrawNumber()) + ".dir";
+    std::string name = tempFolder + "~cv" + std::to_string(services.DrawNumber()) + ".dir";
     // Creating is the test for a free name, so two launchers never share a folder.
     switch (os::CreatePrivateFolder(name)) {
       case os::CreateFolderResult::kCreated:

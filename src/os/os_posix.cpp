@@ -240,7 +240,10 @@ void ForEachEntry(const std::string& folder, unsigned attributeMask,
     const std::string name = entry->d_name;
     unsigned attributes = 0;
     struct stat info;
-    if (::lstat((native + "/" + name).c_str(), &info) == 0) {
+    std::string path = native;
+    path += '/';
+    path += name;
+    if (::lstat(path.c_str(), &info) == 0) {
       if (S_ISDIR(info.st_mode)) attributes |= kFolder;
       if (IsReadOnly(info)) attributes |= kReadOnly;
     }
@@ -372,6 +375,7 @@ std::int32_t RunAndWait(const std::string& commandLine, int /*showMode*/,
   if (items.empty()) return fail("the command line names no program");
   items[0] = ToNative(items[0]);
   std::vector<char*> argv;
+  argv.reserve(items.size() + 1);
   for (std::string& item : items) argv.push_back(item.data());
   argv.push_back(nullptr);
   // A pipe closed on exec tells the parent whether the program could be started at all.

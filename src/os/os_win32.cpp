@@ -169,7 +169,7 @@ bool DecodeText(std::string_view text, std::u32string& characters) {
     if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < wide.size()) {
       const char32_t low = static_cast<char16_t>(wide[i + 1]);
       if (low >= 0xDC00 && low < 0xE000) {
-        characters += 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        characters += static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
         ++i;
         continue;
       }

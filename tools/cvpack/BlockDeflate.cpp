@@ -9,7 +9,7 @@
 namespace cvpack {
 namespace {
 
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
 // A raw deflate stream, ended however its use ends.
 class RawDeflater {

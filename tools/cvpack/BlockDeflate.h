@@ -16,8 +16,8 @@
 
 namespace cvpack {
 
-constexpr std::int64_t kPieceSize = 128 * 1024;
-constexpr std::int64_t kDictionarySize = 32 * 1024;
+constexpr std::int64_t kPieceSize = std::int64_t{128} * 1024;
+constexpr std::int64_t kDictionarySize = std::int64_t{32} * 1024;
 
 // How many pieces a file of plainSize bytes is cut into: at least one.
 std::int64_t PieceCount(std::int64_t plainSize);

@@ -96,7 +96,8 @@ class RecordReader {
  private:
   host::File& file_;
   std::int64_t size_;
-  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(cv::kEntryRecordSize * 4096);
+  std::vector<std::uint8_t> buffer_ =
+      std::vector<std::uint8_t>(std::size_t{cv::kEntryRecordSize} * 4096);
   std::int64_t bufferStart_ = 0;
   std::int64_t bufferFill_ = 0;
 };

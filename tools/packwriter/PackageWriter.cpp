@@ -13,7 +13,7 @@ namespace cv {
 namespace {
 
 // Large enough that deflate is never starved, small enough to keep many threads cheap.
-constexpr std::size_t kChunkSize = 64 * 1024;
+constexpr std::size_t kChunkSize = std::size_t{64} * 1024;
 
 class Deflater {
  public:
@@ -163,7 +163,7 @@ void PackageWriter::Add(const std::string& name, const std::string& contents) {
   std::size_t taken = 0;
   AddFrom(name, [&](std::uint8_t* buffer, std::size_t size) {
     const std::size_t n = std::min(size, contents.size() - taken);
-    std::memcpy(buffer, contents.data() + taken, n);
+    std::copy_n(contents.data() + taken, n, buffer);
     taken += n;
     return n;
   });
