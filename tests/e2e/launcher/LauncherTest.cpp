@@ -351,9 +351,13 @@ TEST(Launcher, AReadOnlyMediumInstalls) {
   fs::permissions(medium.folder,
                   fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
+  const auto before = Fingerprints(medium.folder);
   EXPECT_EQ(session.Run(medium.launcher).exitCode, 0u);
   ASSERT_EQ(session.InnerSetupRuns().size(), 1u);
   ExpectAllFilesArrived(session.InnerSetupRuns()[0], medium);
+  // Wine run by root writes where the mode bits say no: only the medium's own bytes show that
+  // the launcher wrote nothing there.
+  EXPECT_EQ(Fingerprints(medium.folder), before);
   fs::permissions(medium.folder, fs::perms::owner_write, fs::perm_options::add);
 }
 
