@@ -2,6 +2,8 @@
 // nothing running when it ends.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "harness/Session.h"
@@ -10,25 +12,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// When the socket file of a display was made, or 0 when there is none. Tests run side by side,
+// so the number of a display that has ended may be taken by another test's server at once: only
+// a socket made by the same server counts as left behind.
+long long SocketBirth(const std::string& socket) {
+  struct stat info {};
+  if (::stat(socket.c_str(), &info) != 0) return 0;
+  return static_cast<long long>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec;
+}
+
 TEST(HarnessSession, EndsEveryProcessItStarted) {
   std::string prefix;
   std::string work;
   pid_t xvfb = 0;
-  int display = -1;
+  std::string socket;
+  long long socketBirth = 0;
   {
     e2e::Session session;
     prefix = session.Prefix();
     work = fs::path(prefix).parent_path().string();
     xvfb = session.DisplayPid();
-    display = session.DisplayNumber();
+    socket = "/tmp/.X11-unix/X" + std::to_string(session.DisplayNumber());
+    socketBirth = SocketBirth(socket);
     ASSERT_TRUE(e2e::ProcessAlive(xvfb));
     // The keeper and the wineserver at least.
     EXPECT_GE(e2e::ProcessesOfPrefix(prefix).size(), 2u);
-    EXPECT_TRUE(fs::exists("/tmp/.X11-unix/X" + std::to_string(display)));
+    EXPECT_NE(socketBirth, 0);
   }
   EXPECT_FALSE(e2e::ProcessAlive(xvfb));
   EXPECT_TRUE(e2e::ProcessesOfPrefix(prefix).empty());
-  EXPECT_FALSE(fs::exists("/tmp/.X11-unix/X" + std::to_string(display)));
+  EXPECT_NE(SocketBirth(socket), socketBirth) << socket << " was left behind";
   EXPECT_FALSE(fs::exists(work));
 }
 
