@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/SplitCommandLine.h"
+#include "os/PosixOwners.h"
 #include "os/os.h"
 
 namespace os {
@@ -54,16 +55,15 @@ std::string ToNative(std::string path) {
   const std::size_t slash = trimmed.rfind('/');
   const std::string parent = slash == std::string::npos ? "." : trimmed.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-  DIR* dir = ::opendir(parent.c_str());
-  if (dir == nullptr) return path;
+  const posix::DirectoryStream dir = posix::OpenDirectory(parent);
+  if (!dir) return path;
   std::string match;
-  while (const dirent* entry = ::readdir(dir)) {
+  while (const dirent* entry = ::readdir(dir.get())) {
     if (SameIgnoringCase(entry->d_name, name)) {
       match = entry->d_name;
       break;
     }
   }
-  ::closedir(dir);
   if (match.empty()) return path;
   return (slash == std::string::npos ? "" : parent) + match;
 }
@@ -230,13 +230,9 @@ bool FolderExists(const std::string& path) {
 void ForEachEntry(const std::string& folder, unsigned attributeMask,
                   const std::function<void(const std::string& name)>& visit) {
   const std::string native = ToNative(folder);
-  DIR* dir = ::opendir(native.c_str());
-  if (dir == nullptr) return;
-  struct Closer {
-    DIR* dir;
-    ~Closer() { ::closedir(dir); }
-  } closer{dir};
-  while (const dirent* entry = ::readdir(dir)) {
+  const posix::DirectoryStream dir = posix::OpenDirectory(native);
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir.get())) {
     const std::string name = entry->d_name;
     unsigned attributes = 0;
     struct stat info;

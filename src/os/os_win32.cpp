@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "os/Win32ChildProcess.h"
+#include "os/Win32Owners.h"
 #include "os/Win32Reason.h"
 #include "os/Win32Restart.h"
 #include "os/Win32TempPath.h"
@@ -192,18 +193,14 @@ bool FolderExists(const std::string& path) {
 void ForEachEntry(const std::string& folder, unsigned attributeMask,
                   const std::function<void(const std::string& name)>& visit) {
   WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((folder + "*.*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  struct Closer {
-    HANDLE find;
-    ~Closer() { FindClose(find); }
-  } closer{find};
+  const win32::FindHandle find(FindFirstFileA((folder + "*.*").c_str(), &data));
+  if (!win32::Holds(find)) return;
   do {
     const unsigned special =
         data.dwFileAttributes &
         (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY);
     if ((special & ~attributeMask) == 0) visit(data.cFileName);
-  } while (FindNextFileA(find, &data));
+  } while (FindNextFileA(find.get(), &data));
 }
 
 bool RemoveFile(const std::string& path) {
@@ -255,25 +252,20 @@ FolderHold FolderHold::Open(const std::string& folder) {
   // No FILE_SHARE_DELETE: a rename or a deletion of the folder needs delete access, which this
   // handle's sharing refuses to everyone while it is open. FILE_FLAG_OPEN_REPARSE_POINT opens a
   // link itself, so that it is seen and refused instead of followed.
-  HANDLE h = CreateFileA(WithoutTrailingSeparators(folder).c_str(),
-                         FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (!IsValid(h)) Raise("cannot hold the folder", folder);
+  win32::KernelHandle h(CreateFileA(
+      WithoutTrailingSeparators(folder).c_str(),
+      FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!win32::Holds(h)) Raise("cannot hold the folder", folder);
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h, &info)) {
-    const DWORD error = GetLastError();
-    CloseHandle(h);
-    SetLastError(error);
-    Raise("cannot hold the folder", folder);
-  }
+  // Raise reads the error at once, before the owner closes the handle on the way out.
+  if (!GetFileInformationByHandle(h.get(), &info)) Raise("cannot hold the folder", folder);
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    CloseHandle(h);
     SetLastError(ERROR_DIRECTORY);
     Raise("cannot hold the folder", folder);
   }
-  return FolderHold(reinterpret_cast<std::intptr_t>(h));
+  return FolderHold(reinterpret_cast<std::intptr_t>(h.release()));
 }
 
 void FolderHold::Release() noexcept {
@@ -284,15 +276,13 @@ void FolderHold::Release() noexcept {
 namespace {
 
 bool RunsElevated() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  HANDLE opened = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return false;
+  const win32::KernelHandle token(opened);
   TOKEN_ELEVATION elevation = {};
   DWORD size = 0;
-  const bool elevated =
-      GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
-      elevation.TokenIsElevated != 0;
-  CloseHandle(token);
-  return elevated;
+  return GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
+         elevation.TokenIsElevated != 0;
 }
 
 }  // namespace

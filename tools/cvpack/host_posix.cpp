@@ -12,6 +12,7 @@
 #include <cwctype>
 
 #include "Host.h"
+#include "os/PosixOwners.h"
 
 namespace cvpack::host {
 namespace {
@@ -249,10 +250,10 @@ void File::Close() {
 }
 
 std::vector<FolderEntry> ListFolder(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) Raise("cannot list", folder);
+  const os::posix::DirectoryStream dir = os::posix::OpenDirectory(folder);
+  if (!dir) Raise("cannot list", folder);
   std::vector<FolderEntry> entries;
-  while (const dirent* entry = ::readdir(dir)) {
+  while (const dirent* entry = ::readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     FolderEntry item;
@@ -266,7 +267,6 @@ std::vector<FolderEntry> ListFolder(const std::string& folder) {
     }
     entries.push_back(item);
   }
-  ::closedir(dir);
   return entries;
 }
 

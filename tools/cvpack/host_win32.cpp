@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Host.h"
+#include "os/Win32Owners.h"
 
 namespace cvpack::host {
 namespace {
@@ -208,8 +209,8 @@ void File::Close() {
 
 std::vector<FolderEntry> ListFolder(const std::string& folder) {
   WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileW(Wide(Join(folder, "*")).c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) Raise("cannot list", folder);
+  const os::win32::FindHandle find(FindFirstFileW(Wide(Join(folder, "*")).c_str(), &data));
+  if (!os::win32::Holds(find)) Raise("cannot list", folder);
   std::vector<FolderEntry> entries;
   do {
     const std::string name = Utf8(data.cFileName);
@@ -221,8 +222,7 @@ std::vector<FolderEntry> ListFolder(const std::string& folder) {
                                                                    : EntryKind::kFile;
     item.Size = static_cast<std::int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
     entries.push_back(item);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  } while (FindNextFileW(find.get(), &data));
   return entries;
 }
 
@@ -266,13 +266,10 @@ bool Remove(const std::string& path) {
 bool SameFolder(const std::string& a, const std::string& b) {
   const auto identify = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
     // FILE_FLAG_BACKUP_SEMANTICS is what lets CreateFileW open a folder.
-    const HANDLE handle =
+    const os::win32::KernelHandle handle(
         CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    const bool ok = GetFileInformationByHandle(handle, &info) != 0;
-    CloseHandle(handle);
-    return ok;
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return os::win32::Holds(handle) && GetFileInformationByHandle(handle.get(), &info) != 0;
   };
   BY_HANDLE_FILE_INFORMATION infoA;
   BY_HANDLE_FILE_INFORMATION infoB;
