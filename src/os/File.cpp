@@ -1,5 +1,5 @@
-// What os::File does the same way on every system: ownership, the exact read and the write limit
-// of the tests.
+// What the file layer does the same way on every system: the folder hold's ownership and the write
+// limit of the tests, which cvpack's file class shares.
 #include "os/os.h"
 
 namespace os {
@@ -38,32 +38,6 @@ std::size_t WritableBytes(std::size_t count) {
                                   : count;
   WriteAllowance -= static_cast<std::int64_t>(allowed);
   return allowed;
-}
-
-File::~File() {
-  Release();
-}
-
-File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-  other.handle_ = kInvalid;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Release();
-    handle_ = other.handle_;
-    path_ = std::move(other.path_);
-    other.handle_ = kInvalid;
-  }
-  return *this;
-}
-
-void File::ReadExact(void* buffer, std::size_t count) {
-  const std::size_t done = ReadSome(buffer, count);
-  if (done != count) {
-    throw cv::ReadFailure("cannot read " + path_ + ": " + std::to_string(done) + " of " +
-                          std::to_string(count) + " bytes before the end of the file");
-  }
 }
 
 }  // namespace os

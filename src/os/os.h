@@ -15,19 +15,18 @@
 #include <string_view>
 
 #include "base/Failure.h"
+#include "os/OwnedFile.h"
 
 namespace os {
 
 // An open file. Every operation raises cv::Failure naming the file and the system's reason;
 // a read or write that moves fewer bytes than asked raises too (cv::ReadFailure for reads).
-class File {
+class File : public OwnedFile<File> {
  public:
   File() = default;
-  ~File();
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
+  ~File() { Release(); }
+  File(File&& other) noexcept = default;
+  File& operator=(File&& other) noexcept = default;
 
   // Opens an existing file for reading only, so a package on a read-only medium works.
   static File OpenRead(const std::string& path);
@@ -36,7 +35,7 @@ class File {
   // byte of it changes, so nothing planted there can lead the writing elsewhere.
   static File Create(const std::string& path);
 
-  void ReadExact(void* buffer, std::size_t count);
+  // ReadExact (OwnedFile) reads exactly count bytes or raises.
   // Reads up to count bytes; fewer only at the end of the file. Raises only on a failed read.
   std::size_t ReadSome(void* buffer, std::size_t count);
   void WriteExact(const void* buffer, std::size_t count);
@@ -48,23 +47,11 @@ class File {
   // Closes and reports a failed close; the destructor closes silently.
   void Close();
 
-  bool IsOpen() const { return handle_ != kInvalid; }
-  const std::string& Path() const { return path_; }
-
  private:
-  static constexpr std::intptr_t kInvalid = -1;
-  File(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  friend class OwnedFile<File>;
+  File(std::intptr_t handle, std::string path) : OwnedFile(handle, std::move(path)) {}
   void Release() noexcept;
-
-  std::intptr_t handle_ = kInvalid;
-  std::string path_;
 };
-
-// Tests only: the next bytes bytes written through any File succeed and every byte after them
-// fails as on a full disk, the way a small disk would. A negative value lifts the limit.
-void LimitWritesForTests(std::int64_t bytes);
-// How many of count bytes the limit above lets through; the twins write those, then fail.
-std::size_t WritableBytes(std::size_t count);
 
 // Texts as the system reads them: in its ANSI code page, the one the ANSI file functions use. In
 // a double-byte code page a character may take two bytes, and its second byte may be 0x5C, the

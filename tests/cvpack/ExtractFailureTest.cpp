@@ -44,9 +44,9 @@ TEST(ExtractFailure, AFullDiskLeavesTheEarlierEntriesAndNoPartOfTheFailedOne) {
     extract.Medium = medium;
     extract.Target = target;
     extract.Quiet = true;
-    host::LimitWritesForTests(5 + c.bytesAfterTheFirstEntry);
+    os::LimitWritesForTests(5 + c.bytesAfterTheFirstEntry);
     const int status = Extract(extract);
-    host::LimitWritesForTests(-1);
+    os::LimitWritesForTests(-1);
     EXPECT_EQ(status, 1) << c.what;
     EXPECT_EQ(Listing(target), "a.txt") << c.what;
     EXPECT_EQ(ReadFile(scratch.Path("target/a.txt")), "first") << c.what;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/Failure.h"
+#include "os/OwnedFile.h"
 
 namespace cvpack::host {
 
@@ -31,14 +32,14 @@ bool Decode(const std::string& bytes, int codePage, std::string& utf8);
 // The upper-case form under which Windows file systems compare names.
 std::string FoldCase(const std::string& utf8);
 
-class File {
+// Paths are UTF-8 (see above); what it does alike with os::File comes from os::OwnedFile, the
+// exact read among it.
+class File : public os::OwnedFile<File> {
  public:
   File() = default;
-  ~File();
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
+  ~File() { Release(); }
+  File(File&& other) noexcept = default;
+  File& operator=(File&& other) noexcept = default;
 
   static File OpenRead(const std::string& path);
   // Creates the file for writing, replacing an existing one.
@@ -46,8 +47,6 @@ class File {
 
   // Up to count bytes; fewer only at the end of the file.
   std::size_t ReadSome(void* buffer, std::size_t count);
-  // Exactly count bytes, or raises.
-  void ReadExact(void* buffer, std::size_t count);
   void WriteExact(const void* buffer, std::size_t count);
   void Seek(std::int64_t offset);
   std::int64_t Size();
@@ -56,22 +55,13 @@ class File {
   void Flush();
   void Close();
 
-  const std::string& Path() const { return path_; }
-
  private:
-  File(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  friend class os::OwnedFile<File>;
+  File(std::intptr_t handle, std::string path) : OwnedFile(handle, std::move(path)) {}
   void Release() noexcept;
-
-  static constexpr std::intptr_t kInvalid = -1;
-  std::intptr_t handle_ = kInvalid;
-  std::string path_;
 };
 
-// Tests only: the next bytes bytes written through any File succeed and every byte after them
-// fails as on a full disk. A negative value lifts the limit.
-void LimitWritesForTests(std::int64_t bytes);
-// How many of count bytes the limit above lets through; the twins write those, then fail.
-std::size_t WritableBytes(std::size_t count);
+// The write limit of the tests is os::LimitWritesForTests, one for both file classes.
 
 enum class EntryKind { kFile, kFolder, kOther };
 

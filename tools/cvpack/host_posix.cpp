@@ -213,7 +213,7 @@ std::size_t File::ReadSome(void* buffer, std::size_t count) {
 }
 
 void File::WriteExact(const void* buffer, std::size_t count) {
-  const std::size_t writable = WritableBytes(count);
+  const std::size_t writable = os::WritableBytes(count);
   std::size_t done = 0;
   while (done < writable) {
     const ssize_t n = ::write(static_cast<int>(handle_), static_cast<const char*>(buffer) + done,

@@ -167,7 +167,7 @@ std::size_t File::ReadSome(void* buffer, std::size_t count) {
 }
 
 void File::WriteExact(const void* buffer, std::size_t count) {
-  const std::size_t writable = WritableBytes(count);
+  const std::size_t writable = os::WritableBytes(count);
   std::size_t done = 0;
   while (done < writable) {
     const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(writable - done, 1u << 30));
