@@ -231,6 +231,13 @@ class Refusals(CvpackCase):
                 shutil.rmtree(self.path("med"), True)
                 self.refuse({name: b"x"}, message)
 
+    def test_every_problem_is_told_in_one_run_in_name_order(self):
+        names = ["%02d😀.txt" % k for k in range(12)]
+        self.refuse({name: b"x" for name in names}, "00😀.txt")
+        _, err = self.create("--force", expect=1)
+        told = [line.split('"')[1] for line in err.splitlines() if "cannot be encoded" in line]
+        self.assertEqual(told, names)
+
     def test_a_byte_5c_inside_a_character_is_packed_with_a_note(self):
         # 乗 is GBK 81 5C, 嘰 87 5C: letters where the system code page is 936.
         files = {"Setup.exe": b"MZ", "乗.txt": b"cheng", "嘰.dat": b"ji"}

@@ -49,7 +49,11 @@ std::string Join(const std::vector<std::string>& lines) {
 std::vector<Source> CollectSources(const CreateOptions& options) {
   std::vector<std::string> problems;
   std::vector<Source> sources;
-  for (const host::FolderEntry& entry : host::ListFolder(options.Source)) {
+  // In name order, so that the problems read the same on every file system and every run.
+  std::vector<host::FolderEntry> listing = host::ListFolder(options.Source);
+  std::sort(listing.begin(), listing.end(),
+            [](const host::FolderEntry& a, const host::FolderEntry& b) { return a.Name < b.Name; });
+  for (const host::FolderEntry& entry : listing) {
     const std::string path = host::Join(options.Source, entry.Name);
     if (entry.Kind == host::EntryKind::kFolder) {
       problems.push_back(path + " is a folder; a package holds files only");
