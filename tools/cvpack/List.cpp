@@ -43,12 +43,11 @@ int List(const ListOptions& options) {
   Output out;
   // The entries go out as they are read; what needs them all comes after them.
   if (options.Json) {
-    out << "{\n  \"title\": " + (medium.HasTitle ? JsonString(medium.Title) : "null") + ",\n";
-    out << "  \"entries\": [";
+    out << JsonOpening(medium.HasTitle, medium.Title);
     ReadEntries(medium, [&out](const MediumEntry& entry) {
-      out << (entry.Index ? ",\n    " : "\n    ") + JsonEntry(entry);
+      out << JsonEntryLead(entry.Index) + JsonEntry(entry);
     });
-    out << (medium.EntriesRead == 0 ? "],\n" : "\n  ],\n");
+    out << JsonEntriesEnd(medium.EntriesRead);
     out << "  \"entry_count\": " + std::to_string(medium.Count) + ",\n";
     out << "  \"packed_total\": " + std::to_string(medium.PackedTotal) + ",\n";
     out << "  \"payload_size\": " + std::to_string(medium.PayloadSize) + ",\n";

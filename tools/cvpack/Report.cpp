@@ -36,6 +36,18 @@ std::string AdlerHex(std::uint32_t adler) {
   return hex;
 }
 
+std::string JsonOpening(bool hasTitle, const std::string& title) {
+  return "{\n  \"title\": " + (hasTitle ? JsonString(title) : "null") + ",\n  \"entries\": [";
+}
+
+std::string JsonEntryLead(std::int32_t index) {
+  return index ? ",\n    " : "\n    ";
+}
+
+std::string JsonEntriesEnd(std::int32_t count) {
+  return count == 0 ? "],\n" : "\n  ],\n";
+}
+
 Output& Output::operator<<(const std::string& text) {
   buffer_ += text;
   if (buffer_.size() >= 1 << 16) Flush();

@@ -15,6 +15,14 @@ std::string JsonList(const std::vector<std::string>& items);
 // Eight upper-case hex digits, in the table and in JSON alike, so the two compare by eye.
 std::string AdlerHex(std::uint32_t adler);
 
+// The JSON of list and verify alike: an object that opens with the title and the entries, one
+// after another as they are read, then what needs them all.
+std::string JsonOpening(bool hasTitle, const std::string& title);
+// What goes before the entry of that index.
+std::string JsonEntryLead(std::int32_t index);
+// What closes the entries, of which count went out.
+std::string JsonEntriesEnd(std::int32_t count);
+
 // Output gathered into blocks of about 64 KiB: one write per block, whatever the entry count.
 class Output {
  public:

@@ -37,14 +37,11 @@ int Verify(const VerifyOptions& options) {
   host::CheckCodePage(options.CodePage);
   Medium medium = OpenMedium(options.Medium, options.CodePage);
   Output out;
-  if (options.Json) {
-    out << "{\n  \"title\": " + (medium.HasTitle ? JsonString(medium.Title) : "null") + ",\n";
-    out << "  \"entries\": [";
-  }
+  if (options.Json) out << JsonOpening(medium.HasTitle, medium.Title);
   // Every entry's problems go in as the entry is met, so they stand in catalogue order.
   const auto report = [&](const MediumEntry& entry, const std::string& dataFault) {
     if (!dataFault.empty()) medium.Faults.Add(Describe(entry) + ": " + dataFault);
-    if (options.Json) out << (entry.Index ? ",\n    " : "\n    ") + JsonEntry(entry, dataFault);
+    if (options.Json) out << JsonEntryLead(entry.Index) + JsonEntry(entry, dataFault);
   };
   std::int64_t plainBytes = 0;
   if (medium.PayloadPath.empty()) {
@@ -62,7 +59,7 @@ int Verify(const VerifyOptions& options) {
   }
   const bool ok = medium.Faults.Empty();
   if (options.Json) {
-    out << (medium.EntriesRead == 0 ? "],\n" : "\n  ],\n");
+    out << JsonEntriesEnd(medium.EntriesRead);
     out << "  \"entries_read\": " + std::to_string(medium.EntriesRead) + ",\n";
     out << "  \"unpacked_bytes\": " + std::to_string(plainBytes) + ",\n";
     out << "  \"notes\": " + JsonList(medium.Notes.Lines()) + ",\n";
