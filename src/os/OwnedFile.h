@@ -1,7 +1,7 @@
 // What both file classes of the tree (os::File of the launcher, cvpack's host::File) do alike
-// with the handle they own: move it, close it once, and read exactly. Each class names itself as
-// Twin and gives, in its system's twin, ReadSome (up to count bytes, fewer only at the end) and
-// Release (closes without a word).
+// with the handle they own: move it, close it once, read, write, seek and measure. What differs
+// is how a path becomes a handle (system code page or UTF-8) and is left to each class, which
+// names itself as Twin and gives Release (closes without a word).
 #pragma once
 
 #include <cstddef>
@@ -20,20 +20,45 @@ void LimitWritesForTests(std::int64_t bytes);
 // How many of count bytes the limit above lets through; the twins write those, then fail.
 std::size_t WritableBytes(std::size_t count);
 
+// The system's reads and writes on an open handle, one for both file classes; path names the file
+// in failures (cv::ReadFailure for reads, cv::Failure otherwise). The OS layer's twins give them.
+namespace io {
+// Up to count bytes; fewer only at the end of the file.
+std::size_t ReadSome(std::intptr_t handle, const std::string& path, void* buffer,
+                     std::size_t count);
+// All count bytes, within the write limit above.
+void WriteExact(std::intptr_t handle, const std::string& path, const void* buffer,
+                std::size_t count);
+// To offset bytes from the start.
+void Seek(std::intptr_t handle, const std::string& path, std::int64_t offset);
+std::int64_t Size(std::intptr_t handle, const std::string& path);
+}  // namespace io
+
 template <typename Twin>
 class OwnedFile {
  public:
   OwnedFile(const OwnedFile&) = delete;
   OwnedFile& operator=(const OwnedFile&) = delete;
 
+  // Up to count bytes; fewer only at the end of the file. Raises only on a failed read.
+  std::size_t ReadSome(void* buffer, std::size_t count) {
+    return io::ReadSome(handle_, path_, buffer, count);
+  }
   // Exactly count bytes, or raises cv::ReadFailure.
   void ReadExact(void* buffer, std::size_t count) {
-    const std::size_t done = static_cast<Twin*>(this)->ReadSome(buffer, count);
+    const std::size_t done = ReadSome(buffer, count);
     if (done != count) {
       throw cv::ReadFailure("cannot read " + path_ + ": " + std::to_string(done) + " of " +
                             std::to_string(count) + " bytes before the end of the file");
     }
   }
+
+  void WriteExact(const void* buffer, std::size_t count) {
+    io::WriteExact(handle_, path_, buffer, count);
+  }
+  // Moves the read/write position to offset bytes from the start.
+  void Seek(std::int64_t offset) { io::Seek(handle_, path_, offset); }
+  std::int64_t Size() { return io::Size(handle_, path_); }
 
   bool IsOpen() const { return handle_ != kInvalid; }
   const std::string& Path() const { return path_; }

@@ -35,15 +35,9 @@ class File : public OwnedFile<File> {
   // byte of it changes, so nothing planted there can lead the writing elsewhere.
   static File Create(const std::string& path);
 
-  // ReadExact (OwnedFile) reads exactly count bytes or raises.
-  // Reads up to count bytes; fewer only at the end of the file. Raises only on a failed read.
-  std::size_t ReadSome(void* buffer, std::size_t count);
-  void WriteExact(const void* buffer, std::size_t count);
-  // Moves the read/write position to offset bytes from the start.
-  void Seek(std::int64_t offset);
+  // ReadSome, ReadExact, WriteExact, Seek and Size are OwnedFile's.
   // Moves the read/write position by delta bytes.
   void Skip(std::int64_t delta);
-  std::int64_t Size();
   // Closes and reports a failed close; the destructor closes silently.
   void Close();
 

@@ -130,53 +130,10 @@ File File::Create(const std::string& path) {
   return File(fd, path);
 }
 
-std::size_t File::ReadSome(void* buffer, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n =
-        ::read(static_cast<int>(handle_), static_cast<char*>(buffer) + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw cv::ReadFailure("cannot read " + path_ + ": " + Reason(errno));
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
-}
-
-void File::WriteExact(const void* buffer, std::size_t count) {
-  const std::size_t writable = WritableBytes(count);
-  std::size_t done = 0;
-  while (done < writable) {
-    const ssize_t n = ::write(static_cast<int>(handle_), static_cast<const char*>(buffer) + done,
-                              writable - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Raise("cannot write", path_, errno);
-    }
-    if (n == 0) Raise("cannot write", path_, ENOSPC);
-    done += static_cast<std::size_t>(n);
-  }
-  if (writable < count) Raise("cannot write", path_, ENOSPC);
-}
-
-void File::Seek(std::int64_t offset) {
-  if (::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) {
-    Raise("cannot seek in", path_, errno);
-  }
-}
-
 void File::Skip(std::int64_t delta) {
   if (::lseek(static_cast<int>(handle_), static_cast<off_t>(delta), SEEK_CUR) < 0) {
     Raise("cannot seek in", path_, errno);
   }
-}
-
-std::int64_t File::Size() {
-  struct stat info;
-  if (::fstat(static_cast<int>(handle_), &info) != 0) Raise("cannot measure", path_, errno);
-  return static_cast<std::int64_t>(info.st_size);
 }
 
 void File::Close() {
@@ -408,5 +365,54 @@ void RequestRestart() {
 }
 
 void WriteDebugText(const std::string& /*text*/) {}
+
+namespace io {
+
+std::size_t ReadSome(std::intptr_t handle, const std::string& path, void* buffer,
+                     std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n =
+        ::read(static_cast<int>(handle), static_cast<char*>(buffer) + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw cv::ReadFailure("cannot read " + path + ": " + Reason(errno));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+void WriteExact(std::intptr_t handle, const std::string& path, const void* buffer,
+                std::size_t count) {
+  const std::size_t writable = WritableBytes(count);
+  std::size_t done = 0;
+  while (done < writable) {
+    const ssize_t n =
+        ::write(static_cast<int>(handle), static_cast<const char*>(buffer) + done, writable - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Raise("cannot write", path, errno);
+    }
+    if (n == 0) Raise("cannot write", path, ENOSPC);
+    done += static_cast<std::size_t>(n);
+  }
+  if (writable < count) Raise("cannot write", path, ENOSPC);
+}
+
+void Seek(std::intptr_t handle, const std::string& path, std::int64_t offset) {
+  if (::lseek(static_cast<int>(handle), static_cast<off_t>(offset), SEEK_SET) < 0) {
+    Raise("cannot seek in", path, errno);
+  }
+}
+
+std::int64_t Size(std::intptr_t handle, const std::string& path) {
+  struct stat info;
+  if (::fstat(static_cast<int>(handle), &info) != 0) Raise("cannot measure", path, errno);
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+}  // namespace io
 
 }  // namespace os

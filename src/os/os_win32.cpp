@@ -86,59 +86,12 @@ File File::Create(const std::string& path) {
   return File(reinterpret_cast<std::intptr_t>(h), path);
 }
 
-std::size_t File::ReadSome(void* buffer, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    DWORD n = 0;
-    const DWORD ask = static_cast<DWORD>(count - done);
-    if (!ReadFile(AsHandle(handle_), static_cast<char*>(buffer) + done, ask, &n, nullptr)) {
-      throw cv::ReadFailure("cannot read " + path_ + ": " + Reason(GetLastError()));
-    }
-    if (n == 0) break;
-    done += n;
-  }
-  return done;
-}
-
-void File::WriteExact(const void* buffer, std::size_t count) {
-  const std::size_t writable = WritableBytes(count);
-  std::size_t done = 0;
-  while (done < writable) {
-    DWORD n = 0;
-    const DWORD ask = static_cast<DWORD>(writable - done);
-    if (!WriteFile(AsHandle(handle_), static_cast<const char*>(buffer) + done, ask, &n, nullptr)) {
-      Raise("cannot write", path_);
-    }
-    if (n == 0) {
-      SetLastError(ERROR_DISK_FULL);
-      Raise("cannot write", path_);
-    }
-    done += n;
-  }
-  if (writable < count) {
-    SetLastError(ERROR_DISK_FULL);
-    Raise("cannot write", path_);
-  }
-}
-
-void File::Seek(std::int64_t offset) {
-  LARGE_INTEGER to;
-  to.QuadPart = offset;
-  if (!SetFilePointerEx(AsHandle(handle_), to, nullptr, FILE_BEGIN)) Raise("cannot seek in", path_);
-}
-
 void File::Skip(std::int64_t delta) {
   LARGE_INTEGER by;
   by.QuadPart = delta;
   if (!SetFilePointerEx(AsHandle(handle_), by, nullptr, FILE_CURRENT)) {
     Raise("cannot seek in", path_);
   }
-}
-
-std::int64_t File::Size() {
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(AsHandle(handle_), &size)) Raise("cannot measure", path_);
-  return size.QuadPart;
 }
 
 void File::Close() {
@@ -374,5 +327,58 @@ void WriteDebugText(const std::string& text) {
     // Nothing to write it with.
   }
 }
+
+namespace io {
+
+std::size_t ReadSome(std::intptr_t handle, const std::string& path, void* buffer,
+                     std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    DWORD n = 0;
+    const DWORD ask = static_cast<DWORD>(count - done);
+    if (!ReadFile(AsHandle(handle), static_cast<char*>(buffer) + done, ask, &n, nullptr)) {
+      throw cv::ReadFailure("cannot read " + path + ": " + Reason(GetLastError()));
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+void WriteExact(std::intptr_t handle, const std::string& path, const void* buffer,
+                std::size_t count) {
+  const std::size_t writable = WritableBytes(count);
+  std::size_t done = 0;
+  while (done < writable) {
+    DWORD n = 0;
+    const DWORD ask = static_cast<DWORD>(writable - done);
+    if (!WriteFile(AsHandle(handle), static_cast<const char*>(buffer) + done, ask, &n, nullptr)) {
+      Raise("cannot write", path);
+    }
+    if (n == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      Raise("cannot write", path);
+    }
+    done += n;
+  }
+  if (writable < count) {
+    SetLastError(ERROR_DISK_FULL);
+    Raise("cannot write", path);
+  }
+}
+
+void Seek(std::intptr_t handle, const std::string& path, std::int64_t offset) {
+  LARGE_INTEGER to;
+  to.QuadPart = offset;
+  if (!SetFilePointerEx(AsHandle(handle), to, nullptr, FILE_BEGIN)) Raise("cannot seek in", path);
+}
+
+std::int64_t Size(std::intptr_t handle, const std::string& path) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(AsHandle(handle), &size)) Raise("cannot measure", path);
+  return size.QuadPart;
+}
+
+}  // namespace io
 
 }  // namespace os

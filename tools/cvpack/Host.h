@@ -45,11 +45,7 @@ class File : public os::OwnedFile<File> {
   // Creates the file for writing, replacing an existing one.
   static File Create(const std::string& path);
 
-  // Up to count bytes; fewer only at the end of the file.
-  std::size_t ReadSome(void* buffer, std::size_t count);
-  void WriteExact(const void* buffer, std::size_t count);
-  void Seek(std::int64_t offset);
-  std::int64_t Size();
+  // ReadSome, ReadExact, WriteExact, Seek and Size are os::OwnedFile's.
   // Puts what was written on the disk before it returns, so that a crash cannot leave the file
   // shorter once it has been renamed into place.
   void Flush();

@@ -199,46 +199,6 @@ File File::Create(const std::string& path) {
   return File(fd, path);
 }
 
-std::size_t File::ReadSome(void* buffer, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n =
-        ::read(static_cast<int>(handle_), static_cast<char*>(buffer) + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Raise("cannot read", path_);
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
-}
-
-void File::WriteExact(const void* buffer, std::size_t count) {
-  const std::size_t writable = os::WritableBytes(count);
-  std::size_t done = 0;
-  while (done < writable) {
-    const ssize_t n = ::write(static_cast<int>(handle_), static_cast<const char*>(buffer) + done,
-                              writable - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = ENOSPC;
-    if (n <= 0) Raise("cannot write", path_);
-    done += static_cast<std::size_t>(n);
-  }
-  if (writable < count) {
-    errno = ENOSPC;
-    Raise("cannot write", path_);
-  }
-}
-
-void File::Seek(std::int64_t offset) {
-  if (::lseek(static_cast<int>(handle_), offset, SEEK_SET) < 0) Raise("cannot seek in", path_);
-}
-
-std::int64_t File::Size() {
-  struct stat info;
-  if (::fstat(static_cast<int>(handle_), &info) != 0) Raise("cannot measure", path_);
-  return info.st_size;
-}
-
 void File::Flush() {
   if (::fsync(static_cast<int>(handle_)) != 0) Raise("cannot flush", path_);
 }

@@ -152,51 +152,6 @@ File File::Create(const std::string& path) {
   return File(reinterpret_cast<std::intptr_t>(handle), path);
 }
 
-std::size_t File::ReadSome(void* buffer, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
-    DWORD got = 0;
-    if (!ReadFile(AsHandle(handle_), static_cast<char*>(buffer) + done, ask, &got, nullptr)) {
-      Raise("cannot read", path_);
-    }
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
-}
-
-void File::WriteExact(const void* buffer, std::size_t count) {
-  const std::size_t writable = os::WritableBytes(count);
-  std::size_t done = 0;
-  while (done < writable) {
-    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(writable - done, 1u << 30));
-    DWORD put = 0;
-    if (!WriteFile(AsHandle(handle_), static_cast<const char*>(buffer) + done, ask, &put,
-                   nullptr) ||
-        put == 0) {
-      Raise("cannot write", path_);
-    }
-    done += put;
-  }
-  if (writable < count) {
-    SetLastError(ERROR_DISK_FULL);
-    Raise("cannot write", path_);
-  }
-}
-
-void File::Seek(std::int64_t offset) {
-  LARGE_INTEGER to;
-  to.QuadPart = offset;
-  if (!SetFilePointerEx(AsHandle(handle_), to, nullptr, FILE_BEGIN)) Raise("cannot seek in", path_);
-}
-
-std::int64_t File::Size() {
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(AsHandle(handle_), &size)) Raise("cannot measure", path_);
-  return size.QuadPart;
-}
-
 void File::Flush() {
   if (!FlushFileBuffers(AsHandle(handle_))) Raise("cannot flush", path_);
 }
