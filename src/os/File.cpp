@@ -1,5 +1,5 @@
-// What the file layer does the same way on every system: the folder hold's ownership and the write
-// limit of the tests, which cvpack's file class shares.
+// What the file layer does the same way on every system: the folder hold's ownership, and for both
+// file classes (the launcher's and cvpack's) the read and write loops and the tests' write limit.
 #include "os/os.h"
 
 namespace os {
@@ -39,5 +39,30 @@ std::size_t WritableBytes(std::size_t count) {
   WriteAllowance -= static_cast<std::int64_t>(allowed);
   return allowed;
 }
+
+namespace io {
+
+std::size_t ReadSome(std::intptr_t handle, const std::string& path, void* buffer,
+                     std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t n = ReadOnce(handle, path, static_cast<char*>(buffer) + done, count - done);
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+void WriteExact(std::intptr_t handle, const std::string& path, const void* buffer,
+                std::size_t count) {
+  const std::size_t writable = WritableBytes(count);
+  std::size_t done = 0;
+  while (done < writable) {
+    done += WriteOnce(handle, path, static_cast<const char*>(buffer) + done, writable - done);
+  }
+  if (writable < count) RaiseDiskFull(path);
+}
+
+}  // namespace io
 
 }  // namespace os

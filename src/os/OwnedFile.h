@@ -21,7 +21,7 @@ void LimitWritesForTests(std::int64_t bytes);
 std::size_t WritableBytes(std::size_t count);
 
 // The system's reads and writes on an open handle, one for both file classes; path names the file
-// in failures (cv::ReadFailure for reads, cv::Failure otherwise). The OS layer's twins give them.
+// in failures (cv::ReadFailure for reads, cv::Failure otherwise).
 namespace io {
 // Up to count bytes; fewer only at the end of the file.
 std::size_t ReadSome(std::intptr_t handle, const std::string& path, void* buffer,
@@ -29,6 +29,13 @@ std::size_t ReadSome(std::intptr_t handle, const std::string& path, void* buffer
 // All count bytes, within the write limit above.
 void WriteExact(std::intptr_t handle, const std::string& path, const void* buffer,
                 std::size_t count);
+// What the two above are made of, one system call each, in the twins: up to count bytes, 0 only
+// at the end of the file; at least one byte, a full disk raised for none.
+std::size_t ReadOnce(std::intptr_t handle, const std::string& path, void* buffer,
+                     std::size_t count);
+std::size_t WriteOnce(std::intptr_t handle, const std::string& path, const void* buffer,
+                      std::size_t count);
+[[noreturn]] void RaiseDiskFull(const std::string& path);
 // To offset bytes from the start.
 void Seek(std::intptr_t handle, const std::string& path, std::int64_t offset);
 std::int64_t Size(std::intptr_t handle, const std::string& path);

@@ -368,37 +368,27 @@ void WriteDebugText(const std::string& /*text*/) {}
 
 namespace io {
 
-std::size_t ReadSome(std::intptr_t handle, const std::string& path, void* buffer,
+std::size_t ReadOnce(std::intptr_t handle, const std::string& path, void* buffer,
                      std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n =
-        ::read(static_cast<int>(handle), static_cast<char*>(buffer) + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw cv::ReadFailure("cannot read " + path + ": " + Reason(errno));
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+  while (true) {
+    const ssize_t n = ::read(static_cast<int>(handle), buffer, count);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) throw cv::ReadFailure("cannot read " + path + ": " + Reason(errno));
   }
-  return done;
 }
 
-void WriteExact(std::intptr_t handle, const std::string& path, const void* buffer,
-                std::size_t count) {
-  const std::size_t writable = WritableBytes(count);
-  std::size_t done = 0;
-  while (done < writable) {
-    const ssize_t n =
-        ::write(static_cast<int>(handle), static_cast<const char*>(buffer) + done, writable - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Raise("cannot write", path, errno);
-    }
-    if (n == 0) Raise("cannot write", path, ENOSPC);
-    done += static_cast<std::size_t>(n);
+std::size_t WriteOnce(std::intptr_t handle, const std::string& path, const void* buffer,
+                      std::size_t count) {
+  while (true) {
+    const ssize_t n = ::write(static_cast<int>(handle), buffer, count);
+    if (n > 0) return static_cast<std::size_t>(n);
+    if (n == 0) RaiseDiskFull(path);
+    if (errno != EINTR) Raise("cannot write", path, errno);
   }
-  if (writable < count) Raise("cannot write", path, ENOSPC);
+}
+
+void RaiseDiskFull(const std::string& path) {
+  Raise("cannot write", path, ENOSPC);
 }
 
 void Seek(std::intptr_t handle, const std::string& path, std::int64_t offset) {

@@ -330,41 +330,28 @@ void WriteDebugText(const std::string& text) {
 
 namespace io {
 
-std::size_t ReadSome(std::intptr_t handle, const std::string& path, void* buffer,
+std::size_t ReadOnce(std::intptr_t handle, const std::string& path, void* buffer,
                      std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    DWORD n = 0;
-    const DWORD ask = static_cast<DWORD>(count - done);
-    if (!ReadFile(AsHandle(handle), static_cast<char*>(buffer) + done, ask, &n, nullptr)) {
-      throw cv::ReadFailure("cannot read " + path + ": " + Reason(GetLastError()));
-    }
-    if (n == 0) break;
-    done += n;
+  DWORD n = 0;
+  if (!ReadFile(AsHandle(handle), buffer, static_cast<DWORD>(count), &n, nullptr)) {
+    throw cv::ReadFailure("cannot read " + path + ": " + Reason(GetLastError()));
   }
-  return done;
+  return n;
 }
 
-void WriteExact(std::intptr_t handle, const std::string& path, const void* buffer,
-                std::size_t count) {
-  const std::size_t writable = WritableBytes(count);
-  std::size_t done = 0;
-  while (done < writable) {
-    DWORD n = 0;
-    const DWORD ask = static_cast<DWORD>(writable - done);
-    if (!WriteFile(AsHandle(handle), static_cast<const char*>(buffer) + done, ask, &n, nullptr)) {
-      Raise("cannot write", path);
-    }
-    if (n == 0) {
-      SetLastError(ERROR_DISK_FULL);
-      Raise("cannot write", path);
-    }
-    done += n;
-  }
-  if (writable < count) {
-    SetLastError(ERROR_DISK_FULL);
+std::size_t WriteOnce(std::intptr_t handle, const std::string& path, const void* buffer,
+                      std::size_t count) {
+  DWORD n = 0;
+  if (!WriteFile(AsHandle(handle), buffer, static_cast<DWORD>(count), &n, nullptr)) {
     Raise("cannot write", path);
   }
+  if (n == 0) RaiseDiskFull(path);
+  return n;
+}
+
+void RaiseDiskFull(const std::string& path) {
+  SetLastError(ERROR_DISK_FULL);
+  Raise("cannot write", path);
 }
 
 void Seek(std::intptr_t handle, const std::string& path, std::int64_t offset) {
