@@ -214,7 +214,12 @@ TEST(UiLabel, TheWindowTestsThatNeedAScreenPass) {
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0u) << "the failures are in run-*.out among the artifacts";
   const std::string xml = e2e::ReadText(report);
-  EXPECT_NE(xml.find("<testsuites tests=\"1\" failures=\"0\""), std::string::npos) << xml;
+  // However many such tests there are: some ran, and none failed.
+  const std::size_t start = xml.find("<testsuites ");
+  ASSERT_NE(start, std::string::npos) << xml;
+  const std::string totals = xml.substr(start, xml.find('>', start) - start);
+  EXPECT_EQ(totals.find(" tests=\"0\""), std::string::npos) << totals;
+  EXPECT_NE(totals.find(" failures=\"0\""), std::string::npos) << totals;
 }
 
 }  // namespace
