@@ -1,7 +1,6 @@
 // What both file classes of the tree (os::File of the launcher, cvpack's host::File) do alike
 // with the handle they own: move it, close it once, read, write, seek and measure. What differs
-// is how a path becomes a handle (system code page or UTF-8) and is left to each class, which
-// names itself as Twin and gives Release (closes without a word).
+// is how a path becomes a handle (system code page or UTF-8), which is left to each class.
 #pragma once
 
 #include <cstddef>
@@ -36,16 +35,20 @@ std::size_t ReadOnce(std::intptr_t handle, const std::string& path, void* buffer
 std::size_t WriteOnce(std::intptr_t handle, const std::string& path, const void* buffer,
                       std::size_t count);
 [[noreturn]] void RaiseDiskFull(const std::string& path);
+// Closes handle, raising when the system reports a failed close.
+void Close(std::intptr_t handle, const std::string& path);
+void CloseSilently(std::intptr_t handle) noexcept;
 // To offset bytes from the start.
 void Seek(std::intptr_t handle, const std::string& path, std::int64_t offset);
 std::int64_t Size(std::intptr_t handle, const std::string& path);
 }  // namespace io
 
-template <typename Twin>
 class OwnedFile {
  public:
   OwnedFile(const OwnedFile&) = delete;
   OwnedFile& operator=(const OwnedFile&) = delete;
+  // Closes silently.
+  ~OwnedFile() { Release(); }
 
   // Up to count bytes; fewer only at the end of the file. Raises only on a failed read.
   std::size_t ReadSome(void* buffer, std::size_t count) {
@@ -67,6 +70,11 @@ class OwnedFile {
   void Seek(std::int64_t offset) { io::Seek(handle_, path_, offset); }
   std::int64_t Size() { return io::Size(handle_, path_); }
 
+  // Closes and reports a failed close.
+  void Close() {
+    if (handle_ != kInvalid) io::Close(std::exchange(handle_, kInvalid), path_);
+  }
+
   bool IsOpen() const { return handle_ != kInvalid; }
   const std::string& Path() const { return path_; }
 
@@ -75,12 +83,11 @@ class OwnedFile {
 
   OwnedFile() = default;
   OwnedFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
-  ~OwnedFile() = default;
   OwnedFile(OwnedFile&& other) noexcept
       : handle_(std::exchange(other.handle_, kInvalid)), path_(std::move(other.path_)) {}
   OwnedFile& operator=(OwnedFile&& other) noexcept {
     if (this != &other) {
-      static_cast<Twin*>(this)->Release();
+      Release();
       handle_ = std::exchange(other.handle_, kInvalid);
       path_ = std::move(other.path_);
     }
@@ -89,6 +96,11 @@ class OwnedFile {
 
   std::intptr_t handle_ = kInvalid;
   std::string path_;
+
+ private:
+  void Release() noexcept {
+    if (handle_ != kInvalid) io::CloseSilently(std::exchange(handle_, kInvalid));
+  }
 };
 
 }  // namespace os

@@ -21,12 +21,9 @@ namespace os {
 
 // An open file. Every operation raises cv::Failure naming the file and the system's reason;
 // a read or write that moves fewer bytes than asked raises too (cv::ReadFailure for reads).
-class File : public OwnedFile<File> {
+class File : public OwnedFile {
  public:
   File() = default;
-  ~File() { Release(); }
-  File(File&& other) noexcept = default;
-  File& operator=(File&& other) noexcept = default;
 
   // Opens an existing file for reading only, so a package on a read-only medium works.
   static File OpenRead(const std::string& path);
@@ -35,16 +32,12 @@ class File : public OwnedFile<File> {
   // byte of it changes, so nothing planted there can lead the writing elsewhere.
   static File Create(const std::string& path);
 
-  // ReadSome, ReadExact, WriteExact, Seek and Size are OwnedFile's.
+  // Reading, writing, seeking, measuring and closing are OwnedFile's.
   // Moves the read/write position by delta bytes.
   void Skip(std::int64_t delta);
-  // Closes and reports a failed close; the destructor closes silently.
-  void Close();
 
  private:
-  friend class OwnedFile<File>;
   File(std::intptr_t handle, std::string path) : OwnedFile(handle, std::move(path)) {}
-  void Release() noexcept;
 };
 
 // Texts as the system reads them: in its ANSI code page, the one the ANSI file functions use. In

@@ -89,11 +89,6 @@ bool IsReadOnly(const struct stat& info) {
 
 }  // namespace
 
-void File::Release() noexcept {
-  if (handle_ != kInvalid) ::close(static_cast<int>(handle_));
-  handle_ = kInvalid;
-}
-
 File File::OpenRead(const std::string& path) {
   const int fd = ::open(ToNative(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Raise("cannot open", path, errno);
@@ -134,13 +129,6 @@ void File::Skip(std::int64_t delta) {
   if (::lseek(static_cast<int>(handle_), static_cast<off_t>(delta), SEEK_CUR) < 0) {
     Raise("cannot seek in", path_, errno);
   }
-}
-
-void File::Close() {
-  if (handle_ == kInvalid) return;
-  const int fd = static_cast<int>(handle_);
-  handle_ = kInvalid;
-  if (::close(fd) != 0) Raise("cannot close", path_, errno);
 }
 
 std::size_t CharacterSize(std::string_view text, std::size_t at) {
@@ -389,6 +377,14 @@ std::size_t WriteOnce(std::intptr_t handle, const std::string& path, const void*
 
 void RaiseDiskFull(const std::string& path) {
   Raise("cannot write", path, ENOSPC);
+}
+
+void Close(std::intptr_t handle, const std::string& path) {
+  if (::close(static_cast<int>(handle)) != 0) Raise("cannot close", path, errno);
+}
+
+void CloseSilently(std::intptr_t handle) noexcept {
+  ::close(static_cast<int>(handle));
 }
 
 void Seek(std::intptr_t handle, const std::string& path, std::int64_t offset) {

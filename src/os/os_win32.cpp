@@ -41,11 +41,6 @@ bool IsValid(HANDLE h) {
 
 }  // namespace
 
-void File::Release() noexcept {
-  if (handle_ != kInvalid) CloseHandle(AsHandle(handle_));
-  handle_ = kInvalid;
-}
-
 File File::OpenRead(const std::string& path) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -92,13 +87,6 @@ void File::Skip(std::int64_t delta) {
   if (!SetFilePointerEx(AsHandle(handle_), by, nullptr, FILE_CURRENT)) {
     Raise("cannot seek in", path_);
   }
-}
-
-void File::Close() {
-  if (handle_ == kInvalid) return;
-  HANDLE h = AsHandle(handle_);
-  handle_ = kInvalid;
-  if (!CloseHandle(h)) Raise("cannot close", path_);
 }
 
 std::size_t CharacterSize(std::string_view text, std::size_t at) {
@@ -352,6 +340,14 @@ std::size_t WriteOnce(std::intptr_t handle, const std::string& path, const void*
 void RaiseDiskFull(const std::string& path) {
   SetLastError(ERROR_DISK_FULL);
   Raise("cannot write", path);
+}
+
+void Close(std::intptr_t handle, const std::string& path) {
+  if (!CloseHandle(AsHandle(handle))) Raise("cannot close", path);
+}
+
+void CloseSilently(std::intptr_t handle) noexcept {
+  CloseHandle(AsHandle(handle));
 }
 
 void Seek(std::intptr_t handle, const std::string& path, std::int64_t offset) {

@@ -34,27 +34,21 @@ std::string FoldCase(const std::string& utf8);
 
 // Paths are UTF-8 (see above); what it does alike with os::File comes from os::OwnedFile, the
 // exact read among it.
-class File : public os::OwnedFile<File> {
+class File : public os::OwnedFile {
  public:
   File() = default;
-  ~File() { Release(); }
-  File(File&& other) noexcept = default;
-  File& operator=(File&& other) noexcept = default;
 
   static File OpenRead(const std::string& path);
   // Creates the file for writing, replacing an existing one.
   static File Create(const std::string& path);
 
-  // ReadSome, ReadExact, WriteExact, Seek and Size are os::OwnedFile's.
+  // Reading, writing, seeking, measuring and closing are os::OwnedFile's.
   // Puts what was written on the disk before it returns, so that a crash cannot leave the file
   // shorter once it has been renamed into place.
   void Flush();
-  void Close();
 
  private:
-  friend class os::OwnedFile<File>;
   File(std::intptr_t handle, std::string path) : OwnedFile(handle, std::move(path)) {}
-  void Release() noexcept;
 };
 
 // The write limit of the tests is os::LimitWritesForTests, one for both file classes.

@@ -182,11 +182,6 @@ std::string FoldCase(const std::string& utf8) {
   return folded;
 }
 
-void File::Release() noexcept {
-  if (handle_ != kInvalid) ::close(static_cast<int>(handle_));
-  handle_ = kInvalid;
-}
-
 File File::OpenRead(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Raise("cannot open", path);
@@ -201,12 +196,6 @@ File File::Create(const std::string& path) {
 
 void File::Flush() {
   if (::fsync(static_cast<int>(handle_)) != 0) Raise("cannot flush", path_);
-}
-
-void File::Close() {
-  const int fd = static_cast<int>(handle_);
-  handle_ = kInvalid;
-  if (fd >= 0 && ::close(fd) != 0) Raise("cannot close", path_);
 }
 
 std::vector<FolderEntry> ListFolder(const std::string& folder) {

@@ -133,11 +133,6 @@ std::string FoldCase(const std::string& utf8) {
   return n > 0 ? Utf8(upper.data(), n) : utf8;
 }
 
-void File::Release() noexcept {
-  if (handle_ != kInvalid) CloseHandle(AsHandle(handle_));
-  handle_ = kInvalid;
-}
-
 File File::OpenRead(const std::string& path) {
   const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -154,12 +149,6 @@ File File::Create(const std::string& path) {
 
 void File::Flush() {
   if (!FlushFileBuffers(AsHandle(handle_))) Raise("cannot flush", path_);
-}
-
-void File::Close() {
-  const HANDLE handle = AsHandle(handle_);
-  handle_ = kInvalid;
-  if (handle != AsHandle(kInvalid) && !CloseHandle(handle)) Raise("cannot close", path_);
 }
 
 std::vector<FolderEntry> ListFolder(const std::string& folder) {
