@@ -6,29 +6,12 @@
 #include <new>
 #include <vector>
 
+#include "packwriter/Deflater.h"
+
 namespace cvpack {
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{64} * 1024;
-
-// A raw deflate stream, ended however its use ends.
-class RawDeflater {
- public:
-  explicit RawDeflater(int level) {
-    const int rc = deflateInit2(&stream_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    if (rc == Z_MEM_ERROR) throw std::bad_alloc();
-    if (rc != Z_OK)
-      throw cv::Failure("deflate cannot start (zlib answer " + std::to_string(rc) + ")");
-  }
-  ~RawDeflater() { deflateEnd(&stream_); }
-  RawDeflater(const RawDeflater&) = delete;
-  RawDeflater& operator=(const RawDeflater&) = delete;
-  z_stream* operator->() { return &stream_; }
-  z_stream* get() { return &stream_; }
-
- private:
-  z_stream stream_{};
-};
 
 }  // namespace
 
@@ -64,7 +47,7 @@ PieceResult DeflatePiece(const std::string& path, std::int64_t plainSize, std::i
   const std::int64_t wanted = last ? maxPlainSize - start : kPieceSize;
 
   host::File in = host::File::OpenRead(path);
-  RawDeflater deflater(level);
+  cv::Deflater deflater(level, -MAX_WBITS);
   std::vector<std::uint8_t> buffer(std::max<std::size_t>(kChunk, kDictionarySize));
   if (start > 0) {
     const std::size_t length = static_cast<std::size_t>(start - dictionaryStart);

@@ -8,30 +8,13 @@
 #include <vector>
 
 #include "core/Paths.h"
+#include "packwriter/Deflater.h"
 
 namespace cv {
 namespace {
 
 // Large enough that deflate is never starved, small enough to keep many threads cheap.
 constexpr std::size_t kChunkSize = std::size_t{64} * 1024;
-
-class Deflater {
- public:
-  explicit Deflater(int level) {
-    const int rc = deflateInit(&stream_, level);
-    if (rc == Z_MEM_ERROR) throw std::bad_alloc();
-    if (rc != Z_OK) throw Failure("cannot start deflate (zlib answer " + std::to_string(rc) + ")");
-  }
-  ~Deflater() { deflateEnd(&stream_); }
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-
-  z_stream* operator->() { return &stream_; }
-  z_stream* get() { return &stream_; }
-
- private:
-  z_stream stream_{};
-};
 
 // Fills buffer as far as the source goes; a short count means the source is used up.
 std::size_t FillChunk(const TByteSource& source, std::uint8_t* buffer, std::size_t size) {
