@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <set>
 
+#include "base/Utf8.h"
+
 namespace ui {
 
 LayoutError::LayoutError(int line, const std::string& message)
@@ -43,34 +45,8 @@ bool IsHexDigit(char c) {
 // Well-formed UTF-8 only: the window layer converts strings to UTF-16, and a stray byte would
 // silently turn into a replacement character on screen.
 bool IsValidUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    std::uint32_t smallest = 0;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if ((b & 0xE0) == 0xC0) {
-      length = 2, code = b & 0x1F, smallest = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      length = 3, code = b & 0x0F, smallest = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      length = 4, code = b & 0x07, smallest = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + length > s.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      code = (code << 6) | (c & 0x3F);
-    }
-    if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
+  std::u32string characters;
+  return cv::DecodeUtf8(s, characters);
 }
 
 class Lexer {

@@ -12,6 +12,7 @@
 #include <cwctype>
 
 #include "Host.h"
+#include "base/Utf8.h"
 #include "os/PosixOwners.h"
 
 namespace cvpack::host {
@@ -90,50 +91,6 @@ bool Convert(const std::string& to, const std::string& from, const std::string& 
   return converter.Convert(in, out);
 }
 
-// The next code point of a UTF-8 text, or the lone byte when it starts no valid sequence.
-char32_t NextCodePoint(const std::string& s, std::size_t& i, bool& valid) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = byte(i);
-  int length = lead < 0x80         ? 1
-               : (lead >> 5) == 6  ? 2
-               : (lead >> 4) == 14 ? 3
-               : (lead >> 3) == 30 ? 4
-                                   : 0;
-  valid = length > 0 && i + length <= s.size();
-  char32_t cp = length == 1   ? lead
-                : length == 2 ? lead & 0x1F
-                : length == 3 ? lead & 0x0F
-                              : lead & 0x07;
-  for (int k = 1; valid && k < length; ++k) {
-    valid = (byte(i + k) & 0xC0) == 0x80;
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  if (!valid) {
-    ++i;
-    return lead;
-  }
-  i += length;
-  return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 void WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
@@ -170,13 +127,13 @@ std::string FoldCase(const std::string& utf8) {
   std::string folded;
   for (std::size_t i = 0; i < utf8.size();) {
     bool valid = false;
-    const char32_t cp = NextCodePoint(utf8, i, valid);
+    const char32_t cp = cv::NextCodePoint(utf8, i, valid);
     if (!valid) {
       folded += static_cast<char>(cp);
     } else if (locale != static_cast<locale_t>(0)) {
-      AppendUtf8(folded, static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), locale)));
+      cv::AppendUtf8(folded, static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), locale)));
     } else {
-      AppendUtf8(folded, cp >= 'a' && cp <= 'z' ? cp - 32 : cp);
+      cv::AppendUtf8(folded, cp >= 'a' && cp <= 'z' ? cp - 32 : cp);
     }
   }
   return folded;
