@@ -141,6 +141,7 @@ void ExtractAll() {
   }
   if (state.InnerSetup.IsOpen()) CheckHeldInnerSetup(innerSetupAdler);
   state.PackFile.Close();
+  catalogue.Close();
 }
 
 }  // namespace cv

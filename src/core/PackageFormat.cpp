@@ -1,5 +1,6 @@
 #include "core/PackageFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace cv {
@@ -30,29 +31,38 @@ TPackEntry ParseEntry(const std::uint8_t* record, std::int32_t index) {
   return entry;
 }
 
-CatalogueReader::CatalogueReader(const std::string& path) : path_(path) {
-  os::File file = os::File::OpenRead(path);
-  const std::int64_t size = file.Size();
-  if (size < 4) {
-    throw ReadFailure(path + ": too short to hold an entry count (" + std::to_string(size) +
+CatalogueReader::CatalogueReader(const std::string& path)
+    : file_(os::File::OpenRead(path)), size_(file_.Size()) {
+  if (size_ < 4) {
+    throw ReadFailure(path + ": too short to hold an entry count (" + std::to_string(size_) +
                       " bytes)");
   }
-  bytes_.resize(static_cast<std::size_t>(size));
-  file.ReadExact(bytes_.data(), bytes_.size());
-  file.Close();
-  count_ = ReadInt32LE(bytes_.data() + bytes_.size() - 4);
+  file_.Seek(size_ - 4);
+  std::uint8_t countBytes[4];
+  file_.ReadExact(countBytes, sizeof countBytes);
+  count_ = ReadInt32LE(countBytes);
 }
 
 TPackEntry CatalogueReader::Next() {
   // The records are read from offset 0 on, whatever the count says; the count's own bytes may
   // be read as the last record's.
-  const std::size_t start = static_cast<std::size_t>(index_) * kEntryRecordSize;
-  if (start > bytes_.size() || bytes_.size() - start < kEntryReadSize) {
-    const std::size_t left = start < bytes_.size() ? bytes_.size() - start : 0;
-    throw ReadFailure("cannot read " + path_ + ": " + std::to_string(left) + " of " +
+  const std::int64_t start = std::int64_t{index_} * kEntryRecordSize;
+  if (start > size_ || size_ - start < static_cast<std::int64_t>(kEntryReadSize)) {
+    const std::int64_t left = start < size_ ? size_ - start : 0;
+    throw ReadFailure("cannot read " + file_.Path() + ": " + std::to_string(left) + " of " +
                       std::to_string(kEntryReadSize) + " bytes before the end of the file");
   }
-  return ParseEntry(bytes_.data() + start, index_++);
+  if (start < blockStart_ ||
+      start + static_cast<std::int64_t>(kEntryReadSize) > blockStart_ + blockLength_) {
+    // A block of whole records, so a catalogue of any size costs the same small buffer and one
+    // read per few hundred entries.
+    const std::int64_t length = std::min<std::int64_t>(kCatalogueBlockSize, size_ - start);
+    file_.Seek(start);
+    file_.ReadExact(block_.data(), static_cast<std::size_t>(length));
+    blockStart_ = start;
+    blockLength_ = length;
+  }
+  return ParseEntry(block_.data() + (start - blockStart_), index_++);
 }
 
 std::string ParseTitle(const std::uint8_t* field) {

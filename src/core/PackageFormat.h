@@ -34,6 +34,8 @@ namespace cv {
 
 constexpr int kEntryRecordSize = 93;
 constexpr int kEntryReadSize = 89;
+// The catalogue is read in blocks of whole records (65,472 bytes).
+constexpr std::size_t kCatalogueBlockSize = 704 * kEntryRecordSize;
 constexpr int kMaxNameLength = 80;
 constexpr std::int64_t kTitleOffset = 296;
 constexpr int kTitleSize = 260;
@@ -58,9 +60,10 @@ struct TPackEntry {
   std::string Name() const { return std::string(FileName, NameLength); }
 };
 
-// Reads the catalogue record by record, from a copy of the whole file taken at once. Every
-// failure raises: a failed open, a record that runs past the end (ReadFailure), a length byte
-// above 80 or a negative PackedSize (naming the entry's index and the bad value).
+// Reads the catalogue record by record, through a buffer of whole records that stays small
+// however large the file is. Every failure raises: a failed open, a record that runs past the end
+// (ReadFailure), a length byte above 80 or a negative PackedSize (naming the entry's index and
+// the bad value).
 class CatalogueReader {
  public:
   explicit CatalogueReader(const std::string& path);
@@ -68,12 +71,17 @@ class CatalogueReader {
   // The count from the last 4 bytes. Negative counts are passed on as they stand.
   std::int32_t Count() const { return count_; }
   TPackEntry Next();
+  // Closes and reports a failed close; the destructor closes silently.
+  void Close() { file_.Close(); }
 
  private:
-  std::string path_;
-  std::vector<std::uint8_t> bytes_;
+  os::File file_;
+  std::int64_t size_ = 0;
   std::int32_t count_ = 0;
   std::int32_t index_ = 0;
+  std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(kCatalogueBlockSize);
+  std::int64_t blockStart_ = 0;   // file offset of block_[0]
+  std::int64_t blockLength_ = 0;  // bytes of the file that block_ holds
 };
 
 // Parses one 89-byte record; index names it in failures.

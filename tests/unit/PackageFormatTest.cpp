@@ -31,6 +31,31 @@ TEST(CatalogueReader, ReadsTheCountAndEveryRecordInOrder) {
   EXPECT_EQ(second.Adler, 1u);
 }
 
+// Records are read in blocks: the ones that straddle a block's end, and the last one, whose
+// Reserved bytes are the count, must arrive whole.
+TEST(CatalogueReader, RecordsAcrossItsReadBlocksArriveWhole) {
+  ScratchFolder scratch;
+  const int count = 2 * static_cast<int>(kCatalogueBlockSize / kEntryRecordSize) + 3;
+  std::string bytes;
+  for (int i = 0; i < count; ++i) {
+    TestEntry entry{"f" + std::to_string(i), std::string(static_cast<std::size_t>(i % 7), 'x')};
+    entry.adler = static_cast<std::uint32_t>(i) * 2654435761u;
+    bytes += cvtest::CatalogueRecord(entry);
+  }
+  bytes.resize(bytes.size() - 4);  // the last record's Reserved bytes hold the count
+  bytes += cvtest::LittleEndian32(static_cast<std::uint32_t>(count));
+  WriteBytes(scratch.Join("cat"), bytes);
+
+  CatalogueReader reader(scratch.Join("cat"));
+  ASSERT_EQ(reader.Count(), count);
+  for (int i = 0; i < count; ++i) {
+    const TPackEntry entry = reader.Next();
+    ASSERT_EQ(entry.Name(), "f" + std::to_string(i));
+    ASSERT_EQ(entry.Adler, static_cast<std::uint32_t>(i) * 2654435761u);
+  }
+  EXPECT_THROW(reader.Next(), ReadFailure);
+}
+
 TEST(CatalogueReader, ACountOfZeroReadsNothing) {
   ScratchFolder scratch;
   WriteBytes(scratch.Join("cat"), std::string(4, '\0'));
