@@ -1,4 +1,5 @@
-// The system's own words for an error code, as the Win32 twin puts them into its failures.
+// The system's own words for an error code, as the Win32 twins put them into their failures: the
+// launcher's in the ANSI code page, cvpack's in UTF-8.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +10,6 @@ namespace os::win32 {
 
 // FormatMessage's text for error (English when the system has it), without the closing full
 // stop and line break; "error N" when the system has no text for it.
-std::string SystemReason(DWORD error);
+std::string SystemReason(DWORD error, UINT codePage = CP_ACP);
 
 }  // namespace os::win32

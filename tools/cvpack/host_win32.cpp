@@ -8,6 +8,7 @@
 
 #include "Host.h"
 #include "os/Win32Owners.h"
+#include "os/Win32Reason.h"
 
 namespace cvpack::host {
 namespace {
@@ -33,23 +34,9 @@ std::string Utf8(const std::wstring& wide) {
   return Utf8(wide.data(), static_cast<int>(wide.size()));
 }
 
-std::string SystemReason(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string reason = n > 0 ? Utf8(text, static_cast<int>(n)) : "error " + std::to_string(error);
-  LocalFree(text);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                             reason.back() == ' ' || reason.back() == '.')) {
-    reason.pop_back();
-  }
-  return reason;
-}
-
 [[noreturn]] void Raise(const std::string& what, const std::string& path) {
   const DWORD error = GetLastError();
-  throw cv::Failure(what + " " + path + ": " + SystemReason(error));
+  throw cv::Failure(what + " " + path + ": " + os::win32::SystemReason(error, CP_UTF8));
 }
 
 // MB_ERR_INVALID_CHARS makes a byte sequence that the code page does not define an error.
