@@ -2,16 +2,26 @@
 // catches them in its guards; the user sees only the launcher's own texts, while the description
 // names what failed ("cannot open C:\cd\_Setup.z: access denied") for tests and for a debugger.
 // Running out of memory is std::bad_alloc, never a Failure.
+//
+// A Failure keeps its text in a std::string of its own rather than deriving from
+// std::runtime_error: the runtime's standard exceptions hold theirs in the old copy-on-write
+// string, and linking that string into setup.exe costs some 45 KB of its size.
 #pragma once
 
-#include <stdexcept>
+#include <exception>
 #include <string>
+#include <utility>
 
 namespace cv {
 
-class Failure : public std::runtime_error {
+class Failure : public std::exception {
  public:
-  explicit Failure(const std::string& description) : std::runtime_error(description) {}
+  explicit Failure(std::string description) : description_(std::move(description)) {}
+
+  const char* what() const noexcept override { return description_.c_str(); }
+
+ private:
+  std::string description_;
 };
 
 // A read that could not deliver every byte it asked for. The launch sequence tells it apart from
