@@ -1,7 +1,7 @@
 // The C++ runtime's own throw helpers (a position past the end, a length beyond the maximum, a
 // null string), for setup.exe. The runtime's versions throw the standard logic and runtime
 // errors, which keep their text in the old copy-on-write string; defining every helper here keeps
-// that string, and the standard exception family with it, out of the launcher (about 45 KB).
+// that string, and the standard exception family with it, out of the launcher (about 50 KB).
 // Nothing in the launcher catches those types by name: its guards catch std::exception and keep
 // what() for the debugger, so these throw a std::exception of their own with the same text. The
 // helpers for std::bad_alloc and its kin throw the standard types as before.

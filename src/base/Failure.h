@@ -5,7 +5,7 @@
 //
 // A Failure keeps its text in a std::string of its own rather than deriving from
 // std::runtime_error: the runtime's standard exceptions hold theirs in the old copy-on-write
-// string, and linking that string into setup.exe costs some 45 KB of its size.
+// string, and linking that string into setup.exe costs some 50 KB of its size.
 #pragma once
 
 #include <exception>
