@@ -57,6 +57,10 @@ bool TApplication::MessagesPending() {
   return HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0;
 }
 
+bool TApplication::PaintingPending() {
+  return HIWORD(GetQueueStatus(QS_PAINT)) != 0;
+}
+
 int TApplication::MessageBox(HWND owner, const WideString& text, const WideString& caption,
                              UINT flags) {
   // The owner is disabled by the box itself; the program's other windows are disabled here, so

@@ -30,6 +30,8 @@ class TApplication {
   void ProcessMessages();
   // Whether a message of any kind, or painting, waits for this thread's windows.
   static bool MessagesPending();
+  // Whether some window of this thread has an area left to paint.
+  static bool PaintingPending();
 
   // A message box owned by owner (or by no window), modal over every form of the program: the
   // other forms are disabled while it is open. Returns the button pressed.

@@ -84,9 +84,8 @@ void TForm1::AdvanceGauge(std::int32_t count) {
   // Summed wide: the gauge clamps to its bounds, which a 32-bit sum near the top could overflow.
   const std::int64_t sum = std::int64_t{Ng->Progress()} + count;
   Ng->SetProgress(static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX)));
-  // The gauge is opaque and paints itself at once when what it shows changes. Anything else of
-  // the window that waits for painting is drawn by the pump at the start of the next read or
-  // write; asking the queue here too would double the cost of every block under Wine.
+  // The gauge has painted itself; the rest of the window is painted only when some of it waits.
+  if (TApplication::PaintingPending()) Update();
 }
 
 void TForm1::DestroySplash() {
