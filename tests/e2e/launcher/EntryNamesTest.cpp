@@ -40,15 +40,6 @@ const NameRow kNameRows[] = {
     {"TrailingBlankUnder1252", kC, "trailing ", false},
 };
 
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class LauncherNames : public testing::TestWithParam<NameRow> {};
 
 TEST_P(LauncherNames, UnpackIntactOrAreRefusedWithTheExtractionBox) {

@@ -32,15 +32,6 @@ MediumPlan ThreeFiles() {
   return plan;
 }
 
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The inner program saw every file of the package with the right size and checksum.
 void ExpectAllFilesArrived(const InnerSetupRun& inner, const Medium& medium) {
   for (const MediumFile& file : medium.files) {

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -68,6 +69,15 @@ Medium MakeMedium(const Session& session, const std::string& name, const MediumP
   block.replace(296, plan.title.size(), plan.title);
   WriteText(medium.folder + "/_SETUP.LIB", block.substr(0, plan.blockFileSize));
   return medium;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::vector<std::string> TemporaryFolders(const Session& session) {

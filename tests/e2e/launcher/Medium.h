@@ -38,6 +38,9 @@ struct Medium {
 // Writes the medium into <session folder>/<name>.
 Medium MakeMedium(const Session& session, const std::string& name, const MediumPlan& plan);
 
+// The names in a folder (Unix path), sorted.
+std::vector<std::string> Names(const std::string& folder);
+
 // The ~cv*.dir folders in the session's temporary-files folder.
 std::vector<std::string> TemporaryFolders(const Session& session);
 
