@@ -57,18 +57,25 @@ void Canvas::FillRect(const RECT& rect, TColor color) {
   ExtTextOutW(dc_, 0, 0, ETO_OPAQUE, &rect, L"", 0, nullptr);
 }
 
-SIZE Canvas::TextExtent(const WideString& text, const FontSpec& font) {
-  const GdiObject<HFONT> handle = CreateFontFor(font);
-  const SelectGuard selected(dc_, handle.Get());
+HFONT CachedFont::For(const FontSpec& font) {
+  if (!handle_ || font != spec_) {
+    handle_.Reset();
+    handle_ = CreateFontFor(font);
+    spec_ = font;
+  }
+  return handle_.Get();
+}
+
+SIZE Canvas::TextExtent(const WideString& text, HFONT font) {
+  const SelectGuard selected(dc_, font);
   SIZE size{};
   GetTextExtentPoint32W(dc_, text.c_str(), static_cast<int>(text.size()), &size);
   return size;
 }
 
-void Canvas::TextOut(int x, int y, const WideString& text, const FontSpec& font, TColor textColor,
+void Canvas::TextOut(int x, int y, const WideString& text, HFONT font, TColor textColor,
                      TColor cellColor) {
-  const GdiObject<HFONT> handle = CreateFontFor(font);
-  const SelectGuard selected(dc_, handle.Get());
+  const SelectGuard selected(dc_, font);
   SetTextColor(dc_, ResolveColor(textColor));
   SetBkColor(dc_, ResolveColor(cellColor));
   SetBkMode(dc_, OPAQUE);

@@ -21,6 +21,19 @@ COLORREF ResolveColor(TColor color);
 // when the system gives no font at all.
 GdiObject<HFONT> CreateFontFor(const FontSpec& font);
 
+// A font asked for once and kept while its description stays the same: a control that draws
+// often need not have the system match the font anew for every paint.
+class CachedFont {
+ public:
+  // The font for this description, made now when the description changed. Raises as
+  // CreateFontFor does; the font kept before is released then.
+  HFONT For(const FontSpec& font);
+
+ private:
+  FontSpec spec_;
+  GdiObject<HFONT> handle_;
+};
+
 class Canvas {
  public:
   explicit Canvas(HDC dc) : dc_(dc) {}
@@ -28,10 +41,10 @@ class Canvas {
 
   void FillRect(const RECT& rect, TColor color);
   // The size of the text's cell in the font.
-  SIZE TextExtent(const WideString& text, const FontSpec& font);
+  SIZE TextExtent(const WideString& text, HFONT font);
   // Draws the text with its cell's top-left corner at (x, y); the cell behind the characters is
   // painted in cellColor, so only the characters show against a fill of that colour.
-  void TextOut(int x, int y, const WideString& text, const FontSpec& font, TColor textColor,
+  void TextOut(int x, int y, const WideString& text, HFONT font, TColor textColor,
                TColor cellColor);
   // Copies source's rectangle (left, top of from; size of to) to the rectangle to on this canvas.
   void CopyRect(const RECT& to, const Canvas& source, const RECT& from);

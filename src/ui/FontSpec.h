@@ -1,5 +1,6 @@
-// What a layout says about a font: the window layer asks the system for a font by this
-// description each time it draws, so there is no font handle to keep in step with the settings.
+// What a layout says about a font. The window layer asks the system for a font by this
+// description when it draws; a control that keeps a font (CachedFont) compares the description
+// first, so no font handle falls out of step with the settings.
 #pragma once
 
 #include <cstdint>

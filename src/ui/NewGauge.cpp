@@ -14,7 +14,7 @@ constexpr int kSunkenStyle = 1;  // DrawBevelEdge's standard sunken edge
 
 // One face of the gauge: filled in one colour, the text in the other, centred on the face.
 void DrawFace(OffscreenPicture& picture, int width, int height, TColor fill, TColor ink,
-              const WideString* text, const FontSpec& font) {
+              const WideString* text, HFONT font) {
   Canvas& canvas = picture.GetCanvas();
   canvas.FillRect({0, 0, width, height}, fill);
   if (text == nullptr) return;
@@ -56,6 +56,11 @@ TNewGauge::Look TNewGauge::CurrentLook() const {
   return look;
 }
 
+bool TNewGauge::FacesLook::operator==(const FacesLook& other) const {
+  return width == other.width && height == other.height && showText == other.showText &&
+         text == other.text && fore == other.fore && back == other.back && font == other.font;
+}
+
 bool TNewGauge::NeedsRepaint() const {
   return !(CurrentLook() == painted_);
 }
@@ -72,18 +77,39 @@ void TNewGauge::Paint(Canvas& canvas) {
     return;
   }
 
-  OffscreenPicture bar(canvas, innerWidth, innerHeight);
-  OffscreenPicture rest(canvas, innerWidth, innerHeight);
+  FacesLook faces;
+  faces.width = innerWidth;
+  faces.height = innerHeight;
+  faces.showText = ShowText();
+  faces.text = look.text;
+  faces.fore = ResolveColor(ForeColor());
+  faces.back = ResolveColor(BackColor());
+  if (faces.showText) faces.font = Font();
+  if (!bar_ || !(faces == facesLook_)) DrawFaces(canvas, faces);
   const int c = look.barWidth;
-  const WideString text(look.text.begin(), look.text.end());  // ASCII only
-  const WideString* shown = ShowText() ? &text : nullptr;
-  DrawFace(bar, innerWidth, innerHeight, ForeColor(), BackColor(), shown, Font());
-  DrawFace(rest, innerWidth, innerHeight, BackColor(), ForeColor(), shown, Font());
-  canvas.CopyRect({kFrame, kFrame, kFrame + c, height - kFrame}, bar.GetCanvas(),
+  canvas.CopyRect({kFrame, kFrame, kFrame + c, height - kFrame}, bar_->GetCanvas(),
                   {0, 0, c, innerHeight});
-  canvas.CopyRect({kFrame + c, kFrame, width - kFrame, height - kFrame}, rest.GetCanvas(),
+  canvas.CopyRect({kFrame + c, kFrame, width - kFrame, height - kFrame}, rest_->GetCanvas(),
                   {c, 0, innerWidth, innerHeight});
   painted_ = look;
+}
+
+void TNewGauge::DrawFaces(const Canvas& compatibleWith, const FacesLook& look) {
+  if (!bar_ || look.width != facesLook_.width || look.height != facesLook_.height) {
+    bar_.reset();
+    rest_.reset();
+    auto bar = std::make_unique<OffscreenPicture>(compatibleWith, look.width, look.height);
+    rest_ = std::make_unique<OffscreenPicture>(compatibleWith, look.width, look.height);
+    bar_ = std::move(bar);
+  }
+  // Until both faces are drawn, what they show is nothing to rely on.
+  facesLook_ = FacesLook{};
+  const HFONT font = look.showText ? font_.For(look.font) : nullptr;
+  const WideString text(look.text.begin(), look.text.end());  // ASCII only
+  const WideString* shown = look.showText ? &text : nullptr;
+  DrawFace(*bar_, look.width, look.height, ForeColor(), BackColor(), shown, font);
+  DrawFace(*rest_, look.width, look.height, BackColor(), ForeColor(), shown, font);
+  facesLook_ = look;
 }
 
 }  // namespace ui

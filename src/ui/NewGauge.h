@@ -5,8 +5,10 @@
 // of GaugeValues; every change is painted before the write returns.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "ui/Canvas.h"
 #include "ui/Controls.h"
 #include "ui/GaugeRules.h"
 
@@ -20,8 +22,10 @@ class TNewGauge : public TGraphicControl, public GaugeValues {
 
   bool AssignProperty(const LayoutProperty& property) override;
   // The frame, then the two faces, drawn off screen, each copied where it belongs. A control
-  // under 4 pixels in either direction gets its frame only. A picture that cannot be made raises
-  // cv::Failure, after the pictures already made are released.
+  // under 4 pixels in either direction gets its frame only. The faces are kept for the next
+  // paint and drawn anew only when their size, text, colours or font changed: a paint that moves
+  // only the bar's end copies them again. A picture that cannot be made raises cv::Failure,
+  // after the pictures already made are released.
   void Paint(Canvas& canvas) override;
 
   // False while a paint would put the same pixels as the last one: same size, bar width,
@@ -46,7 +50,24 @@ class TNewGauge : public TGraphicControl, public GaugeValues {
   };
   Look CurrentLook() const;
 
+  // What the kept faces show.
+  struct FacesLook {
+    int width = 0;
+    int height = 0;
+    bool showText = false;
+    std::string text;
+    COLORREF fore = 0;  // resolved: a system colour may change between paints
+    COLORREF back = 0;
+    FontSpec font;
+    bool operator==(const FacesLook& other) const;
+  };
+  void DrawFaces(const Canvas& compatibleWith, const FacesLook& look);
+
   Look painted_;  // a width of -1: nothing painted yet
+  CachedFont font_;
+  FacesLook facesLook_;
+  std::unique_ptr<OffscreenPicture> bar_;  // both null: no faces kept
+  std::unique_ptr<OffscreenPicture> rest_;
 };
 
 }  // namespace ui

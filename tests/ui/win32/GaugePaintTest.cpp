@@ -182,11 +182,12 @@ TEST(GaugePaint, TextCellExactlyWhereTheHalvingsPutIt) {
     test::DibSurface bar(iw, ih, kNavy);
     test::DibSurface rest(iw, ih, kWhite);
     Canvas barCanvas = bar.GetCanvas();
-    const SIZE extent = barCanvas.TextExtent(row.text, font);
+    const GdiObject<HFONT> handle = CreateFontFor(font);
+    const SIZE extent = barCanvas.TextExtent(row.text, handle.Get());
     const int x = iw / 2 - extent.cx / 2;
     const int y = ih / 2 - extent.cy / 2;
-    barCanvas.TextOut(x, y, row.text, font, clWhite, clNavy);
-    rest.GetCanvas().TextOut(x, y, row.text, font, clNavy, clWhite);
+    barCanvas.TextOut(x, y, row.text, handle.Get(), clWhite, clNavy);
+    rest.GetCanvas().TextOut(x, y, row.text, handle.Get(), clNavy, clWhite);
 
     int wrong = 0;
     std::string first;
@@ -293,6 +294,65 @@ TEST(GaugePaint, RepaintsOnlyWhenTheBarOrTheTextWouldChange) {
     EXPECT_FALSE(gauge.NeedsRepaint());
     c.change(gauge);
     EXPECT_EQ(gauge.NeedsRepaint(), c.repaint);
+  }
+}
+
+// One gauge keeps its faces between paints. Painted again after each change, it must show what a
+// gauge made fresh with the same settings shows, pixel for pixel: a face kept too long would
+// show the old text, colours, font or size.
+TEST(GaugePaint, RepaintAfterEveryChangeMatchesAFreshGauge) {
+  struct Step {
+    const char* what;
+    int width, height;
+    std::int32_t progress;
+    bool showText;
+    TColor fore, back;
+    bool bold;
+  } steps[] = {
+      {"first paint", 239, 23, 10, true, clNavy, clWhite, true},
+      {"the bar's end only", 239, 23, 11, true, clNavy, clWhite, true},
+      {"the text", 239, 23, 57, true, clNavy, clWhite, true},
+      {"no text", 239, 23, 57, false, clNavy, clWhite, true},
+      {"text again", 239, 23, 57, true, clNavy, clWhite, true},
+      {"the colours", 239, 23, 57, true, TColor{0x000080}, TColor{0x00FFFF}, true},
+      {"the font", 239, 23, 57, true, TColor{0x000080}, TColor{0x00FFFF}, false},
+      {"wider", 301, 23, 57, true, TColor{0x000080}, TColor{0x00FFFF}, false},
+      {"lower", 301, 17, 57, true, TColor{0x000080}, TColor{0x00FFFF}, false},
+      {"too small for faces", 3, 3, 57, true, TColor{0x000080}, TColor{0x00FFFF}, false},
+      {"back to the first", 239, 23, 10, true, clNavy, clWhite, true},
+  };
+  const auto configure = [](TNewGauge& gauge, const Step& step) {
+    FontSpec font;
+    font.name = "MS Sans Serif";
+    font.height = -11;
+    font.bold = step.bold;
+    font.charset = kAnsiCharset;
+    gauge.SetFont(font);
+    gauge.SetBounds(0, 0, step.width, step.height);
+    gauge.SetProgress(step.progress);
+    gauge.SetShowText(step.showText);
+    gauge.SetForeColor(step.fore);
+    gauge.SetBackColor(step.back);
+  };
+  TNewGauge kept(nullptr);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    configure(kept, step);
+    test::DibSurface surface(step.width, step.height, kSentinel);
+    Canvas canvas = surface.GetCanvas();
+    kept.Paint(canvas);
+
+    TNewGauge fresh(nullptr);
+    configure(fresh, step);
+    test::DibSurface reference(step.width, step.height, kSentinel);
+    Canvas referenceCanvas = reference.GetCanvas();
+    fresh.Paint(referenceCanvas);
+
+    int wrong = 0;
+    for (int y = 0; y < step.height; ++y) {
+      for (int x = 0; x < step.width; ++x) wrong += surface.At(x, y) != reference.At(x, y);
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 

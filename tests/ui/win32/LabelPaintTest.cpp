@@ -62,7 +62,7 @@ void PaintLabel(test::DibSurface& surface, const ui::WideString& caption, int wi
 
 void PaintPlain(test::DibSurface& surface, const ui::WideString& text) {
   Canvas canvas = surface.GetCanvas();
-  canvas.TextOut(0, 0, text, LabelFont(), clBlack, kPaper);
+  canvas.TextOut(0, 0, text, CreateFontFor(LabelFont()).Get(), clBlack, kPaper);
 }
 
 // Line bands: groups of rows with ink separated by blank rows.
