@@ -403,6 +403,8 @@ class Bench:
                             self.measure(name, argv, before, after, env=env, stdout=sink)
                     else:
                         self.measure(name, argv, before, after, env=env, cwd=str(self.work))
+            if self.wine:
+                self.measure_queue()
         finally:
             if self.wine:
                 self.wine.stop()
@@ -412,6 +414,26 @@ class Bench:
                 if m.exists():
                     clean_medium(m)
         self.check_create()
+
+    def measure_queue(self):
+        """The floor the window handling puts under setup.exe under Wine: what one question to
+        the message queue costs there, times the questions the launcher must ask."""
+        costs = []
+        for _ in range(3):
+            done = subprocess.run(["wine", Wine.path(self.win / "queue_cost.exe")], env=self.wine.env,
+                                  check=True, capture_output=True, text=True)
+            costs.append(float(done.stdout.split()[-1]))
+        self.queue_us = statistics.median(costs)
+        block = 16384
+        self.questions = {}
+        for label, source in (("many", "corpus"), ("large", "src-large")):
+            lst = (self.work / label / "_SETUP.LST").read_bytes()
+            packed = [int.from_bytes(lst[at + 81:at + 85], "little", signed=True)
+                      for at in range(0, self.entries[label] * 93, 93)]
+            # A pump and a gauge step per block read, a pump per block written.
+            reads = sum(-(-max(p, 0) // block) for p in packed)
+            writes = sum(-(-p.stat().st_size // block) for p in (self.work / source).iterdir())
+            self.questions[label] = 2 * reads + writes
 
     def check_create(self):
         self.create_same = None
@@ -589,7 +611,22 @@ def main():
         raw.append(f"| {name} | {m:.3f} | {lo:.3f} | {hi:.3f} | "
                    f"{statistics.median(bench.rss[name]) / 1024:.1f} |")
     args.results.parent.mkdir(parents=True, exist_ok=True)
-    args.results.write_text(f"{head}\n\n{text}\n" + "\n".join(raw) + "\n")
+    floor = ""
+    if bench.wine:
+        t = bench.times
+        lines = [f"Under Wine one question to the message queue (GetQueueStatus, with a window shown) "
+                 f"costs {bench.queue_us:.1f} µs. The launcher asks one per pump, at every read "
+                 f"and write, and one per gauge step:"]
+        for label in ("many", "large"):
+            n = bench.questions[label]
+            lines.append(f"- {label}: at least {n:,} questions, {n * bench.queue_us / 1e6:.2f} s, "
+                         f"against {statistics.median(t[f'wine cvpack extract {label}']):.2f} s for "
+                         f"the whole of cvpack.exe extract and "
+                         f"{statistics.median(t[f'wine plain loop {label}']):.2f} s for the plain "
+                         f"loop.")
+        floor = "\n" + "\n".join(lines) + "\n"
+    args.results.write_text(f"{head}\n\n{text}\n{floor}" + "\n".join(raw) + "\n")
+    print(floor)
     print(head)
     print()
     print(text)
