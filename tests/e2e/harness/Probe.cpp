@@ -146,8 +146,15 @@ void Probe::WaitGone(const WindowQuery& query, Milliseconds timeout) {
   if (output.status != 0) throw HarnessError("probe wait --gone failed: " + output.err);
 }
 
-void Probe::Close(std::uint32_t hwnd) {
-  Command({"close", "--hwnd", HandleText(hwnd)}, Milliseconds(5000));
+void Probe::Close(std::uint32_t hwnd, CloseBy by) {
+  std::vector<std::string> args = {"close", "--hwnd", HandleText(hwnd)};
+  if (by == CloseBy::kCloseMessage) args.push_back("--wm-close");
+  Command(args, Milliseconds(5000));
+}
+
+void Probe::Move(std::uint32_t hwnd, int x, int y) {
+  Command({"move", "--hwnd", HandleText(hwnd), "--x", std::to_string(x), "--y", std::to_string(y)},
+          Milliseconds(5000));
 }
 
 std::string Probe::CapturePath() {

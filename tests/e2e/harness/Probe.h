@@ -74,6 +74,8 @@ struct Metrics {
 
 enum class Area { kWindow, kClient };
 
+enum class CloseBy { kSystemCommand, kCloseMessage };
+
 struct Point {
   int x = 0;
   int y = 0;
@@ -90,8 +92,13 @@ class Probe {
                                  Milliseconds timeout = Milliseconds(10000));
   // Waits until no window matches.
   void WaitGone(const WindowQuery& query, Milliseconds timeout = Milliseconds(10000));
-  // Posts WM_SYSCOMMAND SC_CLOSE, as a click on the caption's close button does.
-  void Close(std::uint32_t hwnd);
+  // Posts WM_SYSCOMMAND SC_CLOSE, as a click on the caption's close button does, or WM_CLOSE
+  // itself, as a program closing another's window does.
+  void Close(std::uint32_t hwnd, CloseBy by = CloseBy::kSystemCommand);
+  // Moves the window's top left corner to (x, y) in screen coordinates through SetWindowPos with
+  // SWP_ASYNCWINDOWPOS, as another program moving it does, and returns at once: the window's own
+  // thread carries the move out when it next takes its messages (List then shows the new place).
+  void Move(std::uint32_t hwnd, int x, int y);
 
   // BitBlt of the whole window (frame included) or its client area into a 32-bit DIB. With a
   // name, the picture is also kept in the test's artefact folder as <name>.bmp.

@@ -14,6 +14,7 @@ constexpr int kSystemError = 3;
 int ListCommand(const Options& options);
 int WaitCommand(const Options& options);
 int CloseCommand(const Options& options);
+int MoveCommand(const Options& options);
 int CaptureCommand(const Options& options);
 int PixelsCommand(const Options& options);
 int MessageBoxCommand(const Options& options);

@@ -1,4 +1,4 @@
-// list, wait, close, capture, pixels: the commands that look at ordinary windows.
+// list, wait, close, move, capture, pixels: the commands that look at ordinary windows.
 #include <cwchar>
 #include <stdexcept>
 
@@ -37,13 +37,38 @@ int WaitCommand(const Options& options) {
 int CloseCommand(const Options& options) {
   HWND window = options.Window("hwnd");
   if (!IsWindow(window)) throw UsageError("--hwnd names no window");
-  // What a click on the caption's close button sends.
-  if (!PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0)) {
+  // A click on the caption's close button sends WM_SYSCOMMAND SC_CLOSE, which the default
+  // window procedure turns into WM_CLOSE; --wm-close skips that step, as a program closing
+  // another's window does.
+  const BOOL posted = options.Has("wm-close") ? PostMessageW(window, WM_CLOSE, 0, 0)
+                                              : PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  if (!posted) {
     PrintError("PostMessage failed");
     return kSystemError;
   }
   Record("closed")
       .Add("hwnd", Hex(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window))))
+      .Print();
+  return kDone;
+}
+
+int MoveCommand(const Options& options) {
+  HWND window = options.Window("hwnd");
+  if (!IsWindow(window)) throw UsageError("--hwnd names no window");
+  if (!options.Has("x") || !options.Has("y")) throw UsageError("give --x X --y Y");
+  const int x = static_cast<int>(options.Number("x", 0));
+  const int y = static_cast<int>(options.Number("y", 0));
+  // Asynchronous: the request is queued to the window's own thread, which carries it out when it
+  // next takes its messages, so a window that never does cannot hang the probe.
+  if (!SetWindowPos(window, nullptr, x, y, 0, 0,
+                    SWP_ASYNCWINDOWPOS | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
+    PrintError("SetWindowPos failed");
+    return kSystemError;
+  }
+  Record("moving")
+      .Add("hwnd", Hex(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window))))
+      .Add("x", x)
+      .Add("y", y)
       .Print();
   return kDone;
 }
