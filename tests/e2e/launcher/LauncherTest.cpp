@@ -32,17 +32,6 @@ MediumPlan ThreeFiles() {
   return plan;
 }
 
-// The inner program saw every file of the package with the right size and checksum.
-void ExpectAllFilesArrived(const InnerSetupRun& inner, const Medium& medium) {
-  for (const MediumFile& file : medium.files) {
-    const InnerSetupFile* seen = inner.File(file.name);
-    ASSERT_NE(seen, nullptr) << file.name;
-    EXPECT_EQ(seen->size, file.data.size()) << file.name;
-    EXPECT_EQ(seen->adler32, Adler32Of(file.data)) << file.name;
-  }
-  EXPECT_EQ(inner.files.size(), medium.files.size());
-}
-
 TEST(Launcher, ANormalRunHandsOverWithTheSourceFolderAndCleansUp) {
   Session session;
   const Medium medium = MakeMedium(session, "cd root", ThreeFiles());

@@ -1,5 +1,6 @@
 #include "launcher/Medium.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -87,6 +88,16 @@ std::vector<std::string> TemporaryFolders(const Session& session) {
     if (name.rfind("~cv", 0) == 0) names.push_back(name);
   }
   return names;
+}
+
+void ExpectAllFilesArrived(const InnerSetupRun& inner, const Medium& medium) {
+  for (const MediumFile& file : medium.files) {
+    const InnerSetupFile* seen = inner.File(file.name);
+    ASSERT_NE(seen, nullptr) << file.name;
+    EXPECT_EQ(seen->size, file.data.size()) << file.name;
+    EXPECT_EQ(seen->adler32, Adler32Of(file.data)) << file.name;
+  }
+  EXPECT_EQ(inner.files.size(), medium.files.size());
 }
 
 }  // namespace e2e

@@ -44,4 +44,7 @@ std::vector<std::string> Names(const std::string& folder);
 // The ~cv*.dir folders in the session's temporary-files folder.
 std::vector<std::string> TemporaryFolders(const Session& session);
 
+// The inner program saw every file of the package with the right size and checksum.
+void ExpectAllFilesArrived(const InnerSetupRun& inner, const Medium& medium);
+
 }  // namespace e2e
