@@ -477,6 +477,32 @@ class Extract(CvpackCase):
         self.assertIn("cvpack: and 5 more\n", err)
         self.assertEqual(set(self.snapshot("out").values()), {b"old"})
 
+    def test_a_link_at_an_entrys_name_is_never_written_through(self):
+        # --force takes the name from the link or the second name; what they lead to stays.
+        self.make_files({"a.txt": b"new a", "b.txt": b"new b", "c.txt": b"new c"})
+        self.create()
+        victim = self.path("victim")
+        os.makedirs(self.path("out"))
+        with open(victim, "wb") as f:
+            f.write(b"precious")
+        os.symlink(victim, self.path("out", "a.txt"))
+        os.link(victim, self.path("out", "b.txt"))
+        links = ["a.txt", "b.txt"]
+        if not ON_WINE:  # Wine shows a link that leads nowhere as no file at all
+            os.symlink(self.path("nowhere"), self.path("out", "c.txt"))
+            links.append("c.txt")
+        _, err = self.run_cvpack("extract", "med", "out", expect=1)
+        for name in links:
+            self.assertIn(name + " exists; --force replaces it", err)
+        self.assertFalse(os.path.lexists(self.path("nowhere")))
+        self.run_cvpack("extract", "med", "out", "--force", "--quiet")
+        with open(victim, "rb") as f:
+            self.assertEqual(f.read(), b"precious")
+        self.assertFalse(os.path.lexists(self.path("nowhere")))
+        self.assertEqual([os.path.islink(self.path("out", n)) for n in links], [False] * len(links))
+        self.assertEqual(self.snapshot("out"), {"a.txt": b"new a", "b.txt": b"new b",
+                                                "c.txt": b"new c"})
+
     def test_a_bad_entry_stops_the_extraction_and_leaves_no_part_of_it(self):
         package_io.write_package(self.path("med"), [(b"a.txt", b"aaa"),
                                                     (b"b.txt", b"bbb", {"adler": 7}),

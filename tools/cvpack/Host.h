@@ -41,6 +41,11 @@ class File : public os::OwnedFile {
   static File OpenRead(const std::string& path);
   // Creates the file for writing, replacing an existing one.
   static File Create(const std::string& path);
+  // Creates a file where the name was free, in one system call. A File that is not open when
+  // anything holds the name already: a file, a folder or a link, even one that leads nowhere (a
+  // link is never followed), so nothing is written through a link or into a second name of
+  // another file.
+  static File CreateNew(const std::string& path);
 
   // Reading, writing, seeking, measuring and closing are os::OwnedFile's.
   // Puts what was written on the disk before it returns, so that a crash cannot leave the file
@@ -65,8 +70,10 @@ struct FolderEntry {
 std::vector<FolderEntry> ListFolder(const std::string& folder);
 bool IsFolder(const std::string& path);
 bool IsFile(const std::string& path);
-// Creates folder unless it exists already.
-void MakeFolder(const std::string& path);
+// Anything under that name, a link included (not followed, so a broken one counts).
+bool Exists(const std::string& path);
+// Creates folder unless it exists already; true when it made it, and so knows it empty.
+bool MakeFolder(const std::string& path);
 // Renames from to to, replacing a file of that name.
 void Replace(const std::string& from, const std::string& to);
 // Puts the folder's own record of its names on the disk, so that renames inside it survive a

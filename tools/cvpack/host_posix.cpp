@@ -146,7 +146,15 @@ File File::OpenRead(const std::string& path) {
 }
 
 File File::Create(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) Raise("cannot create", path);
+  return File(fd, path);
+}
+
+File File::CreateNew(const std::string& path) {
+  // O_EXCL refuses a link at the name too, without following it.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EEXIST) return File();
   if (fd < 0) Raise("cannot create", path);
   return File(fd, path);
 }
@@ -186,10 +194,15 @@ bool IsFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-void MakeFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0755) != 0 && !(errno == EEXIST && IsFolder(path))) {
-    Raise("cannot create folder", path);
-  }
+bool Exists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool MakeFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0755) == 0) return true;
+  if (!(errno == EEXIST && IsFolder(path))) Raise("cannot create folder", path);
+  return false;
 }
 
 void Replace(const std::string& from, const std::string& to) {

@@ -134,6 +134,19 @@ File File::Create(const std::string& path) {
   return File(reinterpret_cast<std::intptr_t>(handle), path);
 }
 
+File File::CreateNew(const std::string& path) {
+  // FILE_FLAG_OPEN_REPARSE_POINT: a link at the name holds it; it is not followed to make what
+  // it leads to.
+  const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return File();
+    Raise("cannot create", path);
+  }
+  return File(reinterpret_cast<std::intptr_t>(handle), path);
+}
+
 void File::Flush() {
   if (!FlushFileBuffers(AsHandle(handle_))) Raise("cannot flush", path_);
 }
@@ -167,11 +180,17 @@ bool IsFile(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-void MakeFolder(const std::string& path) {
-  if (!CreateDirectoryW(Wide(path).c_str(), nullptr) &&
-      !(GetLastError() == ERROR_ALREADY_EXISTS && IsFolder(path))) {
+bool Exists(const std::string& path) {
+  // A link's own attributes: the call does not follow the last part of the path.
+  return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool MakeFolder(const std::string& path) {
+  if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return true;
+  if (!(GetLastError() == ERROR_ALREADY_EXISTS && IsFolder(path))) {
     Raise("cannot create folder", path);
   }
+  return false;
 }
 
 void Replace(const std::string& from, const std::string& to) {
