@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <cwctype>
+#include <map>
+#include <memory>
+#include <utility>
 
 #include "Host.h"
 #include "base/Utf8.h"
@@ -61,6 +64,8 @@ class Converter {
   // No transliteration is asked for, so iconv stops at the first character it cannot convert.
   bool Convert(const std::string& in, std::string& out) {
     out.clear();
+    // From the initial state, whatever an earlier conversion that failed left.
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     char* inPtr = const_cast<char*>(in.data());
     std::size_t inLeft = in.size();
     char buffer[256];
@@ -84,11 +89,15 @@ class Converter {
   iconv_t cd_;
 };
 
+// Opening a converter costs more than converting a name, and every entry's name is converted
+// more than once: each converter is opened once per thread and kept.
 bool Convert(const std::string& to, const std::string& from, const std::string& in,
              std::string& out) {
-  Converter converter(to, from);
-  if (!converter.ok()) throw cv::Failure("no converter between " + from + " and " + to);
-  return converter.Convert(in, out);
+  thread_local std::map<std::pair<std::string, std::string>, std::unique_ptr<Converter>> opened;
+  std::unique_ptr<Converter>& converter = opened[{to, from}];
+  if (!converter) converter = std::make_unique<Converter>(to, from);
+  if (!converter->ok()) throw cv::Failure("no converter between " + from + " and " + to);
+  return converter->Convert(in, out);
 }
 
 void WriteAll(int fd, const std::string& text) {
@@ -99,6 +108,15 @@ void WriteAll(int fd, const std::string& text) {
     if (n <= 0) return;  // nowhere left to report to
     done += static_cast<std::size_t>(n);
   }
+}
+
+// Beyond ASCII, the upper-case form by a locale of the folding's own, so that it does not depend
+// on the user's; the locale is made the first time a name needs it, and most never do (its tables
+// are a fair part of what the tool holds in memory).
+char32_t UpperCase(char32_t cp) {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return cp;
+  return static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), locale));
 }
 
 }  // namespace
@@ -122,18 +140,21 @@ bool Decode(const std::string& bytes, int codePage, std::string& utf8) {
 }
 
 std::string FoldCase(const std::string& utf8) {
-  // The folding must not depend on the user's locale, so it uses one of its own.
-  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
   std::string folded;
+  folded.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte < 0x80) {
+      folded += static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte);
+      ++i;
+      continue;
+    }
     bool valid = false;
     const char32_t cp = cv::NextCodePoint(utf8, i, valid);
-    if (!valid) {
-      folded += static_cast<char>(cp);
-    } else if (locale != static_cast<locale_t>(0)) {
-      cv::AppendUtf8(folded, static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), locale)));
+    if (valid) {
+      cv::AppendUtf8(folded, UpperCase(cp));
     } else {
-      cv::AppendUtf8(folded, cp >= 'a' && cp <= 'z' ? cp - 32 : cp);
+      folded += static_cast<char>(cp);
     }
   }
   return folded;
