@@ -541,6 +541,15 @@ class ListOddities(CvpackCase):
         self.assertIn("3 bytes after the last stream", notes)
         self.assertIn("no entry is named Setup.exe", notes)
 
+    def test_a_catalogue_of_more_records_than_one_read_takes_is_read_whole(self):
+        # The records are read a few hundred at a time: those after the first read count too.
+        files = [(b"f%04d" % k, b"%d" % k) for k in range(1300)]
+        package_io.write_package(self.path("med"), files)
+        listing = json.loads(self.run_cvpack("list", "med", "--json")[0])
+        self.assertEqual([e["name"] for e in listing["entries"]], [n.decode() for n, _ in files])
+        self.run_cvpack("extract", "med", "out", "--quiet")
+        self.assertEqual(self.snapshot("out"), {n.decode(): d for n, d in files})
+
     def test_a_bad_package_lists_what_it_can_and_exits_with_1(self):
         package_io.write_package(self.path("med"), [(b"ok.txt", b"1"), (b"a/b", b"2")])
         out, err = self.run_cvpack("list", "med", expect=1)

@@ -96,8 +96,9 @@ class RecordReader {
  private:
   host::File& file_;
   std::int64_t size_;
+  // 512 records, 46.5 KiB: a few system calls for thousands of entries, and little to hold.
   std::vector<std::uint8_t> buffer_ =
-      std::vector<std::uint8_t>(std::size_t{cv::kEntryRecordSize} * 4096);
+      std::vector<std::uint8_t>(std::size_t{cv::kEntryRecordSize} * 512);
   std::int64_t bufferStart_ = 0;
   std::int64_t bufferFill_ = 0;
 };

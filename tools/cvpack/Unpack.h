@@ -29,7 +29,9 @@ class PayloadReader {
   void ReadExact(std::uint8_t* buffer, std::size_t count);
 
  private:
-  static constexpr std::size_t kBlockSize = std::size_t{256} * 1024;
+  // Four of the launcher's reads per system call: larger blocks measured no faster, and the whole
+  // block stays resident.
+  static constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
   host::File& file_;
   std::vector<std::uint8_t> block_;
   std::int64_t blockStart_ = 0;  // the file offset of block_[0]
