@@ -3,7 +3,7 @@
 // Entries are cut into pieces (BlockDeflate.h), compressed on several threads, each streamed
 // through deflate into a Spill (memory while small, a temporary file beyond that), while this
 // thread appends the finished ones to the payload in catalogue order, each entry's pieces between
-// its zlib header and trailer. Workers never run more than a window of pieces ahead of the
+// its zlib header and trailer. Workers never run more than a window of plain bytes ahead of the
 // appender, so memory and temporary space stay bounded whatever the folder holds, and a large file
 // keeps every thread busy. An entry's stream depends only on its bytes and the level, so the
 // package is the same for any --jobs.
@@ -129,11 +129,23 @@ struct Piece {
   bool Done = false;
 };
 
+// How far the workers may run ahead of the appender, in plain bytes per thread. The window is
+// counted in bytes rather than pieces because a run of small files costs next to nothing: a
+// window of four pieces per thread ran dry behind one slow piece at the head (a repetitive
+// 128 KiB piece at level 9 can take four times what the average one does), which left half the
+// threads idle on a folder of many small files. What the window holds is deflated, so at most
+// about this much per thread.
+constexpr std::int64_t kWindowPerThread = 16 * kPieceSize;
+// A piece counts for at least this much, so that a folder of empty or tiny files does not start
+// tens of thousands of pieces at once.
+constexpr std::int64_t kLeastPieceWeight = std::int64_t{4} * 1024;
+
 class ParallelCompressor {
  public:
   ParallelCompressor(const std::vector<Source>& sources, const CreateOptions& options,
                      const std::string& tempPrefix, Progress& progress)
       : sources_(sources), options_(options), tempPrefix_(tempPrefix), progress_(progress) {
+    weightBefore_.push_back(0);
     for (std::size_t k = 0; k < sources.size(); ++k) {
       const std::int64_t count = PieceCount(sources[k].Size);
       firstPiece_.push_back(pieces_.size());
@@ -141,14 +153,14 @@ class ParallelCompressor {
         pieces_.emplace_back();
         pieces_.back().Entry = k;
         pieces_.back().Index = i;
+        const std::int64_t plain = std::min(kPieceSize, sources[k].Size - i * kPieceSize);
+        weightBefore_.push_back(weightBefore_.back() + std::max(plain, kLeastPieceWeight));
       }
     }
     firstPiece_.push_back(pieces_.size());
     unsigned threads = options.Jobs != 0 ? options.Jobs : std::thread::hardware_concurrency();
     threads = std::max(1u, std::min<unsigned>(threads, std::max<std::size_t>(1, pieces_.size())));
-    // Pieces are small, so a window of several per thread keeps every thread busy while the
-    // appender waits for a slow one, and bounds what is held at about a megabyte per thread.
-    window_ = 4 * std::size_t{threads};
+    window_ = kWindowPerThread * threads;
     try {
       for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
     } catch (...) {
@@ -170,7 +182,7 @@ class ParallelCompressor {
   Piece& Wait(std::size_t p) {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!pieces_[p].Done && !firstError_) {
-      changed_.wait_for(lock, std::chrono::milliseconds(100));
+      pieceDone_.wait_for(lock, std::chrono::milliseconds(100));
       progress_.Tick();
     }
     if (firstError_) std::rethrow_exception(firstError_);
@@ -184,7 +196,7 @@ class ParallelCompressor {
       std::lock_guard<std::mutex> lock(mutex_);
       appended_ = p + 1;
     }
-    changed_.notify_all();
+    room_.notify_all();
   }
 
  private:
@@ -193,7 +205,7 @@ class ParallelCompressor {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
     }
-    changed_.notify_all();
+    room_.notify_all();
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
   }
@@ -203,9 +215,7 @@ class ParallelCompressor {
       std::size_t p = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] {
-          return stop_ || next_ >= pieces_.size() || next_ < appended_ + window_;
-        });
+        room_.wait(lock, [this] { return stop_ || next_ >= pieces_.size() || InWindow(next_); });
         if (stop_ || next_ >= pieces_.size()) return;
         p = next_++;
       }
@@ -223,8 +233,16 @@ class ParallelCompressor {
         if (error && !stop_) firstError_ = error;
         if (error) stop_ = true;
       }
-      changed_.notify_all();
+      // Only the appender waits for a piece; the other workers wait for room, which a failure
+      // makes too, since they are to stop.
+      pieceDone_.notify_one();
+      if (error) room_.notify_all();
     }
+  }
+
+  // The piece at the head always fits, however large; beyond it the window's bytes decide.
+  bool InWindow(std::size_t p) const {
+    return p == appended_ || weightBefore_[p + 1] - weightBefore_[appended_] <= window_;
   }
 
   PieceResult Compress(const Source& from, std::int64_t index, Spill& to) {
@@ -256,9 +274,11 @@ class ParallelCompressor {
   Progress& progress_;
   std::vector<Piece> pieces_;
   std::vector<std::size_t> firstPiece_;
-  std::size_t window_ = 4;
+  std::vector<std::int64_t> weightBefore_;  // what pieces 0 to p - 1 count for in the window
+  std::int64_t window_ = kWindowPerThread;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable pieceDone_;  // the appender's
+  std::condition_variable room_;       // the workers'
   std::size_t next_ = 0;
   std::size_t appended_ = 0;
   bool stop_ = false;
