@@ -29,8 +29,8 @@ int main() {
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.lpszClassName = L"CvQueueCost";
   if (RegisterClassW(&windowClass) == 0) return 1;
-  HWND window = CreateWindowW(windowClass.lpszClassName, L"queue cost", WS_OVERLAPPEDWINDOW, 10,
-                              10, 320, 120, nullptr, nullptr, windowClass.hInstance, nullptr);
+  HWND window = CreateWindowW(windowClass.lpszClassName, L"queue cost", WS_OVERLAPPEDWINDOW, 10, 10,
+                              320, 120, nullptr, nullptr, windowClass.hInstance, nullptr);
   if (window == nullptr) return 1;
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);
