@@ -17,25 +17,13 @@
 #include <vector>
 
 #include "base/SplitCommandLine.h"
+#include "os/PosixNames.h"
 #include "os/PosixOwners.h"
 #include "os/os.h"
 
 namespace os {
 
 namespace {
-
-// The ASCII letters that are characters of their own, upper-cased; the second byte of a
-// two-byte character stays: 乤 (81 61) and 丄 (81 41) are two names, not one.
-std::string UpperLetters(std::string text) {
-  for (std::size_t at = 0; at < text.size(); at += CharacterSize(text, at)) {
-    if (text[at] >= 'a' && text[at] <= 'z') text[at] = static_cast<char>(text[at] - 'a' + 'A');
-  }
-  return text;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && UpperLetters(a) == UpperLetters(b);
-}
 
 bool IsLeadByte(unsigned char byte) {
   return byte >= 0x81 && byte <= 0xFE;
@@ -55,15 +43,7 @@ std::string ToNative(std::string path) {
   const std::size_t slash = trimmed.rfind('/');
   const std::string parent = slash == std::string::npos ? "." : trimmed.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-  const posix::DirectoryStream dir = posix::OpenDirectory(parent);
-  if (!dir) return path;
-  std::string match;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    if (SameIgnoringCase(entry->d_name, name)) {
-      match = entry->d_name;
-      break;
-    }
-  }
+  const std::string match = posix::FindNameIgnoringCase(parent, name);
   if (match.empty()) return path;
   return (slash == std::string::npos ? "" : parent) + match;
 }
@@ -102,23 +82,24 @@ File File::OpenRead(const std::string& path) {
 
 File File::Create(const std::string& path) {
   const std::string native = ToNative(path);
-  struct stat info;
-  if (::stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode) && IsReadOnly(info)) {
-    Raise("cannot create", path, EACCES);
-  }
   int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0 && errno == EEXIST) {
-    // Opened without truncating, looked at, and emptied only when it is a plain file.
+    // Opened without truncating, looked at, and emptied only when it is a plain file that may be
+    // written: root opens a file without its write bit, Windows does not.
     fd = ::open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) Raise("cannot create", path, errno == ELOOP ? EPERM : errno);
+    struct stat info;
+    int refusal = 0;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
-      ::close(fd);
-      Raise("cannot create", path, EPERM);
+      refusal = EPERM;
+    } else if (IsReadOnly(info)) {
+      refusal = EACCES;
+    } else if (::ftruncate(fd, 0) != 0) {
+      refusal = errno;
     }
-    if (::ftruncate(fd, 0) != 0) {
-      const int error = errno;
+    if (refusal != 0) {
       ::close(fd);
-      Raise("cannot create", path, error);
+      Raise("cannot create", path, refusal);
     }
   }
   if (fd < 0) Raise("cannot create", path, errno);

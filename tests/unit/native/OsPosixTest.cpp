@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "os/os.h"
 #include "support/TestFiles.h"
@@ -30,6 +33,59 @@ TEST(PosixPaths, BackslashesSeparateAndNamesMatchWithoutRegardToCase) {
   EXPECT_EQ(cvtest::ListFolder(scratch.Path().string()),
             (std::vector<std::string>{"_SETUP.LST", "medium"}));
   EXPECT_EQ(cvtest::ReadBytes(scratch.Join("_SETUP.LST")), "xy");
+}
+
+// The names of a folder are remembered between lookups; what another program does to the
+// folder in between must show in the next lookup. More folders than are remembered at once.
+TEST(PosixPaths, CaseBlindLookupsSeeWhatOthersDidToTheFolderSinceTheLastOne) {
+  ScratchFolder scratch;
+  namespace fs = std::filesystem;
+  const auto exists = [](const std::string& folder, const char* name) {
+    return FileExists(folder + "\\" + name);
+  };
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const std::string outer = scratch.Join("f" + std::to_string(i));
+    const std::string folder = outer + "/sub";
+    fs::create_directories(folder);
+    EXPECT_FALSE(exists(folder, "NEW.TXT"));
+    cvtest::WriteBytes(folder + "/new.txt", "abc");
+    EXPECT_TRUE(exists(folder, "NEW.TXT"));
+    EXPECT_EQ(File::OpenRead(folder + "\\New.Txt").Size(), 3);
+    fs::rename(folder + "/new.txt", folder + "/Other");
+    EXPECT_FALSE(exists(folder, "NEW.TXT"));
+    EXPECT_TRUE(exists(folder, "OTHER"));
+    fs::remove(folder + "/Other");
+    EXPECT_FALSE(exists(folder, "other"));
+    // Written under the name as given, not under the one that was there before.
+    File::Create(folder + "\\OTHER").WriteExact("c", 1);
+    EXPECT_EQ(cvtest::ListFolder(folder), std::vector<std::string>{"OTHER"});
+    // Another folder takes the path when the parent moves away: nothing happens to the first
+    // folder itself.
+    fs::rename(outer, outer + ".old");
+    fs::create_directories(folder);
+    cvtest::WriteBytes(folder + "/zz", "");
+    EXPECT_FALSE(exists(folder, "other"));
+    EXPECT_TRUE(exists(folder, "ZZ"));
+  }
+}
+
+// Many files written into one folder: each later name of another case finds its one file.
+TEST(PosixPaths, FilesWrittenOneAfterAnotherAreFoundInAnotherCase) {
+  ScratchFolder scratch;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "part" + std::to_string(i) + ".bin";
+    File::Create(scratch.Text() + name).WriteExact("a", 1);
+    expected.push_back(name);
+    if (i % 7 == 0) {
+      const std::string shouted = "PART" + std::to_string(i / 2) + ".BIN";
+      File::Create(scratch.Text() + shouted).WriteExact("bb", 2);
+      EXPECT_EQ(cvtest::ReadBytes(scratch.Join("part" + std::to_string(i / 2) + ".bin")), "bb");
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(cvtest::ListFolder(scratch.Path().string()), expected);
 }
 
 TEST(PosixPaths, AFileWithoutItsWriteBitIsReadOnlyEvenForRoot) {
