@@ -13,7 +13,7 @@
 
 namespace cv {
 
-constexpr std::size_t kReadAheadSize = 256 * 1024;
+constexpr std::size_t kReadAheadSize = 64 * 1024;
 
 class ReadAhead {
  public:

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <list>
 #include <mutex>
@@ -28,6 +29,8 @@ std::string UpperLetters(std::string text) {
 }
 
 std::string ScanFolder(const std::string& folder, const std::string& name) {
+  struct stat info;
+  if (::lstat((folder + "/" + name).c_str(), &info) == 0) return name;
   const DirectoryStream dir = OpenDirectory(folder);
   if (!dir) return {};
   const std::string wanted = UpperLetters(name);
@@ -79,8 +82,11 @@ struct Listing {
     }
   }
   std::string Find(const std::string& name) const {
-    const auto it = names.find(UpperLetters(name));
-    return it == names.end() ? std::string() : it->second;
+    const auto [first, last] = names.equal_range(UpperLetters(name));
+    for (auto it = first; it != last; ++it) {
+      if (it->second == name) return name;
+    }
+    return first == last ? std::string() : first->second;
   }
 };
 
@@ -182,6 +188,10 @@ class NameCache {
         Apply(*event);
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
+      // A read hands over every event that fits; room left over means the queue was empty.
+      if (static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) {
+        return;
+      }
     }
   }
 
@@ -217,7 +227,7 @@ class NameCache {
 
 }  // namespace
 
-std::string FindNameIgnoringCase(const std::string& folder, const std::string& name) {
+std::string NameInFolder(const std::string& folder, const std::string& name) {
   static NameCache cache;
   return cache.Find(folder, name);
 }

@@ -36,15 +36,14 @@ std::string ToNative(std::string path) {
   for (std::size_t at = 0; at < path.size(); at += CharacterSize(path, at)) {
     if (path[at] == '\\') path[at] = '/';
   }
-  struct stat info;
-  if (path.empty() || ::lstat(path.c_str(), &info) == 0) return path;
   std::string trimmed = path;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   const std::size_t slash = trimmed.rfind('/');
   const std::string parent = slash == std::string::npos ? "." : trimmed.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-  const std::string match = posix::FindNameIgnoringCase(parent, name);
-  if (match.empty()) return path;
+  if (name.empty()) return path;
+  const std::string match = posix::NameInFolder(parent, name);
+  if (match.empty() || match == name) return path;
   return (slash == std::string::npos ? "" : parent) + match;
 }
 
