@@ -77,15 +77,19 @@ void DeleteFolder(const std::string& folder, os::FolderHold* callerHold) {
     }
     const std::string prefix = WithTrailingBackslash(folder);
     os::FolderHold hold = os::FolderHold::Open(prefix);
-    os::ForEachEntry(prefix, os::kAnyEntry, [&prefix](const std::string& name) {
-      if (name == "." || name == "..") return;
-      const std::string path = prefix + name;
-      if (os::IsLink(path)) {
-        os::RemoveLink(path);
-      } else {
-        os::RemoveFile(path);
-      }
-    });
+    // The listing's own attributes tell a link: one call per file, not two. An entry swapped for
+    // a link after the listing is safe all the same, as deleting a file deletes a link itself and
+    // never what it leads to, and fails on a folder link.
+    os::ForEachEntry(prefix, os::kAnyEntry,
+                     [&prefix](const std::string& name, unsigned attributes) {
+                       if (name == "." || name == "..") return;
+                       const std::string path = prefix + name;
+                       if ((attributes & os::kLink) != 0) {
+                         os::RemoveLink(path);
+                       } else {
+                         os::RemoveFile(path);
+                       }
+                     });
     hold.Release();
     if (callerHold != nullptr) callerHold->Release();
     os::RemoveFolder(prefix);

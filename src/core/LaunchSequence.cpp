@@ -34,9 +34,10 @@ void HoldTemporaryFolder(const std::string& folder) {
   LauncherState& state = Launcher();
   state.TargetHold = os::FolderHold::Open(folder);
   bool empty = true;
-  os::ForEachEntry(WithTrailingBackslash(folder), os::kAnyEntry, [&empty](const std::string& name) {
-    if (name != "." && name != "..") empty = false;
-  });
+  os::ForEachEntry(WithTrailingBackslash(folder), os::kAnyEntry,
+                   [&empty](const std::string& name, unsigned) {
+                     if (name != "." && name != "..") empty = false;
+                   });
   if (!empty) {
     state.TargetHold.Release();
     throw Failure("the temporary folder " + folder + " was replaced before it could be held");

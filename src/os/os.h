@@ -69,14 +69,16 @@ enum Attribute : unsigned {
   kFolder = 0x10,
   kArchive = 0x20,
   kAnyEntry = 0x3F,
+  kLink = 0x400,  // a link or another reparse point; never part of a mask
 };
 
-// Calls visit with the name of every entry of folder (which ends in "\") whose hidden, system
-// and folder bits are all admitted by attributeMask, in the file system's order, "." and ".."
-// included when the system reports them. A folder that cannot be read yields no entry.
-// Never raises.
+// Calls visit with the name and the attributes of every entry of folder (which ends in "\")
+// whose hidden, system and folder bits are all admitted by attributeMask, in the file system's
+// order, "." and ".." included when the system reports them. The attributes are those the listing
+// found, so that a caller need not ask for them again. A folder that cannot be read yields no
+// entry. Never raises.
 void ForEachEntry(const std::string& folder, unsigned attributeMask,
-                  const std::function<void(const std::string& name)>& visit);
+                  const std::function<void(const std::string& name, unsigned attributes)>& visit);
 
 // These three report their outcome and never raise.
 bool RemoveFile(const std::string& path);

@@ -153,7 +153,7 @@ bool FolderExists(const std::string& path) {
 }
 
 void ForEachEntry(const std::string& folder, unsigned attributeMask,
-                  const std::function<void(const std::string& name)>& visit) {
+                  const std::function<void(const std::string& name, unsigned attributes)>& visit) {
   const std::string native = ToNative(folder);
   const posix::DirectoryStream dir = posix::OpenDirectory(native);
   if (!dir) return;
@@ -166,12 +166,13 @@ void ForEachEntry(const std::string& folder, unsigned attributeMask,
     path += name;
     if (::lstat(path.c_str(), &info) == 0) {
       if (S_ISDIR(info.st_mode)) attributes |= kFolder;
+      if (S_ISLNK(info.st_mode)) attributes |= kLink;
       if (IsReadOnly(info)) attributes |= kReadOnly;
     }
     if (!name.empty() && name[0] == '.' && name != "." && name != "..") attributes |= kHidden;
     const unsigned special = attributes & (kHidden | kSystem | kFolder);
     if ((special & ~attributeMask) != 0) continue;
-    visit(name);
+    visit(name, attributes);
   }
 }
 

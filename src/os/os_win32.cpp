@@ -132,7 +132,7 @@ bool FolderExists(const std::string& path) {
 }
 
 void ForEachEntry(const std::string& folder, unsigned attributeMask,
-                  const std::function<void(const std::string& name)>& visit) {
+                  const std::function<void(const std::string& name, unsigned attributes)>& visit) {
   WIN32_FIND_DATAA data;
   const win32::FindHandle find(FindFirstFileA((folder + "*.*").c_str(), &data));
   if (!win32::Holds(find)) return;
@@ -140,7 +140,9 @@ void ForEachEntry(const std::string& folder, unsigned attributeMask,
     const unsigned special =
         data.dwFileAttributes &
         (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY);
-    if ((special & ~attributeMask) == 0) visit(data.cFileName);
+    if ((special & ~attributeMask) == 0) {
+      visit(data.cFileName, data.dwFileAttributes & (kAnyEntry | FILE_ATTRIBUTE_REPARSE_POINT));
+    }
   } while (FindNextFileA(find.get(), &data));
 }
 

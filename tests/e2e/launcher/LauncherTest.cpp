@@ -130,6 +130,19 @@ TEST(Launcher, DNeverReachesOutsideItsFolder) {
     EXPECT_EQ(ReadText(bait), "must stay") << folder;
     EXPECT_EQ(ReadText(victim + "/precious.txt"), "must stay") << folder;
   }
+  // A folder link inside the folder is never followed. Under Wine a POSIX link is no Windows
+  // link: the link stays here, and the folder with it, and a link to a file would even lose its
+  // target to Wine's DeleteFileA, where Windows deletes the link itself.
+  const std::string full = session.Folder() + "/full";
+  fs::create_directories(full);
+  WriteText(full + "/own.txt", "x");
+  fs::create_directory_symlink(victim, full + "/folder link");
+  RunOptions run;
+  run.args = "D \"" + session.ToWindows(full) + "\"";
+  EXPECT_EQ(session.Run(medium.launcher, run).exitCode, 0u);
+  EXPECT_FALSE(fs::exists(full + "/own.txt"));
+  EXPECT_EQ(Names(victim), std::vector<std::string>{"precious.txt"});
+  EXPECT_EQ(ReadText(victim + "/precious.txt"), "must stay");
   EXPECT_EQ(Names(medium.folder),
             (std::vector<std::string>{"_SETUP.LIB", "_SETUP.LST", "_SETUP.z", "setup.exe"}));
 }

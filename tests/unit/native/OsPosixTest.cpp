@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,26 @@ TEST(PosixPaths, FilesWrittenOneAfterAnotherAreFoundInAnotherCase) {
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(cvtest::ListFolder(scratch.Path().string()), expected);
+}
+
+// A listing tells what each entry is, as a Windows one does, links included.
+TEST(PosixPaths, AListingGivesEachEntrysAttributes) {
+  ScratchFolder scratch;
+  cvtest::WriteBytes(scratch.Join("plain"), "x");
+  cvtest::WriteBytes(scratch.Join("locked"), "x");
+  cvtest::SetReadOnly(scratch.Join("locked"), true);
+  std::filesystem::create_directory(scratch.Join("folder"));
+  std::filesystem::create_directory_symlink(scratch.Join("folder"), scratch.Join("folder link"));
+  std::filesystem::create_symlink(scratch.Join("plain"), scratch.Join("file link"));
+  std::map<std::string, unsigned> found;
+  ForEachEntry(scratch.Text(), kAnyEntry,
+               [&](const std::string& name, unsigned attributes) { found[name] = attributes; });
+  const unsigned kinds = kFolder | kLink | kReadOnly;
+  EXPECT_EQ(found.at("plain") & kinds, 0u);
+  EXPECT_EQ(found.at("locked") & kinds, unsigned{kReadOnly});
+  EXPECT_EQ(found.at("folder") & kinds, unsigned{kFolder});
+  EXPECT_EQ(found.at("folder link") & kinds, unsigned{kLink});
+  EXPECT_EQ(found.at("file link") & kinds, unsigned{kLink});
 }
 
 TEST(PosixPaths, AFileWithoutItsWriteBitIsReadOnlyEvenForRoot) {

@@ -70,11 +70,12 @@ TEST(Win32Folders, ExistenceCreationEnumerationAndRemoval) {
   SetFileAttributesA((folder + "\\hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
   EXPECT_TRUE(FileExists(folder + "\\A.TXT"));
   std::vector<std::string> all;
-  ForEachEntry(folder + "\\", kAnyEntry, [&](const std::string& name) { all.push_back(name); });
+  ForEachEntry(folder + "\\", kAnyEntry,
+               [&](const std::string& name, unsigned) { all.push_back(name); });
   std::sort(all.begin(), all.end());
   EXPECT_EQ(all, (std::vector<std::string>{".", "..", "a.txt", "hidden.txt"}));
   std::vector<std::string> plain;
-  ForEachEntry(folder + "\\", 0, [&](const std::string& name) { plain.push_back(name); });
+  ForEachEntry(folder + "\\", 0, [&](const std::string& name, unsigned) { plain.push_back(name); });
   EXPECT_EQ(plain, std::vector<std::string>{"a.txt"});
   EXPECT_FALSE(RemoveFolder(folder + "\\"));
   EXPECT_TRUE(RemoveFile(folder + "\\a.txt"));
