@@ -78,8 +78,8 @@ void DeleteFolder(const std::string& folder, os::FolderHold* callerHold) {
     const std::string prefix = WithTrailingBackslash(folder);
     os::FolderHold hold = os::FolderHold::Open(prefix);
     // The listing's own attributes tell a link: one call per file, not two. An entry swapped for
-    // a link after the listing is safe all the same, as deleting a file deletes a link itself and
-    // never what it leads to, and fails on a folder link.
+    // a link after the listing is safe all the same, as deleting a file deletes a link itself,
+    // never what it leads to.
     os::ForEachEntry(prefix, os::kAnyEntry,
                      [&prefix](const std::string& name, unsigned attributes) {
                        if (name == "." || name == "..") return;
