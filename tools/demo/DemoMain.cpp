@@ -16,6 +16,7 @@
 #include "harness/InnerSetupLog.h"
 #include "harness/Session.h"
 #include "harness/Subprocess.h"
+#include "harness/WineChoice.h"
 
 namespace fs = std::filesystem;
 
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    e2e::UseWineOfTheBuild();
     const fs::path out = fs::absolute(argv[1]);
     const std::string cvpack = argv[2];
     const fs::path source = out / "source";
@@ -100,13 +102,16 @@ int main(int argc, char** argv) {
     e2e::SessionOptions options;
     options.locale = "zh_CN.UTF-8";
     // On the user's own display when there is one (Wine's desktop then opens there as a window).
+    const std::string launcherKind = e2e::WinArchitecture() == "x86_64"
+                                         ? "the x86-64 setup.exe under wine64"
+                                         : "setup.exe under Wine";
     const char* display = std::getenv("DISPLAY");
     if (display != nullptr && *display != '\0' && std::getenv("CV_DEMO_VIRTUAL") == nullptr) {
       options.display = display;
-      Step("starting setup.exe under Wine on display " + options.display +
+      Step("starting " + launcherKind + " on display " + options.display +
            " (an 800x600 Wine desktop, code page 936)");
     } else {
-      Step("starting setup.exe under Wine (a virtual 800x600 screen, code page 936)");
+      Step("starting " + launcherKind + " (a virtual 800x600 screen, code page 936)");
     }
     e2e::Session session(options);
     e2e::RunOptions run;
