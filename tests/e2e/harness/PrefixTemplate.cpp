@@ -25,7 +25,7 @@ const char* const kDllOverrides = "mscoree,mshtml=;winemenubuilder.exe=d";
 namespace {
 
 // Bump when the recipe below changes, so older templates are made anew.
-const char* const kRecipe = "cv-e2e-template-3";
+const char* const kRecipe = "cv-e2e-template-4";
 
 class TemplateLock {
  public:

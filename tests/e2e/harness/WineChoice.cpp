@@ -67,6 +67,10 @@ void UseWineOfTheBuild() {
     throw HarnessError("the Windows programs in " + WinBinFolder() +
                        " are i686, and this host runs no 32-bit x86 code: CV_WIN_BIN must name "
                        "the bin folder of an x86-64 tree");
+  } else {
+    // With wine64 installed, Wine makes a new prefix a 64-bit one with a 32-bit side (syswow64)
+    // even for the 32-bit loader; the i686 programs get a plain 32-bit Windows, as before.
+    setenv("WINEARCH", "win32", 1);
   }
 }
 

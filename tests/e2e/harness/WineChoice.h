@@ -16,7 +16,8 @@ const std::string& HostWineArchitecture();
 std::string WinArchitecture();
 
 // Sets this process's environment so that wine, wineboot, winepath and wineserver, found on PATH,
-// run the build's kind of program (for x86-64: scripts/wine64 first on PATH and WINEARCH=win64);
+// run the build's kind of program (for x86-64: scripts/wine64 first on PATH and WINEARCH=win64;
+// for i686: WINEARCH=win32);
 // every Wine process the harness starts inherits it. Raises HarnessError, saying which tree to
 // build, when the build is i686 and this host runs no 32-bit x86 code. Call it once, first.
 void UseWineOfTheBuild();
