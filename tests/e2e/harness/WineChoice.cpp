@@ -31,8 +31,7 @@ const std::string& HostWineArchitecture() {
   return answer;
 }
 
-std::string WinArchitecture() {
-  const std::string program = WinProgram("probe.exe");
+std::string PeArchitecture(const std::string& program) {
   std::ifstream file(program, std::ios::binary);
   std::string head(4096, '\0');
   file.read(head.data(), static_cast<std::streamsize>(head.size()));
@@ -51,7 +50,16 @@ std::string WinArchitecture() {
       }
     }
   }
-  throw HarnessError(program + " is neither an i386 nor an AMD64 Windows program");
+  return {};
+}
+
+std::string WinArchitecture() {
+  const std::string program = WinProgram("probe.exe");
+  const std::string architecture = PeArchitecture(program);
+  if (architecture.empty()) {
+    throw HarnessError(program + " is neither an i386 nor an AMD64 Windows program");
+  }
+  return architecture;
 }
 
 void UseWineOfTheBuild() {

@@ -11,8 +11,11 @@ namespace e2e {
 // "i686" or "x86_64": scripts/wine-host's answer, asked once.
 const std::string& HostWineArchitecture();
 
-// "i686" or "x86_64": the machine of the build's probe.exe, from its PE header. Raises
-// HarnessError when the program is missing or is neither.
+// "i686" or "x86_64": the machine of a Windows program, from its PE header; empty when the file
+// is neither (or no Windows program at all).
+std::string PeArchitecture(const std::string& program);
+// The machine of the build's probe.exe. Raises HarnessError when the program is missing or is
+// neither.
 std::string WinArchitecture();
 
 // Sets this process's environment so that wine, wineboot, winepath and wineserver, found on PATH,
