@@ -40,13 +40,7 @@ TEST(SignedLauncher, RunsAMediumAsTheUnsignedOneDoes) {
               Milliseconds(60000), false);
   EXPECT_EQ(verified.status, 0) << verified.output;
 
-  const RunResult result = session.Run(medium.launcher);
-  EXPECT_FALSE(result.timedOut);
-  EXPECT_EQ(result.exitCode, 0u);
-  const std::vector<InnerSetupRun> runs = session.InnerSetupRuns();
-  ASSERT_EQ(runs.size(), 1u);
-  ExpectAllFilesArrived(runs[0], medium);
-  EXPECT_TRUE(TemporaryFolders(session).empty());
+  ExpectACompleteHandOver(session, session.Run(medium.launcher), medium);
 }
 
 }  // namespace
