@@ -8,6 +8,7 @@ taken within each round, and the table shows its median and its spread over the 
 """
 
 import argparse
+import filecmp
 import hashlib
 import os
 import random
@@ -298,23 +299,40 @@ class Bench:
         s_medium = self.work / f"{label}-S"
         n_medium = self.work / f"{label}-N"
         yield (f"wine setup /S {label}", ["wine", w.path(s_medium / "setup.exe"), "/S"],
-               lambda: clean_medium(s_medium), lambda: self.check_count(s_medium, label, 4))
+               lambda: clean_medium(s_medium),
+               # In place the inner program is written as CVSetup.exe, beside the launcher.
+               lambda: self.check_output(s_medium, label, 4, {"Setup.exe": "CVSetup.exe"}))
         yield (f"wine cvpack extract {label}",
                ["wine", w.path(self.win / "cvpack.exe"), "extract", w.path(medium), w.path(out),
                 "--quiet", "--codepage", "1252"], lambda: shutil.rmtree(out, ignore_errors=True),
-               None)
+               lambda: self.check_output(out, label))
         yield (f"wine plain loop {label}",
                ["wine", w.path(self.win / "plain_loop.exe"), w.path(medium), w.path(out)],
-               lambda: fresh(out), None)
+               lambda: fresh(out), lambda: self.check_output(out, label))
         if label == "many":
             yield (f"wine setup normal {label}", ["wine", w.path(n_medium / "setup.exe")],
                    None, lambda: self.check_no_temp())
 
-    def check_count(self, folder, label, extra):
+    # The source folder of each medium's files.
+    SOURCES = {"many": "corpus", "large": "src-large", "small": "src-small",
+               "m100": "corpus100", "m1000": "corpus1000", "m10000": "corpus10000",
+               "l10": "src-l10", "l100": "src-l100"}
+
+    def check_output(self, folder, label, extra=0, renamed=None):
+        """Every round: as many files as the medium holds entries (besides `extra` of the medium
+        itself). The first round: each of them byte for byte the file it was packed from (under
+        the name `renamed` gives it, if any)."""
         wanted = self.entries[label]
         have = sum(1 for _ in folder.iterdir()) - extra
         if have != wanted:
             raise RuntimeError(f"{folder}: {have} files unpacked, {wanted} expected")
+        if self.round != 0:
+            return
+        source = self.work / self.SOURCES[label]
+        for original in source.iterdir():
+            unpacked = folder / (renamed or {}).get(original.name, original.name)
+            if not unpacked.is_file() or not filecmp.cmp(original, unpacked, shallow=False):
+                raise RuntimeError(f"{unpacked} is not the {original} it was packed from")
 
     def check_no_temp(self):
         left = list(self.wine.temp_folder().glob("~cv*.dir"))
@@ -326,14 +344,15 @@ class Bench:
         out = self.target()
         n = self.native
         reset = lambda: fresh(out)  # noqa: E731
-        yield (f"ExtractAll {label}", [str(n / "extract_all"), str(medium), str(out)], reset, None)
+        check = lambda: self.check_output(out, label)  # noqa: E731
+        yield (f"ExtractAll {label}", [str(n / "extract_all"), str(medium), str(out)], reset, check)
         yield (f"cvpack extract {label}", [str(n / "cvpack"), "extract", str(medium), str(out),
                                            "--quiet", "--codepage", "1252"],
-               lambda: shutil.rmtree(out, ignore_errors=True), None)
+               lambda: shutil.rmtree(out, ignore_errors=True), check)
         yield (f"inflate loop {label}", [str(n / "plain_loop"), str(medium), "--no-write"], None,
                None)
         yield (f"inflate+write loop {label}", [str(n / "plain_loop"), str(medium), str(out)], reset,
-               None)
+               check)
         if label == "many":
             z = str(self.work / "many.zip")
             yield ("unzip many", ["unzip", "-q", "-o", z, "-d", str(out)], reset, None)
@@ -366,7 +385,7 @@ class Bench:
         for label in ("m100", "m1000", "m10000", "l10", "l100", "large"):
             yield (f"growth ExtractAll {label}",
                    [str(self.native / "extract_all"), str(self.work / label), str(out)],
-                   lambda: fresh(out), None)
+                   lambda: fresh(out), lambda label=label: self.check_output(out, label))
 
     def all_commands(self):
         cmds = []
@@ -383,7 +402,8 @@ class Bench:
 
     def run(self):
         self.entries = {}
-        for label in ("many", "large", "small"):
+        self.round = 0
+        for label in self.SOURCES:
             size = (self.work / label / "_SETUP.LST").stat().st_size
             self.entries[label] = int.from_bytes(
                 (self.work / label / "_SETUP.LST").read_bytes()[size - 4:], "little")
@@ -396,6 +416,7 @@ class Bench:
         try:
             cmds = self.all_commands()
             for r in range(self.args.rounds):
+                self.round = r
                 log(f"round {r + 1} of {self.args.rounds}")
                 for cmd in cmds:
                     name, argv, before, after = cmd[:4]
@@ -550,8 +571,10 @@ def table(bench):
         g = bench.create_growth * 100
         rows.append(("5", "payload size over per-file zlib -9", f"{g:+.3f} %", "≤ +0.5 %",
                      "met" if g <= 0.5 else "not met", ""))
-    cost("6", "ExtractAll cost per file, 10,000 over 1,000 files", "growth ExtractAll m10000",
-         "growth ExtractAll m1000", 1.2, 10000, 1000)
+    # The largest subset holds as many files as the corpus has, which a quick run keeps small.
+    most = bench.entries.get("m10000", 10000)
+    cost("6", f"ExtractAll cost per file, {most:,} over 1,000 files", "growth ExtractAll m10000",
+         "growth ExtractAll m1000", 1.2, most, 1000)
     cost("6", "ExtractAll cost per file, 1,000 over 100 files", "growth ExtractAll m1000",
          "growth ExtractAll m100", 1.2, 1000, 100)
     cost("6", f"ExtractAll cost per MiB, {bench.args.large_mib} MiB over 100 MiB",
