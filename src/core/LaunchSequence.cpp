@@ -74,7 +74,12 @@ void HandOver(LauncherState& state, LaunchServices& services) {
                       &startFailure);
   // The inner program has run, or never will: its file may go with the folder now.
   state.InnerSetup = os::File();
-  if (!startFailure.empty()) throw Failure(startFailure);
+  if (!startFailure.empty()) {
+    // Nothing will ever use what was unpacked, and a retry unpacks it again: it goes before the
+    // box, which could not say where it lies.
+    DeleteFolder(state.TargetDir, &state.TargetHold);
+    throw Failure(startFailure);
+  }
   const std::string marker = state.TargetDir + kRestartMarker;
   if (os::FileExists(marker)) {
     os::RemoveFile(marker);

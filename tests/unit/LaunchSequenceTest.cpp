@@ -219,14 +219,17 @@ TEST_F(LaunchSequenceTest, AnInnerProgramThatCannotStartIsAFailureOfTheHandOver)
   package_.WriteTo(medium_);
   services_.ui = &ui_;
   services_.startFailure = "cannot start X:\\setup.exe: This program needs administrator rights";
+  bool folderGoneAtBox = false;
+  ui_.atErrorBox = [&] { folderGoneAtBox = !fs::exists(TempName(17)); };
   Run();
   EXPECT_EQ(ui_.errorBoxes, Calls{kHandOverBox});
   // The box shows the context line only; the description is kept just before it.
   const Calls tail(ui_.calls.end() - 3, ui_.calls.end());
   EXPECT_EQ(tail,
             (Calls{"CloseWindows", "ReportFailure " + services_.startFailure, "ShowErrorBox"}));
-  // Like every failure that ends in the box, it leaves the unpacked files for a second look.
-  EXPECT_EQ(ListFolder(TempName(17)), (std::vector<std::string>{"Setup.exe", "data.bin"}));
+  // Nothing will use the unpacked files: they and their folder are gone before the box.
+  EXPECT_FALSE(fs::exists(TempName(17)));
+  EXPECT_TRUE(folderGoneAtBox);
   EXPECT_EQ(services_.restarts, 0);
 }
 

@@ -273,11 +273,11 @@ TEST(Launcher, AnInnerProgramThatCannotStartGivesTheHandOverBoxAndTellsTheDebugg
   // Written before the box appeared: the program's path and the system's reason, which the box
   // never shows.
   const std::string debug = launcher.StandardError();
-  const std::vector<std::string> folders = TemporaryFolders(session);
-  ASSERT_EQ(folders.size(), 1u);
   EXPECT_NE(debug.find("OutputDebugStringA \"cannot start C:\\\\users\\\\"), std::string::npos)
       << debug;
-  EXPECT_NE(debug.find(folders[0] + "\\\\setup.exe: "), std::string::npos) << debug;
+  EXPECT_NE(debug.find(".dir\\\\setup.exe: "), std::string::npos) << debug;
+  // Nothing will use what was unpacked: it is gone before the box, so a retry leaves no copy.
+  EXPECT_TRUE(TemporaryFolders(session).empty());
   session.probe().PressOk(box.hwnd);
   EXPECT_EQ(launcher.Wait().exitCode, 0u);
   EXPECT_TRUE(session.InnerSetupRuns().empty());

@@ -30,6 +30,7 @@ void RecordingUi::CloseWindows() {
 }
 
 void RecordingUi::ShowErrorBox(const std::string& gbkText) {
+  if (atErrorBox) atErrorBox();
   calls.push_back("ShowErrorBox");
   errorBoxes.push_back(gbkText);
 }

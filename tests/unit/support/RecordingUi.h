@@ -33,8 +33,9 @@ class RecordingUi : public cv::ProgressUi {
   std::int64_t advanced = 0;
   int advanceCalls = 0;
   int pumps = 0;
-  std::function<void()> onPump;  // runs inside every pump, as a window event would
-  bool splashFound = false;      // what ShowSplash answers
+  std::function<void()> onPump;      // runs inside every pump, as a window event would
+  std::function<void()> atErrorBox;  // looks at the machine as the box opens
+  bool splashFound = false;          // what ShowSplash answers
 };
 
 class RecordingServices : public cv::LaunchServices {
