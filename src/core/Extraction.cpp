@@ -134,7 +134,7 @@ void ExtractAll() {
     }
     output.Complete();
     if (innerSetup) {
-      // Held against writing and deletion from here until it has run.
+      // Held against writing and deletion from here until its start.
       state.InnerSetup = os::File::OpenRead(path);
       innerSetupAdler = entry.Adler;
     }

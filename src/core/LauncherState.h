@@ -21,7 +21,7 @@ struct LauncherState {
   // it for another or for a link meanwhile.
   os::FolderHold TargetHold;
   // The inner program, held open against writing and deletion from its check after the
-  // extraction until it has run.
+  // extraction until its start has been tried.
   os::File InnerSetup;
 
   // During the extraction only.

@@ -141,9 +141,12 @@ std::string CommandLine();
 // may end with -1 itself: only startFailure tells the two apart. When it is given and the
 // program could not be started, it receives what failed and why ("cannot start X: reason");
 // otherwise it is left as it was. On Windows a program that needs administrator rights is
-// started through the elevation prompt.
+// started through the elevation prompt. afterStart, when given, runs as soon as the call that
+// starts the program has returned, whether it started it or not, and before the wait: what is
+// held only until the start can be let go there.
 std::int32_t RunAndWait(const std::string& commandLine, int showMode,
-                        std::string* startFailure = nullptr);
+                        std::string* startFailure = nullptr,
+                        const std::function<void()>& afterStart = nullptr);
 constexpr int kShowNormal = 5;  // SW_SHOW
 
 // Asks the system to restart, with the shutdown privilege enabled first and no force flag, so

@@ -284,8 +284,8 @@ std::string CommandLine() {
   return raw;
 }
 
-std::int32_t RunAndWait(const std::string& commandLine, int /*showMode*/,
-                        std::string* startFailure) {
+std::int32_t RunAndWait(const std::string& commandLine, int /*showMode*/, std::string* startFailure,
+                        const std::function<void()>& afterStart) {
   std::vector<std::string> items = cv::SplitCommandLine(commandLine);
   const auto fail = [&](const std::string& why) {
     if (startFailure)
@@ -308,6 +308,7 @@ std::int32_t RunAndWait(const std::string& commandLine, int /*showMode*/,
     const int error = errno;
     ::close(status_pipe[0]);
     ::close(status_pipe[1]);
+    if (afterStart) afterStart();
     return fail(Reason(error));
   }
   if (pid == 0) {
@@ -321,6 +322,8 @@ std::int32_t RunAndWait(const std::string& commandLine, int /*showMode*/,
   int error = 0;
   const ssize_t got = ::read(status_pipe[0], &error, sizeof error);
   ::close(status_pipe[0]);
+  // The pipe closed: the program runs now, or could not be started.
+  if (afterStart) afterStart();
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -296,8 +296,10 @@ std::string CommandLine() {
   return GetCommandLineA();
 }
 
-std::int32_t RunAndWait(const std::string& commandLine, int showMode, std::string* startFailure) {
-  return win32::RunAndWait(win32::SystemChildProcessCalls(), commandLine, showMode, startFailure);
+std::int32_t RunAndWait(const std::string& commandLine, int showMode, std::string* startFailure,
+                        const std::function<void()>& afterStart) {
+  return win32::RunAndWait(win32::SystemChildProcessCalls(), commandLine, showMode, startFailure,
+                           afterStart);
 }
 
 void RequestRestart() {

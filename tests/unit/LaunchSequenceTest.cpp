@@ -78,6 +78,18 @@ TEST_F(LaunchSequenceTest, ANormalRunUnpacksHandsOverAndCleansUp) {
   EXPECT_TRUE(ui_.errorBoxes.empty());
 }
 
+// Held against change up to its start; once it runs, the hold would only refuse the inner program
+// its own file opened without sharing.
+TEST_F(LaunchSequenceTest, TheInnerProgramIsHeldUntilItsStartAndNoLonger) {
+  package_.WriteTo(medium_);
+  bool heldWhileRunning = true;
+  services_.innerProgram = [&] { heldWhileRunning = Launcher().InnerSetup.IsOpen(); };
+  Run();
+  EXPECT_TRUE(services_.innerHeldAtStart);
+  EXPECT_FALSE(heldWhileRunning);
+  EXPECT_TRUE(ui_.errorBoxes.empty());
+}
+
 TEST_F(LaunchSequenceTest, AFoundSplashPutsTheProgressWindowInTheCorner) {
   package_.WriteTo(medium_);
   ui_.splashFound = true;

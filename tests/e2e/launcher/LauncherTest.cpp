@@ -155,7 +155,7 @@ std::map<std::string, std::uint32_t> Fingerprints(const std::string& folder) {
   return prints;
 }
 
-TEST(Launcher, AnotherProcessCannotSwapTheFolderOrTheInnerProgramWhileItRuns) {
+TEST(Launcher, AnotherProcessCannotSwapTheFolderWhileTheInnerProgramRuns) {
   Session session;
   MediumPlan plan = ThreeFiles();
   plan.innerSettings = "window=inner running\nsleep=6000\n";
@@ -172,10 +172,17 @@ TEST(Launcher, AnotherProcessCannotSwapTheFolderOrTheInnerProgramWhileItRuns) {
   // The probe is a Windows process of the same user, trying each swap through the Win32 API.
   const std::vector<Record> attempts =
       session.probe().Command({"swap", "--folder-hex", HexOf(folder)}, Milliseconds(10000));
-  EXPECT_EQ(attempts.size(), 5u);
-  for (const Record& attempt : attempts) {
-    EXPECT_EQ(attempt.Number("done"), 0) << attempt.Text("what");
-  }
+  // The folder is the launcher's to hold. The running program is the system's: it refuses a
+  // write or a deletion of a running program's file, and allows a rename, as Windows does, which
+  // changes nothing of what runs.
+  const std::map<std::string, long long> expected = {{"rename folder", 0},
+                                                     {"remove folder", 0},
+                                                     {"open Setup.exe for writing", 0},
+                                                     {"rename Setup.exe", 1},
+                                                     {"delete Setup.exe", 0}};
+  std::map<std::string, long long> done;
+  for (const Record& attempt : attempts) done[attempt.Text("what")] = attempt.Number("done");
+  EXPECT_EQ(done, expected);
 
   const RunResult result = launcher.Wait();
   EXPECT_FALSE(result.timedOut);
@@ -319,6 +326,20 @@ TEST(Launcher, NoRestartIsRequestedWithoutTheMarker) {
   EXPECT_EQ(session.Run(medium.launcher).exitCode, 0u);
   // The stub's line comes a moment after the launcher ends: give it the same time to appear.
   EXPECT_TRUE(session.WaitForWineBootLog(1, Milliseconds(3000)).empty());
+}
+
+// The inner program is held only until it starts: a program that opens its own file without
+// sharing, as some do, is not refused it (error 32) by the launcher.
+TEST(Launcher, TheInnerProgramMayOpenItsOwnFileWithoutSharing) {
+  Session session;
+  MediumPlan plan = ThreeFiles();
+  plan.innerSettings = "lockself=1\n";
+  const Medium medium = MakeMedium(session, "medium", plan);
+  EXPECT_EQ(session.Run(medium.launcher).exitCode, 0u);
+  const std::vector<InnerSetupRun> runs = session.InnerSetupRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].exitCode, 0u) << "the error of its own exclusive open";
+  EXPECT_TRUE(TemporaryFolders(session).empty());
 }
 
 TEST(Launcher, ASubfolderLeftByTheInnerProgramKeepsTheFolder) {

@@ -44,8 +44,8 @@ class RecordingServices : public cv::LaunchServices {
   std::string TempFolder() override { return tempFolder; }
   // Hands out the scripted draws, then 500, 501, ...
   int DrawNumber() override;
-  std::int32_t RunAndWait(const std::string& commandLine, int showMode,
-                          std::string* startFailure) override;
+  std::int32_t RunAndWait(const std::string& commandLine, int showMode, std::string* startFailure,
+                          const std::function<void()>& afterStart) override;
   void ReportFailure(const std::string& description) override;
   void RequestRestart() override {
     ++restarts;
@@ -59,6 +59,7 @@ class RecordingServices : public cv::LaunchServices {
   int drawCount = 0;
   std::vector<std::string> commandLines;
   std::vector<int> showModes;
+  bool innerHeldAtStart = false;  // the inner program was held open when its start was tried
   // Plays the inner setup program; it sees the folder it was started in via commandLines.
   std::function<void()> innerProgram;
   // When not empty, the inner program does not start and the runner says this.
