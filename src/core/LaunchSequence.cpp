@@ -122,6 +122,10 @@ std::string LaunchServices::ProgramFolder() {
   return os::ProgramFolder();
 }
 
+std::string LaunchServices::ProgramFileName() {
+  return os::ProgramFileName();
+}
+
 std::string LaunchServices::TempFolder() {
   return os::TempFolder();
 }
@@ -152,6 +156,7 @@ void Launch(ProgressUi& ui, LaunchServices& services, const std::vector<std::str
   LauncherState& state = Launcher();
   state.Ui = &ui;
   state.SourceDir = WithTrailingBackslash(services.ProgramFolder());
+  state.LauncherName = services.ProgramFileName();
   try {
     state.SplashShown = ui.ShowSplash(state.SourceDir);
   } catch (...) {

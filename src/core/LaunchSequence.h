@@ -21,6 +21,7 @@ class LaunchServices {
   virtual ~LaunchServices() = default;
 
   virtual std::string ProgramFolder();
+  virtual std::string ProgramFileName();
   virtual std::string TempFolder();
   // A pseudo-random whole number from 0 to 998, from a generator seeded by the clock.
   virtual int DrawNumber();

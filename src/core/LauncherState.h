@@ -13,6 +13,7 @@ namespace cv {
 
 struct LauncherState {
   std::string SourceDir;     // the launcher's folder, with a trailing "\"
+  std::string LauncherName;  // the launcher's own file name, without its folder
   std::string TargetDir;     // the temporary folder (no trailing "\"), or SourceDir with /S
   bool InPlaceMode = false;  // the first argument was /S
   std::string ErrorContext;  // the context line of the error box

@@ -249,6 +249,8 @@ TEST(Launcher, InPlaceABadEntryLeavesNothingOfItBesideTheLauncher) {
   MediumFile bad{"bad.txt", std::string(5000, 'b'), {}, true};
   plan.files.insert(plan.files.begin() + 1, bad);
   const Medium medium = MakeMedium(session, "medium", plan);
+  // An older file of the bad entry's name keeps its bytes.
+  WriteText(medium.folder + "/bad.txt", "an older bad.txt");
   const auto before = Fingerprints(medium.folder);
   RunOptions run;
   run.args = "/S";
@@ -263,6 +265,24 @@ TEST(Launcher, InPlaceABadEntryLeavesNothingOfItBesideTheLauncher) {
   expected["readme.txt"] = Adler32Of("read me\r\n");
   EXPECT_EQ(Fingerprints(medium.folder), expected);
   EXPECT_TRUE(TemporaryFolders(session).empty());
+}
+
+// The block file is closed while the entries are written: an entry of its name would replace it,
+// and the run after it would end in silence. Refused before anything is written.
+TEST(Launcher, InPlaceAnEntryOfAPackageFilesNameChangesNothingOfTheMedium) {
+  Session session;
+  MediumPlan plan = ThreeFiles();
+  plan.files.push_back({"_setup.lib", "abcd", {}, false});
+  const Medium medium = MakeMedium(session, "medium", plan);
+  const auto before = Fingerprints(medium.folder);
+  RunOptions run;
+  run.args = "/S";
+  WinProcess launcher = session.Start(medium.launcher, run);
+  const MessageBoxInfo box = session.probe().ReadMessageBox(launcher.WindowsPid());
+  EXPECT_EQ(box.text, kExtractionBox);
+  session.probe().PressOk(box.hwnd);
+  EXPECT_EQ(launcher.Wait().exitCode, 0u);
+  EXPECT_EQ(Fingerprints(medium.folder), before);
 }
 
 TEST(Launcher, AnInnerProgramThatCannotStartGivesTheHandOverBoxAndTellsTheDebuggerWhy) {

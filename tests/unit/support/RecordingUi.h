@@ -41,6 +41,7 @@ class RecordingUi : public cv::ProgressUi {
 class RecordingServices : public cv::LaunchServices {
  public:
   std::string ProgramFolder() override { return programFolder; }
+  std::string ProgramFileName() override { return programFileName; }
   std::string TempFolder() override { return tempFolder; }
   // Hands out the scripted draws, then 500, 501, ...
   int DrawNumber() override;
@@ -53,6 +54,7 @@ class RecordingServices : public cv::LaunchServices {
   }
 
   std::string programFolder;
+  std::string programFileName = "setup.exe";
   std::string tempFolder;
   std::deque<int> draws;
   int alwaysDraw = -1;  // when 0 or more, every draw gives it
