@@ -114,6 +114,18 @@ TEST_F(LaunchSequenceTest, InPlaceUnpacksBesideTheLauncherAndStartsNothing) {
   }
 }
 
+// The launcher's name comes from the machine: in place, an entry of that name is refused with the
+// extraction box before the medium changes.
+TEST_F(LaunchSequenceTest, InPlaceAnEntryOfTheLaunchersOwnNameGivesTheExtractionBox) {
+  services_.programFileName = "Install.exe";
+  package_.entries.insert(package_.entries.begin(), {"install.exe", "MZ over the launcher"});
+  package_.WriteTo(medium_);
+  Run({"/S"});
+  EXPECT_EQ(ui_.errorBoxes, Calls{kExtractionBox});
+  EXPECT_EQ(ListFolder(medium_),
+            (std::vector<std::string>{"_SETUP.LIB", "_SETUP.LST", "_SETUP.z"}));
+}
+
 TEST_F(LaunchSequenceTest, AMissingPackageFileGivesTheGeneralBoxAfterTheSplash) {
   for (const char* missing : {"_SETUP.LST", "_SETUP.z", "_SETUP.LIB"}) {
     package_.WriteTo(medium_);
