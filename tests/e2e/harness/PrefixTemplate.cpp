@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -24,7 +25,7 @@ const char* const kDllOverrides = "mscoree,mshtml=;winemenubuilder.exe=d";
 namespace {
 
 // Bump when the recipe below changes, so older templates are made anew.
-const char* const kRecipe = "cv-e2e-template-3";
+const char* const kRecipe = "cv-e2e-template-4";
 
 class TemplateLock {
  public:
@@ -125,8 +126,12 @@ void MakeTemplate(const std::string& stamp) {
   fs::remove_all(building);
   fs::create_directories(building);
   const std::string full = building + "/full";
+  // With wine64 installed, Wine makes a new prefix a 64-bit one with a 32-bit side (syswow64)
+  // even for the 32-bit loader; the i686 programs get a plain 32-bit one unless asked otherwise.
+  const char* const arch = std::getenv("WINEARCH");
   const std::vector<std::string> env =
       Environment({{"WINEPREFIX", full},
+                   {"WINEARCH", arch != nullptr ? arch : "win32"},
                    {"WINEDEBUG", "-all"},
                    {"WINEDLLOVERRIDES", kDllOverrides},
                    {"LC_ALL", "C.UTF-8"}},
