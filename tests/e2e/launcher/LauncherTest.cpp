@@ -198,8 +198,9 @@ TEST(Launcher, AnotherProcessCannotSwapTheFolderWhileTheInnerProgramRuns) {
 }
 
 // Starts the launcher, reads its one error box, presses OK and expects the launcher to end.
-MessageBoxInfo ExpectErrorBox(Session& session, const Medium& medium, const std::string& text) {
-  WinProcess launcher = session.Start(medium.launcher);
+MessageBoxInfo ExpectErrorBox(Session& session, const Medium& medium, const std::string& text,
+                              const RunOptions& run = {}) {
+  WinProcess launcher = session.Start(medium.launcher, run);
   const MessageBoxInfo box = session.probe().ReadMessageBox(launcher.WindowsPid());
   EXPECT_EQ(box.caption, kCaption);
   EXPECT_EQ(box.text, text);
@@ -254,11 +255,7 @@ TEST(Launcher, InPlaceABadEntryLeavesNothingOfItBesideTheLauncher) {
   const auto before = Fingerprints(medium.folder);
   RunOptions run;
   run.args = "/S";
-  WinProcess launcher = session.Start(medium.launcher, run);
-  const MessageBoxInfo box = session.probe().ReadMessageBox(launcher.WindowsPid());
-  EXPECT_EQ(box.text, kExtractionBox);
-  session.probe().PressOk(box.hwnd);
-  EXPECT_EQ(launcher.Wait().exitCode, 0u);
+  ExpectErrorBox(session, medium, kExtractionBox, run);
   // The package and the launcher as they were, the entries before the bad one beside them.
   auto expected = before;
   expected["CVSetup.exe"] = Adler32Of(medium.files[0].data);
@@ -277,11 +274,7 @@ TEST(Launcher, InPlaceAnEntryOfAPackageFilesNameChangesNothingOfTheMedium) {
   const auto before = Fingerprints(medium.folder);
   RunOptions run;
   run.args = "/S";
-  WinProcess launcher = session.Start(medium.launcher, run);
-  const MessageBoxInfo box = session.probe().ReadMessageBox(launcher.WindowsPid());
-  EXPECT_EQ(box.text, kExtractionBox);
-  session.probe().PressOk(box.hwnd);
-  EXPECT_EQ(launcher.Wait().exitCode, 0u);
+  ExpectErrorBox(session, medium, kExtractionBox, run);
   EXPECT_EQ(Fingerprints(medium.folder), before);
 }
 
