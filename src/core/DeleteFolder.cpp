@@ -27,11 +27,24 @@ bool IsRootFolder(const std::string& path) {
   std::size_t rootNames = 0;  // names that belong to the root itself
   if (separatorAt(0) && separatorAt(1) && path.size() > 3 && (path[2] == '?' || path[2] == '.') &&
       separatorAt(3)) {
-    // The device namespace: "\\?\C:\", "\\?\Volume{...}\", "\\?\UNC\server\share\".
+    // "\\.\" names devices, and "\\?\GLOBALROOT\", "\\?\Global\" and their like reach the
+    // whole object namespace ("\\?\GLOBALROOT\Device\HarddiskVolume1\" is a volume's root): no
+    // text there shows where a root is. Only the three forms that name a root plainly are judged:
+    // "\\?\C:\", "\\?\Volume{...}\" and "\\?\UNC\server\share\".
+    if (path[2] == '.') return true;
     rest = path.substr(4);
-    const bool unc = rest.size() >= 3 && UpperAscii(rest.substr(0, 3)) == "UNC" &&
-                     (rest.size() == 3 || IsSeparator(rest[3]));
-    rootNames = unc ? 3 : 1;
+    std::size_t firstEnd = 0;
+    while (firstEnd < rest.size() && !IsSeparator(rest[firstEnd])) ++firstEnd;
+    const std::string first = UpperAscii(rest.substr(0, firstEnd));
+    const bool drive = first.size() == 2 && IsDriveLetter(first[0]) && first[1] == ':';
+    const bool volume = first.rfind("VOLUME{", 0) == 0 && first.back() == '}';
+    if (first == "UNC") {
+      rootNames = 3;
+    } else if (drive || volume) {
+      rootNames = 1;
+    } else {
+      return true;
+    }
   } else if (separatorAt(0) && separatorAt(1)) {
     rest = path.substr(2);
     rootNames = 2;  // server and share

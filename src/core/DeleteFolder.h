@@ -21,7 +21,10 @@ void DeleteFolder(const std::string& folder, os::FolderHold* callerHold = nullpt
 
 // True when path names the root of a drive ("C:", "C:\"), of a share ("\\server\share"), of the
 // current drive ("\"), or a root in the device namespace ("\\?\C:\"), "." and ".." taken into
-// account. Both "\" and "/" separate. A relative path is no root here, whatever it resolves to.
+// account; true as well for every path whose text cannot show where its root lies: anything
+// under "\\.\", and under "\\?\" anything but a drive, a volume ("\\?\Volume{...}\") or
+// "\\?\UNC\" (so "\\?\GLOBALROOT\Device\HarddiskVolume1\" is refused). Both "\" and "/"
+// separate. A relative path is no root here, whatever it resolves to.
 bool IsRootFolder(const std::string& path);
 
 }  // namespace cv

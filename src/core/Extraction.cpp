@@ -5,7 +5,6 @@
 #include <limits>
 #include <vector>
 
-#include "base/UpperAscii.h"
 #include "core/InflateStream.h"
 #include "core/LauncherState.h"
 #include "core/NameRule.h"
@@ -17,40 +16,92 @@ namespace cv {
 
 namespace {
 
-std::string OutputName(const TPackEntry& entry, std::int64_t index, bool inPlace) {
-  std::string name = entry.Name();
+std::string EntryLabel(std::int64_t index) {
+  return "entry " + std::to_string(index);
+}
+
+// Whether the name is that of the inner program as Windows compares names: "setup.exe." is stored
+// as Setup.exe as well.
+bool IsInnerSetupName(const std::string& name) {
+  static const std::u32string kInner(
+      kInnerSetupName, kInnerSetupName + std::char_traits<char>::length(kInnerSetupName));
+  return SameFileName(EntryCharacters(name), kInner);
+}
+
+// The name the entry is written under. In place, the inner program would replace the launcher's
+// own folder's setup.exe: it gets "CV" in front instead.
+std::string OutputName(const std::string& name, bool inPlace) {
+  return inPlace && IsInnerSetupName(name) ? "CV" + name : name;
+}
+
+std::string CheckedOutputName(const TPackEntry& entry, std::int64_t index, bool inPlace) {
+  const std::string name = entry.Name();
   const std::string problem = EntryNameProblem(name);
-  if (!problem.empty()) throw Failure("entry " + std::to_string(index) + ": " + problem);
-  // In place, the inner program would replace the launcher's own folder's setup.exe: it gets
-  // "CV" in front instead.
-  if (inPlace && UpperAscii(name) == UpperAscii(kInnerSetupName)) return "CV" + name;
-  return name;
+  if (!problem.empty()) throw Failure(EntryLabel(index) + ": " + problem);
+  return OutputName(name, inPlace);
+}
+
+// In place the target is the medium's own folder: an entry of the name of a package file or of
+// the launcher's own file would be written over what is being read or run (the block file, which
+// is closed by then, would simply be replaced, and the run would end in silence). So every name
+// is looked at before anything is written, and such a medium changes in nothing. Names that the
+// name rule refuses, and records that cannot be read, are left to the extraction itself.
+void RefuseTheMediumsOwnNames(std::int64_t count) {
+  const LauncherState& state = Launcher();
+  const std::u32string launcher = EntryCharacters(state.LauncherName);
+  CatalogueReader catalogue(state.SourceDir + kCatalogueOpenName);
+  for (std::int64_t index = 0; count != 0; ++index, --count) {
+    TPackEntry entry;
+    try {
+      entry = catalogue.Next();
+    } catch (const Failure&) {
+      return;
+    }
+    if (!EntryNameProblem(entry.Name()).empty()) continue;
+    const std::u32string output = EntryCharacters(OutputName(entry.Name(), true));
+    if (IsPackageFileName(output) || (!launcher.empty() && SameFileName(output, launcher))) {
+      throw Failure(EntryLabel(index) + " (" + entry.Name() +
+                    "): it is the name of one of the medium's own files, which unpacking in "
+                    "place would write over");
+    }
+  }
 }
 
 // The output file of one entry. A failed entry leaves no partial file, which would be corrupt data
 // under a good name: unless the entry completes, the file is closed and then deleted (Windows
 // deletes no open file) before the failure goes on. A file that could not even be created is not
 // ours and stays.
+//
+// In place, a file of the entry's name may lie in the medium already, and a failed entry must not
+// cost it its bytes: the entry is written under a name of its own in the same folder and moved
+// over the old file only once it is complete and checked.
 class EntryOutput {
  public:
-  explicit EntryOutput(const std::string& path) : path_(path) {
-    Launcher().OutFile = os::File::Create(path_);
+  EntryOutput(const std::string& folder, const std::string& name, bool beside)
+      : path_(JoinPath(folder, name)) {
+    Launcher().OutFile =
+        beside ? os::File::CreateInFolder(WithTrailingBackslash(folder)) : os::File::Create(path_);
+    written_ = Launcher().OutFile.Path();
   }
   ~EntryOutput() {
     if (complete_) return;
     Launcher().OutFile = os::File();
-    os::RemoveFile(path_);
+    os::RemoveFile(written_);
   }
   EntryOutput(const EntryOutput&) = delete;
   EntryOutput& operator=(const EntryOutput&) = delete;
 
+  const std::string& Path() const { return path_; }
+
   void Complete() {
     Launcher().OutFile.Close();
+    if (written_ != path_) os::MoveFileOver(written_, path_);
     complete_ = true;
   }
 
  private:
   std::string path_;
+  std::string written_;  // path_, or the name of its own that the entry is written under
   bool complete_ = false;
 };
 
@@ -115,16 +166,18 @@ void ExtractAll() {
   }
   state.Ui->SetGaugeMax(static_cast<std::int32_t>(payloadSize));
 
+  if (state.InPlaceMode) RefuseTheMediumsOwnNames(remaining);
+
   std::uint32_t innerSetupAdler = 0;
   for (std::int64_t index = 0; remaining != 0; ++index, --remaining) {
     const TPackEntry entry = catalogue.Next();
     state.PackedRemaining = entry.PackedSize;
-    const std::string name = OutputName(entry, index, state.InPlaceMode);
-    const std::string path = JoinPath(state.TargetDir, name);
-    const bool innerSetup = !state.InPlaceMode && UpperAscii(name) == UpperAscii(kInnerSetupName);
+    const std::string name = CheckedOutputName(entry, index, state.InPlaceMode);
+    const bool innerSetup = !state.InPlaceMode && IsInnerSetupName(name);
     // A later entry of that name replaces it: the hold would refuse that.
     if (innerSetup) state.InnerSetup = os::File();
-    EntryOutput output(path);
+    EntryOutput output(state.TargetDir, name, state.InPlaceMode);
+    const std::string& path = output.Path();
     std::uint32_t checksum = 0;
     if (!InflateStream(ReadPacked, WritePlain, checksum)) {
       throw Failure(std::string(texts::kUnexpectedPressKey) + " (" + path + ": bad stream)");
@@ -134,7 +187,7 @@ void ExtractAll() {
     }
     output.Complete();
     if (innerSetup) {
-      // Held against writing and deletion from here until it has run.
+      // Held against writing and deletion from here until its start.
       state.InnerSetup = os::File::OpenRead(path);
       innerSetupAdler = entry.Adler;
     }

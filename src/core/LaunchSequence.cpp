@@ -70,11 +70,18 @@ void HandOver(LauncherState& state, LaunchServices& services) {
   // The exit code is ignored, but a program that never started is a failure like any other of
   // the hand-over: the user would otherwise watch the windows close and nothing happen.
   std::string startFailure;
+  // The hold keeps the checked file from changing until it starts. Once its process exists the
+  // hold protects nothing, and it would refuse the inner program its own file opened without
+  // sharing: it ends as soon as the start has been tried.
   services.RunAndWait(HandOverCommandLine(state.TargetDir, state.SourceDir), os::kShowNormal,
-                      &startFailure);
-  // The inner program has run, or never will: its file may go with the folder now.
+                      &startFailure, [&state] { state.InnerSetup = os::File(); });
   state.InnerSetup = os::File();
-  if (!startFailure.empty()) throw Failure(startFailure);
+  if (!startFailure.empty()) {
+    // Nothing will ever use what was unpacked, and a retry unpacks it again: it goes before the
+    // box, which could not say where it lies.
+    DeleteFolder(state.TargetDir, &state.TargetHold);
+    throw Failure(startFailure);
+  }
   const std::string marker = state.TargetDir + kRestartMarker;
   if (os::FileExists(marker)) {
     os::RemoveFile(marker);
@@ -115,6 +122,10 @@ std::string LaunchServices::ProgramFolder() {
   return os::ProgramFolder();
 }
 
+std::string LaunchServices::ProgramFileName() {
+  return os::ProgramFileName();
+}
+
 std::string LaunchServices::TempFolder() {
   return os::TempFolder();
 }
@@ -124,8 +135,9 @@ int LaunchServices::DrawNumber() {
 }
 
 std::int32_t LaunchServices::RunAndWait(const std::string& commandLine, int showMode,
-                                        std::string* startFailure) {
-  return os::RunAndWait(commandLine, showMode, startFailure);
+                                        std::string* startFailure,
+                                        const std::function<void()>& afterStart) {
+  return os::RunAndWait(commandLine, showMode, startFailure, afterStart);
 }
 
 void LaunchServices::RequestRestart() {
@@ -144,6 +156,7 @@ void Launch(ProgressUi& ui, LaunchServices& services, const std::vector<std::str
   LauncherState& state = Launcher();
   state.Ui = &ui;
   state.SourceDir = WithTrailingBackslash(services.ProgramFolder());
+  state.LauncherName = services.ProgramFileName();
   try {
     state.SplashShown = ui.ShowSplash(state.SourceDir);
   } catch (...) {

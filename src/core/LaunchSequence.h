@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,12 +21,15 @@ class LaunchServices {
   virtual ~LaunchServices() = default;
 
   virtual std::string ProgramFolder();
+  virtual std::string ProgramFileName();
   virtual std::string TempFolder();
   // A pseudo-random whole number from 0 to 998, from a generator seeded by the clock.
   virtual int DrawNumber();
-  // os::RunAndWait: startFailure receives why a program could not be started.
+  // os::RunAndWait: startFailure receives why a program could not be started; afterStart runs
+  // as soon as the start has been tried, before the wait.
   virtual std::int32_t RunAndWait(const std::string& commandLine, int showMode,
-                                  std::string* startFailure);
+                                  std::string* startFailure,
+                                  const std::function<void()>& afterStart);
   virtual void RequestRestart();
   // Keeps a failure's own description where a support person can read it (the error box shows
   // only the context line).

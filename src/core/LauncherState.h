@@ -13,6 +13,7 @@ namespace cv {
 
 struct LauncherState {
   std::string SourceDir;     // the launcher's folder, with a trailing "\"
+  std::string LauncherName;  // the launcher's own file name, without its folder
   std::string TargetDir;     // the temporary folder (no trailing "\"), or SourceDir with /S
   bool InPlaceMode = false;  // the first argument was /S
   std::string ErrorContext;  // the context line of the error box
@@ -21,7 +22,7 @@ struct LauncherState {
   // it for another or for a link meanwhile.
   os::FolderHold TargetHold;
   // The inner program, held open against writing and deletion from its check after the
-  // extraction until it has run.
+  // extraction until its start has been tried.
   os::File InnerSetup;
 
   // During the extraction only.

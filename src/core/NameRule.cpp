@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/PackageFormat.h"
 #include "os/os.h"
 
 namespace cv {
@@ -46,6 +47,9 @@ std::string FileNameProblem(const std::u32string& name) {
   if (name == U"." || name == U"..") {
     return "\"" + std::string(name.size(), '.') + "\" names a folder, not a file";
   }
+  if (StoredName(name).empty()) {
+    return "it holds only dots and blanks, which Windows drops from the end of a name";
+  }
   for (const char32_t c : name) {
     if (c < 0x20) return "it holds the control character " + Hex(c);
     if (c < 0x80 && std::string("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string::npos) {
@@ -53,17 +57,47 @@ std::string FileNameProblem(const std::u32string& name) {
              "\", which Windows does not allow in a file name";
     }
   }
-  if (name.back() == U'.' || name.back() == U' ') {
-    return "it ends in a dot or a blank, which Windows drops from file names";
-  }
   if (IsDeviceName(name)) return "it is the name of a Windows device";
   return {};
 }
 
-std::string EntryNameProblem(const std::string& bytes) {
+std::u32string StoredName(std::u32string name) {
+  while (!name.empty() && (name.back() == U'.' || name.back() == U' ')) name.pop_back();
+  return name;
+}
+
+bool SameFileName(const std::u32string& a, const std::u32string& b) {
+  std::u32string left = StoredName(a);
+  std::u32string right = StoredName(b);
+  for (char32_t& c : left) c = UpperAscii(c);
+  for (char32_t& c : right) c = UpperAscii(c);
+  return left == right;
+}
+
+bool IsPackageFileName(const std::u32string& name) {
+  for (const char* own : {kCatalogueName, kPayloadName, kBlockFileName}) {
+    if (SameFileName(name, std::u32string(own, own + std::char_traits<char>::length(own)))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::u32string EntryCharacters(const std::string& bytes) {
   std::u32string characters;
-  if (!os::DecodeText(bytes, characters)) return "it is not valid text in the system code page";
-  return FileNameProblem(characters);
+  if (os::DecodeText(bytes, characters)) return characters;
+  characters.clear();
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t size = os::CharacterSize(bytes, at);
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    characters += size == 1 && byte < 0x80 ? static_cast<char32_t>(byte) : U'\uFFFD';
+    at += size;
+  }
+  return characters;
+}
+
+std::string EntryNameProblem(const std::string& bytes) {
+  return FileNameProblem(EntryCharacters(bytes));
 }
 
 }  // namespace cv

@@ -5,8 +5,8 @@
 namespace os::win32 {
 
 ChildProcessCalls SystemChildProcessCalls() {
-  return {&::CreateProcessA,     &::ShellExecuteExA, &::WaitForSingleObject,
-          &::GetExitCodeProcess, &::CloseHandle,     &::GetLastError};
+  return {&::CreateProcessA,      &::ShellExecuteExA,    &::CoInitializeEx, &::CoUninitialize,
+          &::WaitForSingleObject, &::GetExitCodeProcess, &::CloseHandle,    &::GetLastError};
 }
 
 ProgramAndParameters SplitProgram(const std::string& commandLine) {
@@ -29,6 +29,31 @@ ProgramAndParameters SplitProgram(const std::string& commandLine) {
 
 namespace {
 
+// COM for this thread from construction to destruction: apartment-threaded, as the shell's
+// extensions expect, and without OLE1's DDE, which would need a window and a message loop.
+class ComApartment {
+ public:
+  explicit ComApartment(const ChildProcessCalls& calls)
+      : calls_(calls),
+        // S_FALSE (already set up this way) is paired with an uninitialisation too; a thread set
+        // up otherwise (RPC_E_CHANGED_MODE) is left as it is.
+        paired_(SUCCEEDED(
+            calls.coInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+  ~ComApartment() {
+    if (paired_) calls_.coUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  const ChildProcessCalls& calls_;
+  bool paired_;
+};
+
+void Started(const std::function<void()>& afterStart) {
+  if (afterStart) afterStart();
+}
+
 std::int32_t Fail(std::string* startFailure, const std::string& why) {
   if (startFailure) *startFailure = why;
   return -1;
@@ -46,7 +71,8 @@ std::int32_t WaitForExit(const ChildProcessCalls& calls, HANDLE process) {
 // The shell's way in, for a program that needs administrator rights: the same parameters,
 // starting folder and show command as CreateProcess had, and the process handle kept to wait on.
 std::int32_t RunElevated(const ChildProcessCalls& calls, const std::string& commandLine,
-                         const char* folder, int showMode, std::string* startFailure) {
+                         const char* folder, int showMode, std::string* startFailure,
+                         const std::function<void()>& afterStart) {
   const ProgramAndParameters split = SplitProgram(commandLine);
   SHELLEXECUTEINFOA info = {};
   info.cbSize = sizeof info;
@@ -57,9 +83,16 @@ std::int32_t RunElevated(const ChildProcessCalls& calls, const std::string& comm
   info.lpParameters = split.parameters.empty() ? nullptr : split.parameters.c_str();
   info.lpDirectory = folder;
   info.nShow = showMode;
-  if (!calls.shellExecuteEx(&info)) {
-    return Fail(startFailure, "cannot start " + split.program + " with administrator rights: " +
-                                  SystemReason(calls.getLastError()));
+  BOOL executed;
+  {
+    const ComApartment com(calls);
+    executed = calls.shellExecuteEx(&info);
+  }
+  const DWORD error = executed ? ERROR_SUCCESS : calls.getLastError();
+  Started(afterStart);
+  if (!executed) {
+    return Fail(startFailure, "cannot start " + split.program +
+                                  " with administrator rights: " + SystemReason(error));
   }
   if (info.hProcess == nullptr) {
     return Fail(startFailure, "cannot wait for " + split.program +
@@ -71,7 +104,8 @@ std::int32_t RunElevated(const ChildProcessCalls& calls, const std::string& comm
 }  // namespace
 
 std::int32_t RunAndWait(const ChildProcessCalls& calls, const std::string& commandLine,
-                        int showMode, std::string* startFailure) {
+                        int showMode, std::string* startFailure,
+                        const std::function<void()>& afterStart) {
   constexpr std::size_t kMaxCommandLine = 512;
   constexpr DWORD kMaxWorkingFolder = 255;
   // Longer command lines and working folders are refused, never cut: a cut one could start
@@ -102,11 +136,13 @@ std::int32_t RunAndWait(const ChildProcessCalls& calls, const std::string& comma
                            nullptr, folder, &startup, &process)) {
     const DWORD error = calls.getLastError();
     if (error == kElevationRequired) {
-      return RunElevated(calls, commandLine, folder, showMode, startFailure);
+      return RunElevated(calls, commandLine, folder, showMode, startFailure, afterStart);
     }
+    Started(afterStart);
     return Fail(startFailure,
                 "cannot start " + SplitProgram(commandLine).program + ": " + SystemReason(error));
   }
+  Started(afterStart);
   calls.closeHandle(process.hThread);
   return WaitForExit(calls, process.hProcess);
 }

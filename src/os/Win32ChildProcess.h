@@ -2,15 +2,18 @@
 // Vista and later it refuses, with ERROR_ELEVATION_REQUIRED, a program whose manifest asks for
 // administrator rights or that the system's installer detection takes for a setup program. Such
 // a program is started again through the shell with the "runas" verb, which shows the elevation
-// prompt, and waited for the same way. Wine never asks for elevation, so tests run the runner
-// against a recorder of these calls.
+// prompt, and waited for the same way. The shell may hand the verb to extensions that use COM,
+// so COM is set up around that call as ShellExecuteEx asks. Wine never asks for elevation, so
+// tests run the runner against a recorder of these calls.
 #pragma once
 
 #include <windows.h>
-// windows.h first: shellapi.h needs its types.
+// windows.h first: shellapi.h and objbase.h need its types.
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace os::win32 {
@@ -21,6 +24,8 @@ struct ChildProcessCalls {
    LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
    LPVOID environment, LPCSTR currentFolder, LPSTARTUPINFOA startup, LPPROCESS_INFORMATION process);
   BOOL(WINAPI* shellExecuteEx)(SHELLEXECUTEINFOA* info);
+  HRESULT(WINAPI* coInitializeEx)(LPVOID reserved, DWORD flags);
+  void(WINAPI* coUninitialize)();
   DWORD(WINAPI* waitForSingleObject)(HANDLE handle, DWORD milliseconds);
   BOOL(WINAPI* getExitCodeProcess)(HANDLE process, LPDWORD exitCode);
   BOOL(WINAPI* closeHandle)(HANDLE handle);
@@ -39,12 +44,14 @@ struct ProgramAndParameters {
 };
 ProgramAndParameters SplitProgram(const std::string& commandLine);
 
-// os::RunAndWait over the given calls: the exit code, or -1 when the program could not be
-// started, and then startFailure (when given) says what and why.
 // ERROR_ELEVATION_REQUIRED, which MinGW-w64's winerror.h lacks.
 constexpr DWORD kElevationRequired = 740;
 
+// os::RunAndWait over the given calls: the exit code, or -1 when the program could not be
+// started, and then startFailure (when given) says what and why. afterStart (when given) runs
+// once the call that starts the program has returned, before the wait.
 std::int32_t RunAndWait(const ChildProcessCalls& calls, const std::string& commandLine,
-                        int showMode, std::string* startFailure);
+                        int showMode, std::string* startFailure,
+                        const std::function<void()>& afterStart = nullptr);
 
 }  // namespace os::win32

@@ -31,6 +31,9 @@ class File : public OwnedFile {
   // replaced: a link (symbolic or hard) or a reparse point at that name is refused before any
   // byte of it changes, so nothing planted there can lead the writing elsewhere.
   static File Create(const std::string& path);
+  // Creates a new file under a name of its own in folder (which ends in "\"), never one that
+  // exists, open for writing; Path() tells its name.
+  static File CreateInFolder(const std::string& folder);
 
   // Reading, writing, seeking, measuring and closing are OwnedFile's.
   // Moves the read/write position by delta bytes.
@@ -80,6 +83,12 @@ enum Attribute : unsigned {
 void ForEachEntry(const std::string& folder, unsigned attributeMask,
                   const std::function<void(const std::string& name, unsigned attributes)>& visit);
 
+// Moves the file from over the file to (both in one folder), which it replaces at once: to holds
+// either its old bytes or the new ones, never a mixture. A read-only file at to is refused, as
+// File::Create refuses it; a link at to is replaced itself, never what it leads to. Raises
+// cv::Failure naming both and the system's reason.
+void MoveFileOver(const std::string& from, const std::string& to);
+
 // These three report their outcome and never raise.
 bool RemoveFile(const std::string& path);
 bool RemoveFolder(const std::string& path);
@@ -126,6 +135,8 @@ class FolderHold {
 std::string TempFolder();
 // The folder of the running program file, ending in "\".
 std::string ProgramFolder();
+// The name of the running program file, without its folder.
+std::string ProgramFileName();
 // The current working folder, without a trailing "\" unless it is a root.
 std::string CurrentFolder();
 // The absolute form of path, resolved against the current folder (on Windows, the current folder
@@ -141,9 +152,12 @@ std::string CommandLine();
 // may end with -1 itself: only startFailure tells the two apart. When it is given and the
 // program could not be started, it receives what failed and why ("cannot start X: reason");
 // otherwise it is left as it was. On Windows a program that needs administrator rights is
-// started through the elevation prompt.
+// started through the elevation prompt. afterStart, when given, runs as soon as the call that
+// starts the program has returned, whether it started it or not, and before the wait: what is
+// held only until the start can be let go there.
 std::int32_t RunAndWait(const std::string& commandLine, int showMode,
-                        std::string* startFailure = nullptr);
+                        std::string* startFailure = nullptr,
+                        const std::function<void()>& afterStart = nullptr);
 constexpr int kShowNormal = 5;  // SW_SHOW
 
 // Asks the system to restart, with the shutdown privilege enabled first and no force flag, so

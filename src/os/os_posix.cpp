@@ -40,11 +40,16 @@ std::string ToNative(std::string path) {
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   const std::size_t slash = trimmed.rfind('/');
   const std::string parent = slash == std::string::npos ? "." : trimmed.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+  std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
   if (name.empty()) return path;
+  // Windows drops the dots and blanks at the end of a name ("readme." is "readme"), except from
+  // "." and "..", which name folders.
+  const std::size_t kept = name.find_last_not_of(". ");
+  const bool dropped = kept != std::string::npos && kept + 1 < name.size() && trimmed == path;
+  if (dropped) name.erase(kept + 1);
   const std::string match = posix::NameInFolder(parent, name);
-  if (match.empty() || match == name) return path;
-  return (slash == std::string::npos ? "" : parent) + match;
+  if (!dropped && (match.empty() || match == name)) return path;
+  return (slash == std::string::npos ? "" : parent) + (match.empty() ? name : match);
 }
 
 std::string FromNative(std::string path) {
@@ -103,6 +108,16 @@ File File::Create(const std::string& path) {
   }
   if (fd < 0) Raise("cannot create", path, errno);
   return File(fd, path);
+}
+
+File File::CreateInFolder(const std::string& folder) {
+  std::string native = ToNative(folder);
+  if (native.empty() || native.back() != '/') native += '/';
+  std::string pattern = native + "~cvXXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) Raise("cannot create a temporary file in", folder, errno);
+  ::close(fd);
+  return Create(FromNative(pattern));
 }
 
 void File::Skip(std::int64_t delta) {
@@ -173,6 +188,18 @@ void ForEachEntry(const std::string& folder, unsigned attributeMask,
     const unsigned special = attributes & (kHidden | kSystem | kFolder);
     if ((special & ~attributeMask) != 0) continue;
     visit(name, attributes);
+  }
+}
+
+void MoveFileOver(const std::string& from, const std::string& to) {
+  const std::string target = ToNative(to);
+  struct stat info;
+  if (::lstat(target.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) Raise("cannot replace", to, EISDIR);
+    if (S_ISREG(info.st_mode) && IsReadOnly(info)) Raise("cannot replace", to, EACCES);
+  }
+  if (::rename(ToNative(from).c_str(), target.c_str()) != 0) {
+    Raise("cannot move " + from + " over", to, errno);
   }
 }
 
@@ -250,6 +277,14 @@ std::string ProgramFolder() {
   return FromNative(path.substr(0, path.rfind('/') + 1));
 }
 
+std::string ProgramFileName() {
+  std::vector<char> buffer(4096);
+  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) return {};
+  const std::string path(buffer.data(), static_cast<std::size_t>(n));
+  return path.substr(path.rfind('/') + 1);
+}
+
 std::string CurrentFolder() {
   std::vector<char> buffer(4096);
   if (::getcwd(buffer.data(), buffer.size()) == nullptr) return {};
@@ -284,8 +319,8 @@ std::string CommandLine() {
   return raw;
 }
 
-std::int32_t RunAndWait(const std::string& commandLine, int /*showMode*/,
-                        std::string* startFailure) {
+std::int32_t RunAndWait(const std::string& commandLine, int /*showMode*/, std::string* startFailure,
+                        const std::function<void()>& afterStart) {
   std::vector<std::string> items = cv::SplitCommandLine(commandLine);
   const auto fail = [&](const std::string& why) {
     if (startFailure)
@@ -308,6 +343,7 @@ std::int32_t RunAndWait(const std::string& commandLine, int /*showMode*/,
     const int error = errno;
     ::close(status_pipe[0]);
     ::close(status_pipe[1]);
+    if (afterStart) afterStart();
     return fail(Reason(error));
   }
   if (pid == 0) {
@@ -321,6 +357,8 @@ std::int32_t RunAndWait(const std::string& commandLine, int /*showMode*/,
   int error = 0;
   const ssize_t got = ::read(status_pipe[0], &error, sizeof error);
   ::close(status_pipe[0]);
+  // The pipe closed: the program runs now, or could not be started.
+  if (afterStart) afterStart();
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -81,6 +81,16 @@ File File::Create(const std::string& path) {
   return File(reinterpret_cast<std::intptr_t>(h), path);
 }
 
+File File::CreateInFolder(const std::string& folder) {
+  // GetTempFileNameA makes the file itself (CREATE_NEW, trying name after name), so no file of
+  // the folder is ever taken over; Create then opens the empty plain file it made.
+  char name[MAX_PATH];
+  if (GetTempFileNameA(folder.c_str(), "~cv", 0, name) == 0) {
+    Raise("cannot create a temporary file in", folder);
+  }
+  return Create(name);
+}
+
 void File::Skip(std::int64_t delta) {
   LARGE_INTEGER by;
   by.QuadPart = delta;
@@ -144,6 +154,20 @@ void ForEachEntry(const std::string& folder, unsigned attributeMask,
       visit(data.cFileName, data.dwFileAttributes & (kAnyEntry | FILE_ATTRIBUTE_REPARSE_POINT));
     }
   } while (FindNextFileA(find.get(), &data));
+}
+
+void MoveFileOver(const std::string& from, const std::string& to) {
+  // Windows refuses to replace a read-only file; Wine run by root would replace it all the same.
+  const DWORD existing = Attributes(to);
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    Raise("cannot replace", to);
+  }
+  // No MOVEFILE_COPY_ALLOWED: within one folder the move is a rename, which is what makes the
+  // replacement whole.
+  if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    Raise("cannot move " + from + " over", to);
+  }
 }
 
 bool RemoveFile(const std::string& path) {
@@ -274,6 +298,20 @@ std::string ProgramFolder() {
   }
 }
 
+std::string ProgramFileName() {
+  std::vector<char> buffer(MAX_PATH);
+  while (true) {
+    const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return {};
+    if (n < buffer.size()) {
+      const std::string path(buffer.data(), n);
+      const std::size_t separator = FindLastBackslash(path);
+      return separator == std::string::npos ? path : path.substr(separator + 1);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
 std::string CurrentFolder() {
   const DWORD needed = GetCurrentDirectoryA(0, nullptr);
   if (needed == 0) return {};
@@ -296,8 +334,10 @@ std::string CommandLine() {
   return GetCommandLineA();
 }
 
-std::int32_t RunAndWait(const std::string& commandLine, int showMode, std::string* startFailure) {
-  return win32::RunAndWait(win32::SystemChildProcessCalls(), commandLine, showMode, startFailure);
+std::int32_t RunAndWait(const std::string& commandLine, int showMode, std::string* startFailure,
+                        const std::function<void()>& afterStart) {
+  return win32::RunAndWait(win32::SystemChildProcessCalls(), commandLine, showMode, startFailure,
+                           afterStart);
 }
 
 void RequestRestart() {

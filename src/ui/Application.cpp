@@ -42,7 +42,7 @@ HICON TApplication::Icon() {
 void TApplication::ProcessMessages() {
   // The extraction pumps at every read and write; asking the queue first costs a fraction of a
   // PeekMessage that finds nothing.
-  if (!MessagesPending()) return;
+  if (!queue_.AnythingPending()) return;
   MSG message{};
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
     // No one ends the launcher by a quit message; its sequence decides when it stops.
@@ -53,8 +53,8 @@ void TApplication::ProcessMessages() {
   }
 }
 
-bool TApplication::MessagesPending() {
-  return HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0;
+void TApplication::SetQueueStatusForTests(QueueQuestion::Call call) {
+  queue_ = QueueQuestion(call != nullptr ? call : &::GetQueueStatus);
 }
 
 bool TApplication::PaintingPending() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/QueueQuestion.h"
 #include "ui/WideText.h"
 
 namespace ui {
@@ -28,8 +29,9 @@ class TApplication {
 
   // Dispatches the window events that are pending, then returns.
   void ProcessMessages();
-  // Whether a message of any kind, or painting, waits for this thread's windows.
-  static bool MessagesPending();
+  // The queue question of ProcessMessages asked through call instead of GetQueueStatus, so that
+  // a test can play another Windows version; nullptr restores the system's.
+  void SetQueueStatusForTests(QueueQuestion::Call call);
   // Whether some window of this thread has an area left to paint.
   static bool PaintingPending();
 
@@ -46,6 +48,7 @@ class TApplication {
 
   HINSTANCE module_;
   HICON icon_ = nullptr;
+  QueueQuestion queue_;
   std::vector<TForm*> forms_;
 };
 

@@ -48,7 +48,10 @@ TEST(SourceNames, RefusedWithTheReason) {
       {"bad\xFF.txt", "cannot be encoded"},
       {"what?.txt", "holds \"?\""},
       {"tab\t.txt", "control character"},
-      {"name.", "ends in a dot"},
+      {"name.", ""},  // packed with a note: Windows stores it as "name"
+      {"...", "only dots and blanks"},
+      {"_setup.lib", "the name of one of the package's own files"},
+      {"_SETUP.z.", "the name of one of the package's own files"},
       {"CON", "Windows device"},
       {"lpt1.txt", "Windows device"},
       {"CONSOLE.txt", ""},
@@ -115,6 +118,14 @@ TEST(EntryNames, AByte5CInsideACharacterIsNoted) {
   EXPECT_EQ(EntryNameNote("\xD6\xD0.txt", 936), "");
   EXPECT_EQ(EntryNameNote("a\\b", 936), "");       // a fault, not a note
   EXPECT_EQ(EntryNameNote("\x81\x5C", 1252), "");  // there it holds "\\": a fault too
+}
+
+TEST(EntryNames, ANameWindowsStoresOtherwiseAndAPackageFilesNameAreNoted) {
+  EXPECT_EQ(EntryNameNote("readme. .", 936),
+            "Windows drops the dots and blanks at its end: it unpacks as \"readme\"");
+  EXPECT_EQ(EntryNameNote("_Setup.Lib", 936),
+            "it has the name of one of the package's own files: setup.exe /S refuses the medium");
+  EXPECT_EQ(EntryNameNote("readme", 936), "");
 }
 
 TEST(EntryNames, ShownDecodedOrEscaped) {

@@ -221,11 +221,12 @@ class Refusals(CvpackCase):
         cases = [
             ("😀.txt", "cannot be encoded in code page 936"),
             ("中" * 41, "is 82 bytes long in code page 936; at most 80 fit"),
+            ("_Setup.Lst", "the name of one of the package's own files"),
         ]
         if not ON_WINE:  # Wine shows such Unix names under other names
             cases += [("a\\b.txt", 'holds "\\"'), ("c:d.txt", 'holds ":"'),
                       ("what?.txt", 'holds "?"'), ("CON", "Windows device"),
-                      ("aux.txt", "Windows device"), ("end.", "ends in a dot")]
+                      ("aux.txt", "Windows device"), ("...", "only dots and blanks")]
         for name, message in cases:
             with self.subTest(name=name):
                 shutil.rmtree(self.path("med"), True)
@@ -237,6 +238,18 @@ class Refusals(CvpackCase):
         _, err = self.create("--force", expect=1)
         told = [line.split('"')[1] for line in err.splitlines() if "cannot be encoded" in line]
         self.assertEqual(told, names)
+
+    def test_a_trailing_dot_or_blank_is_packed_with_a_note(self):
+        if ON_WINE:  # Windows itself drops them from the source file's name
+            self.skipTest("Windows stores no name that ends in a dot")
+        self.make_files({"Setup.exe": b"MZ", "end.": b"dot"})
+        _, err = self.create()
+        self.assertIn('note: "end." Windows drops the dots and blanks at its end: it unpacks as "end"',
+                      err)
+        names = [e.name for e in package_io.read_package(self.path("med")).entries]
+        self.assertIn(b"end.", names)
+        _, err = self.run_cvpack("verify", "med")
+        self.assertIn('it unpacks as "end"', err)
 
     def test_a_byte_5c_inside_a_character_is_packed_with_a_note(self):
         # 乗 is GBK 81 5C, 嘰 87 5C: letters where the system code page is 936.

@@ -70,31 +70,21 @@ TEST_F(DeleteFolderTest, AMissingFolderOrAnEmptyTextDoesNothing) {
 }
 
 TEST(IsRootFolder, RootsOfDrivesSharesAndTheDeviceNamespace) {
-  for (const char* root : {"C:",
-                           "C:\\",
-                           "c:/",
-                           "C:\\\\",
-                           "C:.",
-                           "C:\\Temp\\..",
-                           "C:\\Temp\\..\\..",
-                           "\\",
-                           "/",
-                           "\\\\",
-                           "\\\\server",
-                           "\\\\server\\share",
-                           "\\\\server\\share\\",
-                           "//server/share/",
-                           "\\\\server\\share\\dir\\..",
-                           "\\\\?\\C:\\",
-                           "\\\\.\\C:",
-                           "\\\\?\\Volume{1234}\\",
-                           "\\\\?\\UNC\\server\\share\\",
-                           "\\\\?\\unc\\server\\share"}) {
+  for (const char* root :
+       {"C:", "C:\\", "c:/", "C:\\\\", "C:.", "C:\\Temp\\..", "C:\\Temp\\..\\..", "\\", "/", "\\\\",
+        "\\\\server", "\\\\server\\share", "\\\\server\\share\\", "//server/share/",
+        "\\\\server\\share\\dir\\..", "\\\\?\\C:\\", "\\\\.\\C:", "\\\\?\\Volume{1234}\\",
+        "\\\\?\\UNC\\server\\share\\", "\\\\?\\unc\\server\\share",
+        // The object namespace, where a volume's root has no drive letter.
+        "\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\",
+        "\\\\?\\globalroot\\Device\\HarddiskVolume1\\Windows", "\\\\?\\Global\\C:\\",
+        "//?/GLOBALROOT/Device/HarddiskVolume1/", "\\\\.\\GLOBALROOT\\Device\\HarddiskVolume1\\",
+        "\\\\.\\C:\\Temp", "\\\\?\\Volume{1234}\\Temp\\..", "\\\\?\\HarddiskVolume1\\"}) {
     EXPECT_TRUE(IsRootFolder(root)) << root;
   }
-  for (const char* folder :
-       {"C:\\Temp", "C:\\Temp\\", "C:foo", "\\Temp", "\\\\server\\share\\dir", "\\\\?\\C:\\Temp",
-        "\\\\?\\UNC\\server\\share\\dir", "relative", ".", "..", "~cv1.dir"}) {
+  for (const char* folder : {"C:\\Temp", "C:\\Temp\\", "C:foo", "\\Temp", "\\\\server\\share\\dir",
+                             "\\\\?\\C:\\Temp", "\\\\?\\UNC\\server\\share\\dir",
+                             "\\\\?\\Volume{1234}\\Temp", "relative", ".", "..", "~cv1.dir"}) {
     EXPECT_FALSE(IsRootFolder(folder)) << folder;
   }
   // A share named by one double-byte character whose second byte is that of "\" (95 5C) and an

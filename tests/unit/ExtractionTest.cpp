@@ -234,6 +234,8 @@ TEST_F(ExtractionTest, AFailedEntryLeavesNoPartialFileInEitherMode) {
       TestPackage package;
       package.entries = {{"before.txt", "kept"}, c.bad, {"after.txt", "never"}};
       package.WriteTo(medium_);
+      // In place an older file of the failed entry's name keeps its bytes.
+      if (inPlace) cvtest::WriteBytes(medium_ + "/" + c.bad.name, "an older file");
       const auto mediumBefore = Snapshot(medium_);
       Launcher().InPlaceMode = inPlace;
       Launcher().TargetDir = inPlace ? Launcher().SourceDir : target_;
@@ -271,7 +273,7 @@ TEST_F(ExtractionTest, HostileNamesFailBeforeAnythingIsWrittenForThem) {
   fs::create_directory(target_ + "/sub");
   // Folder parts, and names that Windows would turn into a device or into another name.
   for (const char* name : {"", ".", "..", "..\\escaped.txt", "sub/inner.txt", "C:evil.txt", "NUL",
-                           "con", "AUX.txt", "COM1", "lpt9.log", "trailing.", "blank ", "a?b"}) {
+                           "con", "AUX.txt", "COM1", "lpt9.log", "CON.", "...", " ", "a?b"}) {
     TestPackage package;
     package.entries = {{name, "payload"}};
     const std::string failure = Extract(package);
@@ -280,6 +282,76 @@ TEST_F(ExtractionTest, HostileNamesFailBeforeAnythingIsWrittenForThem) {
     EXPECT_EQ(ListFolder(target_), std::vector<std::string>{"sub"}) << name;
     EXPECT_TRUE(ListFolder(target_ + "/sub").empty()) << name;
   }
+}
+
+// Windows drops the dots and blanks at the end of a name: the file is stored as "readme", and the
+// inner program's own open of "readme." finds it.
+TEST_F(ExtractionTest, ANameWithATrailingDotOrBlankIsWrittenAsWindowsStoresIt) {
+  TestPackage package;
+  package.entries = {{"readme.", "dot"}, {"notes ", "blank"}};
+  ASSERT_EQ(Extract(package), "");
+  EXPECT_EQ(ListFolder(target_), (std::vector<std::string>{"notes", "readme"}));
+  EXPECT_EQ(ReadBytes(target_ + "/readme"), "dot");
+}
+
+// In place the medium's folder is the target. An entry of the name of one of its own files (as
+// Windows compares names) would be written over the package being read, or the launcher: the
+// extraction fails before it writes anything, so the entry before it is not written either.
+TEST_F(ExtractionTest, InPlaceAnEntryOfTheMediumsOwnNameFailsWithTheMediumUntouched) {
+  struct Row {
+    const char* entry;
+    const char* launcher;
+  } rows[] = {
+      {"_SETUP.LIB", "setup.exe"},
+      {"_setup.lst", "setup.exe"},
+      {"_Setup.Z", "setup.exe"},
+      {"_SETUP.LIB.", "setup.exe"},
+      {"_Setup.lib ", "setup.exe"},
+      {"INSTALL.EXE", "install.exe"},
+      // The inner program becomes CVSetup.exe in place: the launcher's name, when it has it.
+      {"setup.exe", "CVSetup.exe"},
+  };
+  Launcher().InPlaceMode = true;
+  Launcher().TargetDir = Launcher().SourceDir;
+  for (const Row& row : rows) {
+    fs::remove_all(medium_);
+    fs::create_directory(medium_);
+    cvtest::WriteBytes(medium_ + "/" + row.launcher, "MZ the launcher");
+    Launcher().LauncherName = row.launcher;
+    TestPackage package;
+    package.entries = {{"first.txt", "never"}, {row.entry, "MZ"}};
+    package.WriteTo(medium_);
+    const auto before = Snapshot(medium_);
+    const std::string failure = Extract(package);
+    EXPECT_NE(failure.find(std::string("entry 1 (") + row.entry + ")"), std::string::npos)
+        << row.entry << ": " << failure;
+    EXPECT_EQ(Snapshot(medium_), before) << row.entry;
+  }
+  // Not renamed, the inner program is no name of the launcher's; and a normal run writes the
+  // package's names into its own fresh folder.
+  Launcher().LauncherName = "setup.exe";
+  TestPackage package;
+  package.entries = {{"Setup.exe", "MZ"}};
+  EXPECT_EQ(Extract(package), "");
+  Launcher().InPlaceMode = false;
+  Launcher().TargetDir = target_;
+  package.entries = {{"_SETUP.LIB", "not the medium's"}};
+  EXPECT_EQ(Extract(package), "");
+  EXPECT_EQ(ReadBytes(target_ + "/_SETUP.LIB"), "not the medium's");
+}
+
+// In place a file of the medium may lie under an entry's name: it is replaced whole by the
+// checked entry, and nothing else stays behind.
+TEST_F(ExtractionTest, InPlaceAnOlderFileIsReplacedByTheCheckedEntry) {
+  Launcher().InPlaceMode = true;
+  Launcher().TargetDir = Launcher().SourceDir;
+  cvtest::WriteBytes(medium_ + "/data.bin", "an older and longer data file");
+  TestPackage package;
+  package.entries = {{"data.bin", "new"}};
+  ASSERT_EQ(Extract(package), "");
+  EXPECT_EQ(ReadBytes(medium_ + "/data.bin"), "new");
+  EXPECT_EQ(ListFolder(medium_),
+            (std::vector<std::string>{"_SETUP.LIB", "_SETUP.LST", "_SETUP.z", "data.bin"}));
 }
 
 // 嘰 is 87 5C in code page 936: a letter where the system reads that code page, "\" after a
@@ -316,12 +388,19 @@ TEST_F(ExtractionTest, ANegativeCountReadsUntilARecordIsMissing) {
 }
 
 TEST_F(ExtractionTest, AReadOnlyFileInTheWayFailsTheExtraction) {
-  cvtest::WriteBytes(target_ + "/locked.txt", "old");
-  cvtest::SetReadOnly(target_ + "/locked.txt", true);
-  TestPackage package;
-  package.entries = {{"locked.txt", "new"}};
-  EXPECT_NE(Extract(package), "");
-  EXPECT_EQ(ReadBytes(target_ + "/locked.txt"), "old");
+  for (const bool inPlace : {false, true}) {
+    const std::string folder = inPlace ? medium_ : target_;
+    Launcher().InPlaceMode = inPlace;
+    Launcher().TargetDir = inPlace ? Launcher().SourceDir : target_;
+    cvtest::WriteBytes(folder + "/locked.txt", "old");
+    cvtest::SetReadOnly(folder + "/locked.txt", true);
+    TestPackage package;
+    package.entries = {{"locked.txt", "new"}};
+    EXPECT_NE(Extract(package), "") << inPlace;
+    EXPECT_EQ(ReadBytes(folder + "/locked.txt"), "old") << inPlace;
+    EXPECT_EQ(ListFolder(folder).size(), inPlace ? 4u : 1u) << "nothing left beside it";
+    cvtest::SetReadOnly(folder + "/locked.txt", false);
+  }
 }
 
 TEST_F(ExtractionTest, ALinkPlantedAtAnEntrysNameIsRefusedAndItsTargetUntouched) {

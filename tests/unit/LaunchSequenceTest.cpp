@@ -78,6 +78,18 @@ TEST_F(LaunchSequenceTest, ANormalRunUnpacksHandsOverAndCleansUp) {
   EXPECT_TRUE(ui_.errorBoxes.empty());
 }
 
+// Held against change up to its start; once it runs, the hold would only refuse the inner program
+// its own file opened without sharing.
+TEST_F(LaunchSequenceTest, TheInnerProgramIsHeldUntilItsStartAndNoLonger) {
+  package_.WriteTo(medium_);
+  bool heldWhileRunning = true;
+  services_.innerProgram = [&] { heldWhileRunning = Launcher().InnerSetup.IsOpen(); };
+  Run();
+  EXPECT_TRUE(services_.innerHeldAtStart);
+  EXPECT_FALSE(heldWhileRunning);
+  EXPECT_TRUE(ui_.errorBoxes.empty());
+}
+
 TEST_F(LaunchSequenceTest, AFoundSplashPutsTheProgressWindowInTheCorner) {
   package_.WriteTo(medium_);
   ui_.splashFound = true;
@@ -100,6 +112,18 @@ TEST_F(LaunchSequenceTest, InPlaceUnpacksBesideTheLauncherAndStartsNothing) {
     fs::remove(medium_ + "/CVSetup.exe");
     fs::remove(medium_ + "/data.bin");
   }
+}
+
+// The launcher's name comes from the machine: in place, an entry of that name is refused with the
+// extraction box before the medium changes.
+TEST_F(LaunchSequenceTest, InPlaceAnEntryOfTheLaunchersOwnNameGivesTheExtractionBox) {
+  services_.programFileName = "Install.exe";
+  package_.entries.insert(package_.entries.begin(), {"install.exe", "MZ over the launcher"});
+  package_.WriteTo(medium_);
+  Run({"/S"});
+  EXPECT_EQ(ui_.errorBoxes, Calls{kExtractionBox});
+  EXPECT_EQ(ListFolder(medium_),
+            (std::vector<std::string>{"_SETUP.LIB", "_SETUP.LST", "_SETUP.z"}));
 }
 
 TEST_F(LaunchSequenceTest, AMissingPackageFileGivesTheGeneralBoxAfterTheSplash) {
@@ -219,14 +243,17 @@ TEST_F(LaunchSequenceTest, AnInnerProgramThatCannotStartIsAFailureOfTheHandOver)
   package_.WriteTo(medium_);
   services_.ui = &ui_;
   services_.startFailure = "cannot start X:\\setup.exe: This program needs administrator rights";
+  bool folderGoneAtBox = false;
+  ui_.atErrorBox = [&] { folderGoneAtBox = !fs::exists(TempName(17)); };
   Run();
   EXPECT_EQ(ui_.errorBoxes, Calls{kHandOverBox});
   // The box shows the context line only; the description is kept just before it.
   const Calls tail(ui_.calls.end() - 3, ui_.calls.end());
   EXPECT_EQ(tail,
             (Calls{"CloseWindows", "ReportFailure " + services_.startFailure, "ShowErrorBox"}));
-  // Like every failure that ends in the box, it leaves the unpacked files for a second look.
-  EXPECT_EQ(ListFolder(TempName(17)), (std::vector<std::string>{"Setup.exe", "data.bin"}));
+  // Nothing will use the unpacked files: they and their folder are gone before the box.
+  EXPECT_FALSE(fs::exists(TempName(17)));
+  EXPECT_TRUE(folderGoneAtBox);
   EXPECT_EQ(services_.restarts, 0);
 }
 

@@ -35,9 +35,15 @@ TEST(FileNameProblem, RefusesWhatWindowsCannotHoldAsAFile) {
       {U"", "empty"},
       {U".", "names a folder"},
       {U"..", "names a folder"},
-      {U"...", "ends in a dot"},
-      {U"name.", "ends in a dot"},
-      {U"name ", "ends in a dot or a blank"},
+      // Windows drops dots and blanks at the end: written all the same, unless nothing is left.
+      {U"name.", nullptr},
+      {U"name ", nullptr},
+      {U"readme. .", nullptr},
+      {U"...", "only dots and blanks"},
+      {U" ", "only dots and blanks"},
+      {U". .", "only dots and blanks"},
+      {U"CON.", "Windows device"},
+      {U"nul .", "Windows device"},
       {U"a\\b", "holds \"\\\""},
       {U"a/b", "holds \"/\""},
       {U"C:x", "holds \":\""},
@@ -70,6 +76,27 @@ TEST(FileNameProblem, RefusesWhatWindowsCannotHoldAsAFile) {
       EXPECT_NE(problem.find(row.problem), std::string::npos)
           << Shown(row.name) << " gave: " << problem;
     }
+  }
+}
+
+TEST(SameFileName, ComparesAsWindowsDoes) {
+  struct Row {
+    std::u32string a, b;
+    bool same;
+  } rows[] = {
+      {U"_SETUP.LIB", U"_setup.lib", true},    {U"_SETUP.LIB", U"_SETUP.LIB.", true},
+      {U"_SETUP.LIB", U"_Setup.Lib . ", true}, {U"_SETUP.LIB", U"_SETUP.LIB_", false},
+      {U"_SETUP.LIB", U" _SETUP.LIB", false},  {U"\u5B89\u88C5.exe", U"\u5B89\u88C5.EXE", true},
+      {U"\u5B89.exe", U"\u88C5.exe", false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(SameFileName(row.a, row.b), row.same) << Shown(row.a) << " / " << Shown(row.b);
+  }
+  for (const char32_t* own : {U"_setup.lst", U"_SETUP.Z", U"_Setup.Lib."}) {
+    EXPECT_TRUE(IsPackageFileName(own)) << Shown(own);
+  }
+  for (const char32_t* other : {U"_SETUP.ZIP", U"SETUP.LST", U"_SETUP.LIB~"}) {
+    EXPECT_FALSE(IsPackageFileName(other)) << Shown(other);
   }
 }
 

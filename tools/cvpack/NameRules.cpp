@@ -27,7 +27,14 @@ void AddProblem(std::string& problems, const std::string& problem) {
 std::string SourceNameProblem(const std::string& name, int codePage, std::string& bytes) {
   std::string problems;
   std::u32string characters;
-  if (cv::DecodeUtf8(name, characters)) AddProblem(problems, cv::FileNameProblem(characters));
+  if (cv::DecodeUtf8(name, characters)) {
+    AddProblem(problems, cv::FileNameProblem(characters));
+    if (cv::IsPackageFileName(characters)) {
+      AddProblem(problems,
+                 "it is the name of one of the package's own files, which setup.exe /S "
+                 "would write over");
+    }
+  }
   const std::string cp = std::to_string(codePage);
   if (!host::Encode(name, codePage, bytes)) {
     AddProblem(problems, "it cannot be encoded in code page " + cp);
@@ -48,10 +55,27 @@ std::string EntryNameProblems(const std::string& bytes, int codePage, std::strin
 
 std::string EntryNameNote(const std::string& bytes, int codePage) {
   std::string name;
-  if (bytes.find('\\') == std::string::npos || !EntryNameProblems(bytes, codePage, name).empty()) {
+  std::u32string characters;
+  if (!EntryNameProblems(bytes, codePage, name).empty() || !cv::DecodeUtf8(name, characters)) {
     return {};
   }
-  return "unpacks only where the system code page is " + std::to_string(codePage);
+  std::string notes;
+  if (bytes.find('\\') != std::string::npos) {
+    AddProblem(notes, "unpacks only where the system code page is " + std::to_string(codePage));
+  }
+  const std::u32string stored = cv::StoredName(characters);
+  if (stored != characters) {
+    std::string shown;
+    for (const char32_t c : stored) cv::AppendUtf8(shown, c);
+    AddProblem(notes,
+               "Windows drops the dots and blanks at its end: it unpacks as " + Quoted(shown));
+  }
+  if (cv::IsPackageFileName(characters)) {
+    AddProblem(notes,
+               "it has the name of one of the package's own files: setup.exe /S refuses "
+               "the medium");
+  }
+  return notes;
 }
 
 std::string DisplayName(const std::string& bytes, int codePage) {

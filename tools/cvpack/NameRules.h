@@ -19,7 +19,9 @@ std::string EntryNameProblems(const std::string& bytes, int codePage, std::strin
 
 // What is worth knowing about a name that the launcher accepts, or empty. A byte 0x5C inside a
 // character (乗 is 81 5C in code page 936) is a letter only where the system reads the package's
-// code page; elsewhere it is "\" and the launcher refuses the entry.
+// code page; elsewhere it is "\" and the launcher refuses the entry. Dots and blanks at the end
+// are dropped by Windows ("readme." unpacks as "readme"). An entry of a package file's name
+// unpacks into a fresh folder, but setup.exe /S, which unpacks beside the package, refuses it.
 std::string EntryNameNote(const std::string& bytes, int codePage);
 
 // The name bytes as they can be shown: decoded from the code page, or, when they do not decode,

@@ -1,6 +1,7 @@
 // Entry names under Wine as the system's code page reads them: 嘰 (87 5C) and 乗 (81 5C) are
-// letters under code page 936 and "\" after a byte under 1252; names Windows cannot hold as files
-// are refused under both, with the extraction box, before anything is written for them.
+// letters under code page 936 and "\" after a byte under 1252; names Windows would write to a
+// device or elsewhere are refused under both, with the extraction box, before anything is written
+// for them. A name Windows stores otherwise ("readme." as "readme") is written all the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ struct NameRow {
   std::string locale;
   std::string name;  // the catalogue's bytes
   bool unpacks;
+  std::string listed = name;  // the name the inner program finds beside it
 };
 
 const NameRow kNameRows[] = {
@@ -36,8 +38,9 @@ const NameRow kNameRows[] = {
     {"ChengUnder1252", kC, "\x81\x5C", false},
     {"DeviceNameUnder936", kZhCn, "NUL", false},
     {"DeviceNameWithExtensionUnder1252", kC, "aux.txt", false},
-    {"TrailingDotUnder936", kZhCn, "readme.", false},
-    {"TrailingBlankUnder1252", kC, "trailing ", false},
+    {"TrailingDotUnder936", kZhCn, "readme.", true, "readme"},
+    {"TrailingBlankUnder1252", kC, "trailing ", true, "trailing"},
+    {"OnlyDotsUnder1252", kC, "...", false},
 };
 
 class LauncherNames : public testing::TestWithParam<NameRow> {};
@@ -58,7 +61,7 @@ TEST_P(LauncherNames, UnpackIntactOrAreRefusedWithTheExtractionBox) {
     const std::vector<InnerSetupRun> runs = session.InnerSetupRuns();
     ASSERT_EQ(runs.size(), 1u);
     for (const MediumFile& file : medium.files) {
-      const InnerSetupFile* seen = runs[0].File(file.name);
+      const InnerSetupFile* seen = runs[0].File(file.name == row.name ? row.listed : file.name);
       ASSERT_NE(seen, nullptr) << file.name;
       EXPECT_EQ(seen->size, file.data.size()) << file.name;
       EXPECT_EQ(seen->adler32, Adler32Of(file.data)) << file.name;

@@ -155,7 +155,7 @@ std::map<std::string, std::uint32_t> Fingerprints(const std::string& folder) {
   return prints;
 }
 
-TEST(Launcher, AnotherProcessCannotSwapTheFolderOrTheInnerProgramWhileItRuns) {
+TEST(Launcher, AnotherProcessCannotSwapTheFolderWhileTheInnerProgramRuns) {
   Session session;
   MediumPlan plan = ThreeFiles();
   plan.innerSettings = "window=inner running\nsleep=6000\n";
@@ -172,10 +172,17 @@ TEST(Launcher, AnotherProcessCannotSwapTheFolderOrTheInnerProgramWhileItRuns) {
   // The probe is a Windows process of the same user, trying each swap through the Win32 API.
   const std::vector<Record> attempts =
       session.probe().Command({"swap", "--folder-hex", HexOf(folder)}, Milliseconds(10000));
-  EXPECT_EQ(attempts.size(), 5u);
-  for (const Record& attempt : attempts) {
-    EXPECT_EQ(attempt.Number("done"), 0) << attempt.Text("what");
-  }
+  // The folder is the launcher's to hold. The running program is the system's: it refuses a
+  // write or a deletion of a running program's file, and allows a rename, as Windows does, which
+  // changes nothing of what runs.
+  const std::map<std::string, long long> expected = {{"rename folder", 0},
+                                                     {"remove folder", 0},
+                                                     {"open Setup.exe for writing", 0},
+                                                     {"rename Setup.exe", 1},
+                                                     {"delete Setup.exe", 0}};
+  std::map<std::string, long long> done;
+  for (const Record& attempt : attempts) done[attempt.Text("what")] = attempt.Number("done");
+  EXPECT_EQ(done, expected);
 
   ExpectACompleteHandOver(session, launcher.Wait(), medium);
   for (const std::string& name : Names(session.TempFolder())) {
@@ -185,8 +192,9 @@ TEST(Launcher, AnotherProcessCannotSwapTheFolderOrTheInnerProgramWhileItRuns) {
 }
 
 // Starts the launcher, reads its one error box, presses OK and expects the launcher to end.
-MessageBoxInfo ExpectErrorBox(Session& session, const Medium& medium, const std::string& text) {
-  WinProcess launcher = session.Start(medium.launcher);
+MessageBoxInfo ExpectErrorBox(Session& session, const Medium& medium, const std::string& text,
+                              const RunOptions& run = {}) {
+  WinProcess launcher = session.Start(medium.launcher, run);
   const MessageBoxInfo box = session.probe().ReadMessageBox(launcher.WindowsPid());
   EXPECT_EQ(box.caption, kCaption);
   EXPECT_EQ(box.text, text);
@@ -236,20 +244,32 @@ TEST(Launcher, InPlaceABadEntryLeavesNothingOfItBesideTheLauncher) {
   MediumFile bad{"bad.txt", std::string(5000, 'b'), {}, true};
   plan.files.insert(plan.files.begin() + 1, bad);
   const Medium medium = MakeMedium(session, "medium", plan);
+  // An older file of the bad entry's name keeps its bytes.
+  WriteText(medium.folder + "/bad.txt", "an older bad.txt");
   const auto before = Fingerprints(medium.folder);
   RunOptions run;
   run.args = "/S";
-  WinProcess launcher = session.Start(medium.launcher, run);
-  const MessageBoxInfo box = session.probe().ReadMessageBox(launcher.WindowsPid());
-  EXPECT_EQ(box.text, kExtractionBox);
-  session.probe().PressOk(box.hwnd);
-  EXPECT_EQ(launcher.Wait().exitCode, 0u);
+  ExpectErrorBox(session, medium, kExtractionBox, run);
   // The package and the launcher as they were, the entries before the bad one beside them.
   auto expected = before;
   expected["CVSetup.exe"] = Adler32Of(medium.files[0].data);
   expected["readme.txt"] = Adler32Of("read me\r\n");
   EXPECT_EQ(Fingerprints(medium.folder), expected);
   EXPECT_TRUE(TemporaryFolders(session).empty());
+}
+
+// The block file is closed while the entries are written: an entry of its name would replace it,
+// and the run after it would end in silence. Refused before anything is written.
+TEST(Launcher, InPlaceAnEntryOfAPackageFilesNameChangesNothingOfTheMedium) {
+  Session session;
+  MediumPlan plan = ThreeFiles();
+  plan.files.push_back({"_setup.lib", "abcd", {}, false});
+  const Medium medium = MakeMedium(session, "medium", plan);
+  const auto before = Fingerprints(medium.folder);
+  RunOptions run;
+  run.args = "/S";
+  ExpectErrorBox(session, medium, kExtractionBox, run);
+  EXPECT_EQ(Fingerprints(medium.folder), before);
 }
 
 TEST(Launcher, AnInnerProgramThatCannotStartGivesTheHandOverBoxAndTellsTheDebuggerWhy) {
@@ -267,11 +287,11 @@ TEST(Launcher, AnInnerProgramThatCannotStartGivesTheHandOverBoxAndTellsTheDebugg
   // Written before the box appeared: the program's path and the system's reason, which the box
   // never shows.
   const std::string debug = launcher.StandardError();
-  const std::vector<std::string> folders = TemporaryFolders(session);
-  ASSERT_EQ(folders.size(), 1u);
   EXPECT_NE(debug.find("OutputDebugStringA \"cannot start C:\\\\users\\\\"), std::string::npos)
       << debug;
-  EXPECT_NE(debug.find(folders[0] + "\\\\setup.exe: "), std::string::npos) << debug;
+  EXPECT_NE(debug.find(".dir\\\\setup.exe: "), std::string::npos) << debug;
+  // Nothing will use what was unpacked: it is gone before the box, so a retry leaves no copy.
+  EXPECT_TRUE(TemporaryFolders(session).empty());
   session.probe().PressOk(box.hwnd);
   EXPECT_EQ(launcher.Wait().exitCode, 0u);
   EXPECT_TRUE(session.InnerSetupRuns().empty());
@@ -313,6 +333,20 @@ TEST(Launcher, NoRestartIsRequestedWithoutTheMarker) {
   EXPECT_EQ(session.Run(medium.launcher).exitCode, 0u);
   // The stub's line comes a moment after the launcher ends: give it the same time to appear.
   EXPECT_TRUE(session.WaitForWineBootLog(1, Milliseconds(3000)).empty());
+}
+
+// The inner program is held only until it starts: a program that opens its own file without
+// sharing, as some do, is not refused it (error 32) by the launcher.
+TEST(Launcher, TheInnerProgramMayOpenItsOwnFileWithoutSharing) {
+  Session session;
+  MediumPlan plan = ThreeFiles();
+  plan.innerSettings = "lockself=1\n";
+  const Medium medium = MakeMedium(session, "medium", plan);
+  EXPECT_EQ(session.Run(medium.launcher).exitCode, 0u);
+  const std::vector<InnerSetupRun> runs = session.InnerSetupRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].exitCode, 0u) << "the error of its own exclusive open";
+  EXPECT_TRUE(TemporaryFolders(session).empty());
 }
 
 TEST(Launcher, ASubfolderLeftByTheInnerProgramKeepsTheFolder) {

@@ -62,7 +62,11 @@ TEST(PosixText, EntryNamesAreJudgedByTheirCharacters) {
   EXPECT_EQ(EntryNameProblem(kJi + ".dat"), "");
   EXPECT_EQ(EntryNameProblem(kCheng), "");
   EXPECT_NE(EntryNameProblem("a\\" + kJi).find("holds \"\\\""), std::string::npos);
-  EXPECT_NE(EntryNameProblem("lead\x81").find("not valid text"), std::string::npos);
+  // Bytes that are no text of the code page still reach the file system; a "\\" among them is
+  // still a separator (0xFF leads no pair).
+  EXPECT_EQ(EntryNameProblem("lead\x81"), "");
+  EXPECT_EQ(EntryNameProblem("\xFF.txt"), "");
+  EXPECT_NE(EntryNameProblem("\xFF\\x").find("holds \"\\\""), std::string::npos);
 }
 
 // Names match without regard to the case of letters, and a trail byte is no letter.

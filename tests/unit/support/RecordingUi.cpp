@@ -1,5 +1,7 @@
 #include "support/RecordingUi.h"
 
+#include "core/LauncherState.h"
+
 namespace cvtest {
 
 bool RecordingUi::ShowSplash(const std::string& sourceDir) {
@@ -30,6 +32,7 @@ void RecordingUi::CloseWindows() {
 }
 
 void RecordingUi::ShowErrorBox(const std::string& gbkText) {
+  if (atErrorBox) atErrorBox();
   calls.push_back("ShowErrorBox");
   errorBoxes.push_back(gbkText);
 }
@@ -44,9 +47,13 @@ int RecordingServices::DrawNumber() {
 }
 
 std::int32_t RecordingServices::RunAndWait(const std::string& commandLine, int showMode,
-                                           std::string* failure) {
+                                           std::string* failure,
+                                           const std::function<void()>& afterStart) {
   commandLines.push_back(commandLine);
   showModes.push_back(showMode);
+  innerHeldAtStart = cv::Launcher().InnerSetup.IsOpen();
+  // As the system's runner does: the start has been tried before anything else happens.
+  if (afterStart) afterStart();
   if (!startFailure.empty()) {
     *failure = startFailure;
     return -1;

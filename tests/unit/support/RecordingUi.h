@@ -33,18 +33,20 @@ class RecordingUi : public cv::ProgressUi {
   std::int64_t advanced = 0;
   int advanceCalls = 0;
   int pumps = 0;
-  std::function<void()> onPump;  // runs inside every pump, as a window event would
-  bool splashFound = false;      // what ShowSplash answers
+  std::function<void()> onPump;      // runs inside every pump, as a window event would
+  std::function<void()> atErrorBox;  // looks at the machine as the box opens
+  bool splashFound = false;          // what ShowSplash answers
 };
 
 class RecordingServices : public cv::LaunchServices {
  public:
   std::string ProgramFolder() override { return programFolder; }
+  std::string ProgramFileName() override { return programFileName; }
   std::string TempFolder() override { return tempFolder; }
   // Hands out the scripted draws, then 500, 501, ...
   int DrawNumber() override;
-  std::int32_t RunAndWait(const std::string& commandLine, int showMode,
-                          std::string* startFailure) override;
+  std::int32_t RunAndWait(const std::string& commandLine, int showMode, std::string* startFailure,
+                          const std::function<void()>& afterStart) override;
   void ReportFailure(const std::string& description) override;
   void RequestRestart() override {
     ++restarts;
@@ -52,12 +54,14 @@ class RecordingServices : public cv::LaunchServices {
   }
 
   std::string programFolder;
+  std::string programFileName = "setup.exe";
   std::string tempFolder;
   std::deque<int> draws;
   int alwaysDraw = -1;  // when 0 or more, every draw gives it
   int drawCount = 0;
   std::vector<std::string> commandLines;
   std::vector<int> showModes;
+  bool innerHeldAtStart = false;  // the inner program was held open when its start was tried
   // Plays the inner setup program; it sees the folder it was started in via commandLines.
   std::function<void()> innerProgram;
   // When not empty, the inner program does not start and the runner says this.

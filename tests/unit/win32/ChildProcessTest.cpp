@@ -29,6 +29,7 @@ struct Recorder {
   DWORD createError = ERROR_SUCCESS;  // CreateProcess fails with it unless ERROR_SUCCESS
   DWORD shellError = ERROR_SUCCESS;   // ShellExecuteEx likewise
   bool shellGivesProcess = true;
+  HRESULT comResult = S_OK;  // what CoInitializeEx answers
 
   std::vector<std::string> calls;
   DWORD lastError = ERROR_SUCCESS;
@@ -95,14 +96,31 @@ DWORD WINAPI RecordLastError() {
   return recorder.lastError;
 }
 
-constexpr ChildProcessCalls kRecorded = {&RecordCreate,   &RecordShell, &RecordWait,
-                                         &RecordExitCode, &RecordClose, &RecordLastError};
+HRESULT WINAPI RecordCoInitialize(LPVOID reserved, DWORD flags) {
+  recorder.calls.push_back(
+      std::string("CoInitializeEx") + (reserved != nullptr ? " reserved" : "") +
+      (flags == (COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE) ? " apartment-no-dde"
+                                                                    : " other-flags"));
+  return recorder.comResult;
+}
+
+void WINAPI RecordCoUninitialize() {
+  recorder.calls.push_back("CoUninitialize");
+}
+
+constexpr ChildProcessCalls kRecorded = {
+    &RecordCreate, &RecordShell,    &RecordCoInitialize, &RecordCoUninitialize,
+    &RecordWait,   &RecordExitCode, &RecordClose,        &RecordLastError};
 
 const std::string kCommand = "\"C:\\T\\~cv1.dir\\setup.exe\" \"D:\\\"";
 const std::string kCreate = "CreateProcess " + kCommand + " normal in-cwd show=5";
 const std::string kShell =
     "ShellExecuteEx runas file=C:\\T\\~cv1.dir\\setup.exe parameters=\"D:\\\" in-cwd show=5 "
     "keep-process";
+const std::string kComIn = "CoInitializeEx apartment-no-dde";
+const std::string kComOut = "CoUninitialize";
+// Where the runner lets go of what was held only until the start.
+const std::string kStarted = "after start";
 
 struct Case {
   const char* name;
@@ -115,12 +133,34 @@ struct Case {
 const Case kCases[] = {
     {"started",
      [](Recorder&) {},
-     {kCreate, "Close thread", "Wait process infinite", "ExitCode process", "Close process"},
+     {kCreate, kStarted, "Close thread", "Wait process infinite", "ExitCode process",
+      "Close process"},
      7,
      ""},
     {"needs administrator rights",
      [](Recorder& r) { r.createError = kElevationRequired; },
-     {kCreate, kShell, "Wait elevated infinite", "ExitCode elevated", "Close elevated"},
+     {kCreate, kComIn, kShell, kComOut, kStarted, "Wait elevated infinite", "ExitCode elevated",
+      "Close elevated"},
+     8,
+     ""},
+    // COM already set up on this thread: S_FALSE, to be paired all the same.
+    {"COM was set up before",
+     [](Recorder& r) {
+       r.createError = kElevationRequired;
+       r.comResult = S_FALSE;
+     },
+     {kCreate, kComIn, kShell, kComOut, kStarted, "Wait elevated infinite", "ExitCode elevated",
+      "Close elevated"},
+     8,
+     ""},
+    // Set up otherwise by someone else: not ours to undo, and the shell is asked anyway.
+    {"COM was set up for another model",
+     [](Recorder& r) {
+       r.createError = kElevationRequired;
+       r.comResult = RPC_E_CHANGED_MODE;
+     },
+     {kCreate, kComIn, kShell, kStarted, "Wait elevated infinite", "ExitCode elevated",
+      "Close elevated"},
      8,
      ""},
     {"the user declines the elevation",
@@ -128,7 +168,7 @@ const Case kCases[] = {
        r.createError = kElevationRequired;
        r.shellError = ERROR_CANCELLED;
      },
-     {kCreate, kShell},
+     {kCreate, kComIn, kShell, kComOut, kStarted},
      -1,
      "cannot start C:\\T\\~cv1.dir\\setup.exe with administrator rights: "},
     {"the shell hands over no process",
@@ -136,13 +176,13 @@ const Case kCases[] = {
        r.createError = kElevationRequired;
        r.shellGivesProcess = false;
      },
-     {kCreate, kShell},
+     {kCreate, kComIn, kShell, kComOut, kStarted},
      -1,
      "cannot wait for C:\\T\\~cv1.dir\\setup.exe"},
     // Any other refusal is final: the shell would only fail the same way, with a box of its own.
     {"not there",
      [](Recorder& r) { r.createError = ERROR_FILE_NOT_FOUND; },
-     {kCreate},
+     {kCreate, kStarted},
      -1,
      "cannot start C:\\T\\~cv1.dir\\setup.exe: "},
 };
@@ -153,7 +193,9 @@ TEST(Win32RunAndWait, FallsBackToTheElevationPromptOnlyWhenRightsAreMissing) {
     recorder = Recorder{};
     c.arrange(recorder);
     std::string failure;
-    EXPECT_EQ(RunAndWait(kRecorded, kCommand, kShowNormal, &failure), c.result);
+    EXPECT_EQ(RunAndWait(kRecorded, kCommand, kShowNormal, &failure,
+                         [] { recorder.calls.push_back(kStarted); }),
+              c.result);
     EXPECT_EQ(recorder.calls, c.calls);
     if (*c.failure == '\0') {
       EXPECT_EQ(failure, "");

@@ -45,6 +45,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Settings settings;
   std::string ini;
   if (ReadWholeFile(folder + "innersetup.ini", ini)) settings = ParseSettings(ini);
+  if (settings.lockSelf) {
+    const HANDLE own = CreateFileA(self.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (own == INVALID_HANDLE_VALUE) {
+      settings.exitCode = GetLastError();
+    } else {
+      CloseHandle(own);
+    }
+  }
 
   Report report;
   report.Add("pid", GetCurrentProcessId());

@@ -48,6 +48,7 @@ Settings ParseSettings(const std::string& text) {
     if (key == "subfolder") settings.subfolder = value;
     if (key == "exitcode") settings.exitCode = Number(value);
     if (key == "sleep") settings.sleepMs = Number(value);
+    if (key == "lockself") settings.lockSelf = Number(value) != 0;
     if (key == "window") settings.window = Unescape(value);
     if (key == "msgbox") settings.msgbox = Unescape(value);
   }

@@ -5,6 +5,8 @@
 //   sleep=N          wait N milliseconds before ending (with a window shown, events are served)
 //   window=CAPTION   show a top-level window with this caption while waiting
 //   msgbox=TEXT      show a message box with this text (caption "innersetup") and wait for OK
+//   lockself=1       first open its own file with no sharing, as some setup programs do; a
+//                    refusal's error code (32 when another process holds it) is the exit code
 // In the two texts "\n" and "\r" stand for line breaks and "\\" for a backslash. Unknown keys
 // and lines without "=" are ignored; a missing file means all defaults.
 #pragma once
@@ -17,6 +19,7 @@ struct Settings {
   std::string subfolder;
   unsigned long exitCode = 0;
   unsigned long sleepMs = 0;
+  bool lockSelf = false;
   std::string window;  // UTF-8
   std::string msgbox;  // UTF-8
 };
