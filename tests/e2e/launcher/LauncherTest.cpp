@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "harness/InnerSetupLog.h"
 #include "harness/Session.h"
@@ -33,7 +37,9 @@ MediumPlan ThreeFiles() {
 }
 
 TEST(Launcher, ANormalRunHandsOverWithTheSourceFolderAndCleansUp) {
-  Session session;
+  SessionOptions options;
+  options.wineBootStub = true;  // to see that no restart is requested
+  Session session(options);
   const Medium medium = MakeMedium(session, "cd root", ThreeFiles());
   RunOptions run;
   run.workingFolder = session.Folder() + "/started here";
@@ -57,6 +63,9 @@ TEST(Launcher, ANormalRunHandsOverWithTheSourceFolderAndCleansUp) {
   // The medium is as it was.
   EXPECT_EQ(Names(medium.folder),
             (std::vector<std::string>{"_SETUP.LIB", "_SETUP.LST", "_SETUP.z", "setup.exe"}));
+  // Without the marker no restart: a request's line would reach the stub's log a moment after
+  // the launcher ended, so it is given the time one takes.
+  EXPECT_TRUE(session.WaitForWineBootLog(1, Milliseconds(3000)).empty());
 }
 
 // The windows are closed before the hand-over, and the inner program is started with the show
@@ -208,69 +217,134 @@ MessageBoxInfo ExpectErrorBox(Session& session, const Medium& medium, const std:
   return box;
 }
 
-TEST(Launcher, AMissingPackageFileGivesTheGeneralBox) {
-  for (const char* missing : {"_SETUP.LST", "_SETUP.z", "_SETUP.LIB"}) {
-    SCOPED_TRACE(missing);
-    Session session;  // C.UTF-8: ANSI code page 1252, and the Chinese still reads right
-    const Medium medium = MakeMedium(session, "medium", ThreeFiles());
-    fs::remove(medium.folder + "/" + missing);
-    ExpectErrorBox(session, medium, kGeneralBox);
-    EXPECT_TRUE(TemporaryFolders(session).empty());
-  }
+// A medium broken one way a row: what the launcher shows (one box, or nothing), and what stays
+// afterwards, in the temporary folder and on the medium.
+struct MediumFault {
+  const char* what;
+  std::function<void(MediumPlan&)> breakPlan;      // the package as written
+  std::function<void(const Medium&)> breakMedium;  // the medium once written
+  bool inPlace = false;
+  std::optional<std::string> box;  // none: the run ends without a word
+  // Normal run: the names the one temporary folder keeps, each with its entry's bytes; none: no
+  // temporary folder is left at all.
+  std::optional<std::vector<std::string>> temporaryFolderKeeps;
+  // In place: the medium's files that come to differ from what it held before the run, with
+  // their bytes (of an entry, by its name). Everything else of the medium stays as it was.
+  std::map<std::string, std::string> mediumGains;
+};
+
+MediumFile BadEntry(bool corruptStream) {
+  MediumFile bad{"bad.txt", std::string(5000, 'b'), {}, corruptStream};
+  if (!corruptStream) bad.adler = 0x12345678;
+  return bad;
 }
 
-TEST(Launcher, ABadEntryGivesTheExtractionBoxAndKeepsWhatCameBeforeButNothingOfIt) {
-  for (bool corrupt : {false, true}) {
-    SCOPED_TRACE(corrupt ? "corrupt stream" : "wrong Adler-32");
-    Session session;
-    MediumPlan plan = ThreeFiles();
-    MediumFile bad{"bad.txt", std::string(5000, 'b'), {}, corrupt};
-    if (!corrupt) bad.adler = 0x12345678;
-    plan.files.insert(plan.files.begin() + 1, bad);
-    const Medium medium = MakeMedium(session, "medium", plan);
-    ExpectErrorBox(session, medium, kExtractionBox);
-    const std::vector<std::string> folders = TemporaryFolders(session);
+void InsertBadEntry(MediumPlan& plan, bool corruptStream) {
+  // After readme.txt's entry, before data.bin's.
+  plan.files.insert(plan.files.begin() + 1, BadEntry(corruptStream));
+}
+
+auto Remove(const char* name) {
+  return [name](const Medium& medium) { fs::remove(medium.folder + "/" + name); };
+}
+
+const MediumFault kMediumFaults[] = {
+    // C.UTF-8 sessions: ANSI code page 1252, and the Chinese of the boxes still reads right.
+    {"NoCatalogue", {}, Remove("_SETUP.LST"), false, kGeneralBox, std::nullopt, {}},
+    {"NoPayload", {}, Remove("_SETUP.z"), false, kGeneralBox, std::nullopt, {}},
+    {"NoBlockFile", {}, Remove("_SETUP.LIB"), false, kGeneralBox, std::nullopt, {}},
+    {"ShortBlockFile",
+     [](MediumPlan& plan) { plan.blockFileSize = 555; },
+     {},
+     false,
+     std::nullopt,
+     std::nullopt,
+     {}},
+    {"WrongAdler",
+     [](MediumPlan& plan) { InsertBadEntry(plan, false); },
+     {},
+     false,
+     kExtractionBox,
+     std::vector<std::string>{"Setup.exe", "readme.txt"},
+     {}},
+    {"CorruptStream",
+     [](MediumPlan& plan) { InsertBadEntry(plan, true); },
+     {},
+     false,
+     kExtractionBox,
+     std::vector<std::string>{"Setup.exe", "readme.txt"},
+     {}},
+    // In place, an older file of the bad entry's name keeps its bytes; the entries before it are
+    // unpacked beside the launcher, the inner program as CVSetup.exe.
+    {"InPlaceCorruptStreamOverAnOlderFile",
+     [](MediumPlan& plan) { InsertBadEntry(plan, true); },
+     [](const Medium& medium) { WriteText(medium.folder + "/bad.txt", "an older bad.txt"); },
+     true,
+     kExtractionBox,
+     std::nullopt,
+     {{"CVSetup.exe", "Setup.exe"}, {"readme.txt", "readme.txt"}}},
+    // The block file is closed while the entries are written: an entry of its name would replace
+    // it, and the run after it would end in silence. Refused before anything is written.
+    {"InPlaceAnEntryOfAPackageFilesName",
+     [](MediumPlan& plan) {
+       plan.files.push_back({"_setup.lib", "abcd", {}, false});
+     },
+     {},
+     true,
+     kExtractionBox,
+     std::nullopt,
+     {}},
+};
+
+class LauncherMediumFaults : public testing::TestWithParam<MediumFault> {};
+
+TEST_P(LauncherMediumFaults, GiveTheirBoxOrNoneAndKeepOnlyWhatCameBefore) {
+  const MediumFault& fault = GetParam();
+  Session session;
+  MediumPlan plan = ThreeFiles();
+  if (fault.breakPlan) fault.breakPlan(plan);
+  const Medium medium = MakeMedium(session, "medium", plan);
+  if (fault.breakMedium) fault.breakMedium(medium);
+  const auto before = Fingerprints(medium.folder);
+  RunOptions run;
+  if (fault.inPlace) run.args = "/S";
+
+  if (fault.box) {
+    ExpectErrorBox(session, medium, *fault.box, run);
+  } else {
+    const RunResult result = session.Run(medium.launcher, run);
+    EXPECT_FALSE(result.timedOut) << "no box may wait for a click";
+    EXPECT_EQ(result.exitCode, 0u);
+    EXPECT_TRUE(session.InnerSetupRuns().empty());
+  }
+
+  const auto entryBytes = [&medium](const std::string& name) {
+    for (const MediumFile& file : medium.files) {
+      if (file.name == name) return file.data;
+    }
+    ADD_FAILURE() << "no entry " << name;
+    return std::string();
+  };
+  const std::vector<std::string> folders = TemporaryFolders(session);
+  if (fault.temporaryFolderKeeps) {
     ASSERT_EQ(folders.size(), 1u);
     const std::string target = session.TempFolder() + "/" + folders[0];
-    EXPECT_EQ(ReadText(target + "/readme.txt"), "read me\r\n");
-    EXPECT_FALSE(fs::exists(target + "/bad.txt"));
-    EXPECT_FALSE(fs::exists(target + "/data.bin"));
+    EXPECT_EQ(Names(target), *fault.temporaryFolderKeeps);
+    for (const std::string& name : *fault.temporaryFolderKeeps) {
+      EXPECT_EQ(ReadText(target + "/" + name), entryBytes(name)) << name;
+    }
+  } else {
+    EXPECT_TRUE(folders.empty());
   }
-}
-
-TEST(Launcher, InPlaceABadEntryLeavesNothingOfItBesideTheLauncher) {
-  Session session;
-  MediumPlan plan = ThreeFiles();
-  MediumFile bad{"bad.txt", std::string(5000, 'b'), {}, true};
-  plan.files.insert(plan.files.begin() + 1, bad);
-  const Medium medium = MakeMedium(session, "medium", plan);
-  // An older file of the bad entry's name keeps its bytes.
-  WriteText(medium.folder + "/bad.txt", "an older bad.txt");
-  const auto before = Fingerprints(medium.folder);
-  RunOptions run;
-  run.args = "/S";
-  ExpectErrorBox(session, medium, kExtractionBox, run);
-  // The package and the launcher as they were, the entries before the bad one beside them.
   auto expected = before;
-  expected["CVSetup.exe"] = Adler32Of(medium.files[0].data);
-  expected["readme.txt"] = Adler32Of("read me\r\n");
+  for (const auto& [name, entry] : fault.mediumGains) expected[name] = Adler32Of(entryBytes(entry));
   EXPECT_EQ(Fingerprints(medium.folder), expected);
-  EXPECT_TRUE(TemporaryFolders(session).empty());
 }
 
-// The block file is closed while the entries are written: an entry of its name would replace it,
-// and the run after it would end in silence. Refused before anything is written.
-TEST(Launcher, InPlaceAnEntryOfAPackageFilesNameChangesNothingOfTheMedium) {
-  Session session;
-  MediumPlan plan = ThreeFiles();
-  plan.files.push_back({"_setup.lib", "abcd", {}, false});
-  const Medium medium = MakeMedium(session, "medium", plan);
-  const auto before = Fingerprints(medium.folder);
-  RunOptions run;
-  run.args = "/S";
-  ExpectErrorBox(session, medium, kExtractionBox, run);
-  EXPECT_EQ(Fingerprints(medium.folder), before);
-}
+INSTANTIATE_TEST_SUITE_P(Rows, LauncherMediumFaults, testing::ValuesIn(kMediumFaults),
+                         [](const testing::TestParamInfo<MediumFault>& info) {
+                           return std::string(info.param.what);
+                         });
 
 TEST(Launcher, AnInnerProgramThatCannotStartGivesTheHandOverBoxAndTellsTheDebuggerWhy) {
   Session session;
@@ -297,18 +371,6 @@ TEST(Launcher, AnInnerProgramThatCannotStartGivesTheHandOverBoxAndTellsTheDebugg
   EXPECT_TRUE(session.InnerSetupRuns().empty());
 }
 
-TEST(Launcher, AShortBlockFileEndsSilentlyAndRemovesTheTemporaryFolder) {
-  Session session;
-  MediumPlan plan = ThreeFiles();
-  plan.blockFileSize = 555;
-  const Medium medium = MakeMedium(session, "medium", plan);
-  const RunResult result = session.Run(medium.launcher);
-  EXPECT_FALSE(result.timedOut) << "no box may wait for a click";
-  EXPECT_EQ(result.exitCode, 0u);
-  EXPECT_TRUE(session.InnerSetupRuns().empty());
-  EXPECT_TRUE(TemporaryFolders(session).empty());
-}
-
 TEST(Launcher, TheRestartMarkerIsRemovedWithTheFolderAndARestartRequested) {
   SessionOptions options;
   options.wineBootStub = true;
@@ -323,16 +385,6 @@ TEST(Launcher, TheRestartMarkerIsRemovedWithTheFolderAndARestartRequested) {
   const std::vector<std::string> boots = session.WaitForWineBootLog(1);
   ASSERT_FALSE(boots.empty()) << "no restart was requested";
   EXPECT_NE(boots.back().find("--end-session"), std::string::npos) << boots.back();
-}
-
-TEST(Launcher, NoRestartIsRequestedWithoutTheMarker) {
-  SessionOptions options;
-  options.wineBootStub = true;
-  Session session(options);
-  const Medium medium = MakeMedium(session, "medium", ThreeFiles());
-  EXPECT_EQ(session.Run(medium.launcher).exitCode, 0u);
-  // The stub's line comes a moment after the launcher ends: give it the same time to appear.
-  EXPECT_TRUE(session.WaitForWineBootLog(1, Milliseconds(3000)).empty());
 }
 
 // The inner program is held only until it starts: a program that opens its own file without
