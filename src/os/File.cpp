@@ -1,5 +1,5 @@
-// What the file layer does the same way on every system: the folder hold's ownership, and for both
-// file classes (the launcher's and cvpack's) the read and write loops and the tests' write limit.
+// What the file layer does the same way on every system: the folder hold's ownership, for the file
+// classes of both faces the read and write loops, and the fault switches of TestSeams.h.
 #include "os/os.h"
 
 namespace os {
@@ -7,6 +7,7 @@ namespace os {
 namespace {
 
 std::int64_t WriteAllowance = -1;
+int RenamesBeforeTheFailure = -1;
 
 }  // namespace
 
@@ -29,6 +30,20 @@ FolderHold& FolderHold::operator=(FolderHold&& other) noexcept {
 
 void LimitWritesForTests(std::int64_t bytes) {
   WriteAllowance = bytes;
+}
+
+void FailOneRenameForTests(int count) {
+  RenamesBeforeTheFailure = count;
+}
+
+void ResetForTests() {
+  LimitWritesForTests(-1);
+  FailOneRenameForTests(-1);
+}
+
+bool RenameAllowed() {
+  if (RenamesBeforeTheFailure < 0) return true;
+  return RenamesBeforeTheFailure-- != 0;
 }
 
 std::size_t WritableBytes(std::size_t count) {

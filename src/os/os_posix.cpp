@@ -18,6 +18,7 @@
 
 #include "base/SplitCommandLine.h"
 #include "os/PosixNames.h"
+#include "os/PosixOpen.h"
 #include "os/PosixOwners.h"
 #include "os/os.h"
 
@@ -63,44 +64,19 @@ std::string Reason(int error) {
 }
 
 bool IsReadOnly(const struct stat& info) {
-  return (info.st_mode & S_IWUSR) == 0;
+  return posix::IsReadOnly(info.st_mode);
 }
 
 }  // namespace
 
 File File::OpenRead(const std::string& path) {
-  const int fd = ::open(ToNative(path).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = posix::OpenForReading(ToNative(path));
   if (fd < 0) Raise("cannot open", path, errno);
-  struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    Raise("cannot open", path, EISDIR);
-  }
   return File(fd, path);
 }
 
 File File::Create(const std::string& path) {
-  const std::string native = ToNative(path);
-  int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0 && errno == EEXIST) {
-    // Opened without truncating, looked at, and emptied only when it is a plain file that may be
-    // written: root opens a file without its write bit, Windows does not.
-    fd = ::open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) Raise("cannot create", path, errno == ELOOP ? EPERM : errno);
-    struct stat info;
-    int refusal = 0;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
-      refusal = EPERM;
-    } else if (IsReadOnly(info)) {
-      refusal = EACCES;
-    } else if (::ftruncate(fd, 0) != 0) {
-      refusal = errno;
-    }
-    if (refusal != 0) {
-      ::close(fd);
-      Raise("cannot create", path, refusal);
-    }
-  }
+  const int fd = posix::CreateReplacingPlainFile(ToNative(path));
   if (fd < 0) Raise("cannot create", path, errno);
   return File(fd, path);
 }

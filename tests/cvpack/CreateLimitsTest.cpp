@@ -6,8 +6,9 @@
 #include <random>
 
 #include "Commands.h"
-#include "Host.h"
 #include "Scratch.h"
+#include "os/TestSeams.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 namespace {
@@ -120,15 +121,15 @@ TEST_F(CreateLimits, ARenameThatFailsAtAnyPointLeavesTheEarlierPackageWhole) {
   // Three files are moved aside and three moved in: a failure after each number of renames; the
   // seventh rename would be the first one after a success.
   for (int renames = 0; renames < 6; ++renames) {
-    host::FailOneRenameForTests(renames);
+    os::FailOneRenameForTests(renames);
     const std::string what = FailureOf(Options(2));
-    host::FailOneRenameForTests(-1);
+    os::FailOneRenameForTests(-1);
     EXPECT_NE(what.find("cannot rename"), std::string::npos) << renames << ": " << what;
     ExpectEarlierPackageUntouched();
   }
-  host::FailOneRenameForTests(6);
+  os::FailOneRenameForTests(6);
   EXPECT_EQ(Create(Options(2)), 0);
-  host::FailOneRenameForTests(-1);
+  os::FailOneRenameForTests(-1);
   EXPECT_EQ(test::Listing(medium_), "_SETUP.LIB _SETUP.LST _SETUP.z");
   EXPECT_NE(ReadFile(scratch_.Path("medium/_SETUP.z")), "earlier _SETUP.z");
 }

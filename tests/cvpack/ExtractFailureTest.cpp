@@ -6,8 +6,9 @@
 #include <filesystem>
 
 #include "Commands.h"
-#include "Host.h"
 #include "Scratch.h"
+#include "os/TestSeams.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 namespace {

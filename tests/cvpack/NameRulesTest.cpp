@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Host.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 namespace {
@@ -124,18 +124,18 @@ TEST(EntryNames, ShownDecodedOrEscaped) {
 }
 
 TEST(CodePages, UnknownOnesAreRefused) {
-  EXPECT_NO_THROW(host::CheckCodePage(936));
-  EXPECT_NO_THROW(host::CheckCodePage(1252));
-  EXPECT_NO_THROW(host::CheckCodePage(65001));
-  EXPECT_THROW(host::CheckCodePage(12345), cv::Failure);
+  EXPECT_NO_THROW(os::utf8::CheckCodePage(936));
+  EXPECT_NO_THROW(os::utf8::CheckCodePage(1252));
+  EXPECT_NO_THROW(os::utf8::CheckCodePage(65001));
+  EXPECT_THROW(os::utf8::CheckCodePage(12345), cv::Failure);
 }
 
 TEST(CodePages, FoldCaseAsWindowsComparesNames) {
-  EXPECT_EQ(host::FoldCase("Read.me"), host::FoldCase("READ.ME"));
-  EXPECT_EQ(host::FoldCase(kAUmlaut), host::FoldCase(kAUmlautUpper));
+  EXPECT_EQ(os::utf8::FoldCase("Read.me"), os::utf8::FoldCase("READ.ME"));
+  EXPECT_EQ(os::utf8::FoldCase(kAUmlaut), os::utf8::FoldCase(kAUmlautUpper));
   // Their GBK bytes differ only in an ASCII letter's case, yet they are different characters.
-  EXPECT_NE(host::FoldCase(kShang), host::FoldCase(kYe));
-  EXPECT_NE(host::FoldCase("a.txt"), host::FoldCase("b.txt"));
+  EXPECT_NE(os::utf8::FoldCase(kShang), os::utf8::FoldCase(kYe));
+  EXPECT_NE(os::utf8::FoldCase("a.txt"), os::utf8::FoldCase("b.txt"));
 }
 
 }  // namespace

@@ -21,11 +21,11 @@
 #include <string>
 
 #include "Commands.h"
-#include "Host.h"
 #include "base/Failure.h"
 #include "core/Extraction.h"
 #include "core/LauncherState.h"
 #include "core/PackageFormat.h"
+#include "os/os_utf8.h"
 
 namespace {
 
@@ -198,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::map<std::string, std::string> fromCvpack;
   for (const auto& [name, bytes] : Files(cvpackTarget)) {
     std::string encoded;
-    Require(cvpack::host::Encode(name, cvpack::kDefaultCodePage, encoded),
+    Require(os::utf8::Encode(name, cvpack::kDefaultCodePage, encoded),
             "extract writes names the code page spells");
     fromCvpack[encoded] = bytes;
   }

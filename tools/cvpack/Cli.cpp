@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "Commands.h"
-#include "Host.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 namespace {
@@ -200,7 +200,7 @@ int RunCommand(const std::string& command, const std::vector<std::string>& argum
                                  kQuiet},
                                 1);
     if (parsed.Help) {
-      host::WriteOut(kCreateHelp);
+      os::utf8::WriteOut(kCreateHelp);
       return 0;
     }
     if (!parsed.Has("--output")) throw UsageError(command, "-o MEDIUM_FOLDER is missing");
@@ -220,7 +220,7 @@ int RunCommand(const std::string& command, const std::vector<std::string>& argum
   if (command == "list") {
     const Parsed parsed = Parse(command, arguments, {kJson, kCodePage}, 1);
     if (parsed.Help) {
-      host::WriteOut(kListHelp);
+      os::utf8::WriteOut(kListHelp);
       return 0;
     }
     ListOptions options;
@@ -232,7 +232,7 @@ int RunCommand(const std::string& command, const std::vector<std::string>& argum
   if (command == "verify") {
     const Parsed parsed = Parse(command, arguments, {kJson, kCodePage, kQuiet}, 1);
     if (parsed.Help) {
-      host::WriteOut(kVerifyHelp);
+      os::utf8::WriteOut(kVerifyHelp);
       return 0;
     }
     VerifyOptions options;
@@ -245,7 +245,7 @@ int RunCommand(const std::string& command, const std::vector<std::string>& argum
   if (command == "extract") {
     const Parsed parsed = Parse(command, arguments, {kForce, kCodePage, kQuiet}, 2);
     if (parsed.Help) {
-      host::WriteOut(kExtractHelp);
+      os::utf8::WriteOut(kExtractHelp);
       return 0;
     }
     ExtractOptions options;
@@ -262,21 +262,21 @@ int RunCommand(const std::string& command, const std::vector<std::string>& argum
 }  // namespace
 
 void Complain(const std::string& message) {
-  host::WriteErr("cvpack: " + message + "\n");
+  os::utf8::WriteErr("cvpack: " + message + "\n");
 }
 
 int RunCvpack(const std::vector<std::string>& arguments) {
   if (arguments.empty()) {
-    host::WriteErr(kToolHelp);
+    os::utf8::WriteErr(kToolHelp);
     return kUsageStatus;
   }
   const std::string& command = arguments[0];
   if (command == "--help" || command == "-h" || command == "help") {
-    host::WriteOut(kToolHelp);
+    os::utf8::WriteOut(kToolHelp);
     return 0;
   }
   if (command == "--version") {
-    host::WriteOut("cvpack " CVPACK_VERSION "\n");
+    os::utf8::WriteOut("cvpack " CVPACK_VERSION "\n");
     return 0;
   }
   try {

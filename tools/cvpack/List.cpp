@@ -2,9 +2,9 @@
 #include <cstdio>
 
 #include "Commands.h"
-#include "Host.h"
 #include "Medium.h"
 #include "Report.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 namespace {
@@ -38,7 +38,7 @@ std::string TableEntry(const MediumEntry& entry) {
 }  // namespace
 
 int List(const ListOptions& options) {
-  host::CheckCodePage(options.CodePage);
+  os::utf8::CheckCodePage(options.CodePage);
   Medium medium = OpenMedium(options.Medium, options.CodePage);
   Output out;
   // The entries go out as they are read; what needs them all comes after them.

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "Host.h"
 #include "base/Utf8.h"
 #include "core/NameRule.h"
 #include "core/PackageFormat.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 namespace {
@@ -29,7 +29,7 @@ std::string SourceNameProblem(const std::string& name, int codePage, std::string
   std::u32string characters;
   if (cv::DecodeUtf8(name, characters)) AddProblem(problems, cv::FileNameProblem(characters));
   const std::string cp = std::to_string(codePage);
-  if (!host::Encode(name, codePage, bytes)) {
+  if (!os::utf8::Encode(name, codePage, bytes)) {
     AddProblem(problems, "it cannot be encoded in code page " + cp);
   } else if (bytes.size() > static_cast<std::size_t>(cv::kMaxNameLength)) {
     AddProblem(problems, "it is " + std::to_string(bytes.size()) + " bytes long in code page " +
@@ -40,7 +40,7 @@ std::string SourceNameProblem(const std::string& name, int codePage, std::string
 
 std::string EntryNameProblems(const std::string& bytes, int codePage, std::string& name) {
   std::u32string characters;
-  if (!host::Decode(bytes, codePage, name) || !cv::DecodeUtf8(name, characters)) {
+  if (!os::utf8::Decode(bytes, codePage, name) || !cv::DecodeUtf8(name, characters)) {
     return "it is not valid text in code page " + std::to_string(codePage);
   }
   return cv::FileNameProblem(characters);
@@ -56,7 +56,7 @@ std::string EntryNameNote(const std::string& bytes, int codePage) {
 
 std::string DisplayName(const std::string& bytes, int codePage) {
   std::string name;
-  if (host::Decode(bytes, codePage, name)) return name;
+  if (os::utf8::Decode(bytes, codePage, name)) return name;
   std::string shown;
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Host.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 
@@ -55,7 +55,7 @@ Output& Output::operator<<(const std::string& text) {
 }
 
 void Output::Flush() {
-  if (!buffer_.empty()) host::WriteOut(buffer_);
+  if (!buffer_.empty()) os::utf8::WriteOut(buffer_);
   buffer_.clear();
 }
 

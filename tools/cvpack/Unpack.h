@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "Host.h"
 #include "Medium.h"
 #include "Progress.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 
 // The payload, read forward in large blocks from which the launcher's 16 KiB reads are served.
 // The entries are read in payload order, so the seek to each one's start is mostly to where the
-// reading stands already and costs nothing. Reads behave as host::File's.
+// reading stands already and costs nothing. Reads behave as os::utf8::File's.
 class PayloadReader {
  public:
   // file is read from its start.
-  explicit PayloadReader(host::File& file) : file_(file) {}
+  explicit PayloadReader(os::utf8::File& file) : file_(file) {}
   PayloadReader(const PayloadReader&) = delete;
   PayloadReader& operator=(const PayloadReader&) = delete;
 
@@ -32,7 +32,7 @@ class PayloadReader {
   // Four of the launcher's reads per system call: larger blocks measured no faster, and the whole
   // block stays resident.
   static constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
-  host::File& file_;
+  os::utf8::File& file_;
   std::vector<std::uint8_t> block_;
   std::int64_t blockStart_ = 0;  // the file offset of block_[0]
   std::size_t at_ = 0;           // the next byte to hand out

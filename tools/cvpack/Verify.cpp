@@ -5,10 +5,10 @@
 #include <map>
 
 #include "Commands.h"
-#include "Host.h"
 #include "NameRules.h"
 #include "Report.h"
 #include "Unpack.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 namespace {
@@ -40,10 +40,10 @@ std::string JsonEntry(const MediumEntry& entry, const std::string& dataFault) {
 class EntryFile {
  public:
   EntryFile(const std::string& path, bool replace, const std::string& tempPath)
-      : path_(path), file_(host::File::CreateNew(path)) {
+      : path_(path), file_(os::utf8::File::CreateNew(path)) {
     if (file_.IsOpen()) return;
     if (!replace) throw cv::Failure("cannot create " + path + ": it exists");
-    file_ = host::File::CreateNew(tempPath);
+    file_ = os::utf8::File::CreateNew(tempPath);
     if (!file_.IsOpen()) throw cv::Failure("cannot create " + tempPath + ": it exists");
     temp_ = &tempPath;
   }
@@ -51,25 +51,25 @@ class EntryFile {
   EntryFile(const EntryFile&) = delete;
   EntryFile& operator=(const EntryFile&) = delete;
 
-  host::File& File() { return file_; }
+  os::utf8::File& File() { return file_; }
   // Closes it for good; a failed close or rename leaves it to be removed.
   void Keep() {
     file_.Close();
-    if (temp_ != nullptr) host::Replace(*temp_, path_);
+    if (temp_ != nullptr) os::utf8::Replace(*temp_, path_);
     kept_ = true;
   }
   // Closes and removes it (Windows removes no open file); false when the removal failed.
   bool Discard() {
     if (kept_ || discarded_) return true;
     discarded_ = true;
-    file_ = host::File();
-    return host::Remove(temp_ != nullptr ? *temp_ : path_);
+    file_ = os::utf8::File();
+    return os::utf8::Remove(temp_ != nullptr ? *temp_ : path_);
   }
 
  private:
   const std::string& path_;
   const std::string* temp_ = nullptr;
-  host::File file_;
+  os::utf8::File file_;
   bool kept_ = false;
   bool discarded_ = false;
 };
@@ -77,7 +77,7 @@ class EntryFile {
 }  // namespace
 
 int Verify(const VerifyOptions& options) {
-  host::CheckCodePage(options.CodePage);
+  os::utf8::CheckCodePage(options.CodePage);
   Medium medium = OpenMedium(options.Medium, options.CodePage);
   Output out;
   if (options.Json) out << JsonOpening(medium.HasTitle, medium.Title);
@@ -90,7 +90,7 @@ int Verify(const VerifyOptions& options) {
   if (medium.PayloadPath.empty()) {
     ReadEntries(medium, [&](const MediumEntry& entry) { report(entry, {}); });
   } else {
-    host::File payloadFile = host::File::OpenRead(medium.PayloadPath);
+    os::utf8::File payloadFile = os::utf8::File::OpenRead(medium.PayloadPath);
     PayloadReader payload(payloadFile);
     const PlainSink count = [&](const std::uint8_t*, std::size_t n) {
       plainBytes += static_cast<std::int64_t>(n);
@@ -127,7 +127,7 @@ int Verify(const VerifyOptions& options) {
 }
 
 int Extract(const ExtractOptions& options) {
-  host::CheckCodePage(options.CodePage);
+  os::utf8::CheckCodePage(options.CodePage);
   std::vector<MediumEntry> entries;
   const Medium medium = ReadMedium(options.Medium, options.CodePage, entries);
   if (!medium.Faults.Empty()) {
@@ -138,7 +138,7 @@ int Extract(const ExtractOptions& options) {
   ReportNotes(medium);
   // A folder made just now is known to be empty: no name of it needs a look before its file is
   // made.
-  const bool madeNow = host::MakeFolder(options.Target);
+  const bool madeNow = os::utf8::MakeFolder(options.Target);
 
   // Windows file systems ignore case: a later entry of the same name replaces the earlier file,
   // and the name it is written under is the first one's, on every system alike.
@@ -149,10 +149,10 @@ int Extract(const ExtractOptions& options) {
   replaces.reserve(entries.size());
   Problems existing;  // a folder that holds an earlier extraction is told in a few lines
   for (const MediumEntry& entry : entries) {
-    const auto [it, first] = firstByName.emplace(host::FoldCase(entry.Name), paths.size());
-    paths.push_back(first ? host::Join(options.Target, entry.Name) : paths[it->second]);
+    const auto [it, first] = firstByName.emplace(os::utf8::FoldCase(entry.Name), paths.size());
+    paths.push_back(first ? os::utf8::Join(options.Target, entry.Name) : paths[it->second]);
     replaces.push_back(!first || options.Force);
-    if (first && !madeNow && !options.Force && host::Exists(paths.back())) {
+    if (first && !madeNow && !options.Force && os::utf8::Exists(paths.back())) {
       existing.Add(paths.back() + " exists; --force replaces it");
     }
   }
@@ -162,11 +162,11 @@ int Extract(const ExtractOptions& options) {
     return 1;
   }
 
-  host::File payloadFile = host::File::OpenRead(medium.PayloadPath);
+  os::utf8::File payloadFile = os::utf8::File::OpenRead(medium.PayloadPath);
   PayloadReader payload(payloadFile);
   Progress progress("extract", medium.PayloadSize, options.Quiet);
   const std::string tempPath =
-      host::Join(options.Target, ".cvpack-" + std::to_string(host::ProcessId()) + ".tmp");
+      os::utf8::Join(options.Target, ".cvpack-" + std::to_string(os::utf8::ProcessId()) + ".tmp");
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const MediumEntry& entry = entries[k];
     EntryFile out(paths[k], replaces[k], tempPath);
@@ -184,8 +184,8 @@ int Extract(const ExtractOptions& options) {
     out.Keep();
   }
   progress.Finish();
-  host::WriteOut("extracted " + std::to_string(entries.size()) + " entries into " + options.Target +
-                 "\n");
+  os::utf8::WriteOut("extracted " + std::to_string(entries.size()) + " entries into " +
+                     options.Target + "\n");
   return 0;
 }
 
