@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "base/SplitCommandLine.h"
-#include "os/PosixNames.h"
 #include "os/PosixOpen.h"
 #include "os/PosixOwners.h"
 #include "os/os.h"
@@ -28,6 +27,31 @@ namespace {
 
 bool IsLeadByte(unsigned char byte) {
   return byte >= 0x81 && byte <= 0xFE;
+}
+
+// The ASCII letters that are characters of their own, upper-cased; the second byte of a
+// two-byte character stays: 乤 (81 61) and 丄 (81 41) are two names, not one.
+std::string UpperLetters(std::string text) {
+  for (std::size_t at = 0; at < text.size(); at += CharacterSize(text, at)) {
+    if (text[at] >= 'a' && text[at] <= 'z') text[at] = static_cast<char>(text[at] - 'a' + 'A');
+  }
+  return text;
+}
+
+// The name in folder (a native path) that name stands for: itself when the folder holds it, else
+// the first one that differs from it only in the case of its letters, else "". A plain scan:
+// this twin serves tests, whose folders hold a few hundred names at most.
+std::string NameInFolder(const std::string& folder, const std::string& name) {
+  struct stat info;
+  if (::lstat((folder + "/" + name).c_str(), &info) == 0) return name;
+  const posix::DirectoryStream dir = posix::OpenDirectory(folder);
+  if (!dir) return {};
+  const std::string wanted = UpperLetters(name);
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::size_t length = std::char_traits<char>::length(entry->d_name);
+    if (length == wanted.size() && UpperLetters(entry->d_name) == wanted) return entry->d_name;
+  }
+  return {};
 }
 
 // Windows matches file names without regard to case; so does this twin, for the last name of
@@ -43,7 +67,7 @@ std::string ToNative(std::string path) {
   const std::string parent = slash == std::string::npos ? "." : trimmed.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
   if (name.empty()) return path;
-  const std::string match = posix::NameInFolder(parent, name);
+  const std::string match = NameInFolder(parent, name);
   if (match.empty() || match == name) return path;
   return (slash == std::string::npos ? "" : parent) + match;
 }
