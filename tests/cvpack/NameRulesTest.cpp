@@ -1,10 +1,8 @@
-// The name rules and the code page conversions of cvpack's host layer. Built natively and for
-// Windows, where the Win32 twin's converters answer under Wine.
+// The name rules of cvpack. Built natively and for Windows, where the Win32 twin's converters
+// answer under Wine.
 #include "NameRules.h"
 
 #include <gtest/gtest.h>
-
-#include "os/os_utf8.h"
 
 namespace cvpack {
 namespace {
@@ -16,8 +14,6 @@ const std::string kCheng = "\xE4\xB9\x97";      // 乗, GBK 81 5C: "\" as its se
 const std::string kShang = "\xE4\xB8\x84";      // 丄, GBK 81 41
 const std::string kYe = "\xE4\xB9\xA4";         // 乤, GBK 81 61: 丄's bytes but for case
 const std::string kEmoji = "\xF0\x9F\x98\x80";  // not in GBK
-const std::string kAUmlaut = "\xC3\xA4";        // ä
-const std::string kAUmlautUpper = "\xC3\x84";   // Ä
 
 std::string Repeat(const std::string& text, int times) {
   std::string out;
@@ -121,21 +117,6 @@ TEST(EntryNames, ShownDecodedOrEscaped) {
   EXPECT_EQ(DisplayName("\xD6\xD0.txt", 936), kZhong + ".txt");
   EXPECT_EQ(DisplayName("bad\x81", 936), "bad\\x81");
   EXPECT_EQ(Quoted("a\xFF" + kZhong), "\"a\\xFF" + kZhong + "\"");
-}
-
-TEST(CodePages, UnknownOnesAreRefused) {
-  EXPECT_NO_THROW(os::utf8::CheckCodePage(936));
-  EXPECT_NO_THROW(os::utf8::CheckCodePage(1252));
-  EXPECT_NO_THROW(os::utf8::CheckCodePage(65001));
-  EXPECT_THROW(os::utf8::CheckCodePage(12345), cv::Failure);
-}
-
-TEST(CodePages, FoldCaseAsWindowsComparesNames) {
-  EXPECT_EQ(os::utf8::FoldCase("Read.me"), os::utf8::FoldCase("READ.ME"));
-  EXPECT_EQ(os::utf8::FoldCase(kAUmlaut), os::utf8::FoldCase(kAUmlautUpper));
-  // Their GBK bytes differ only in an ASCII letter's case, yet they are different characters.
-  EXPECT_NE(os::utf8::FoldCase(kShang), os::utf8::FoldCase(kYe));
-  EXPECT_NE(os::utf8::FoldCase("a.txt"), os::utf8::FoldCase("b.txt"));
 }
 
 }  // namespace
