@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "Commands.h"
 #include "Scratch.h"
+#include "cvpack/Commands.h"
 #include "os/TestSeams.h"
 #include "os/os_utf8.h"
 

@@ -7,8 +7,8 @@
 #include <new>
 #include <system_error>
 
-#include "Commands.h"
 #include "base/Failure.h"
+#include "cvpack/Commands.h"
 
 namespace cvpack {
 namespace {

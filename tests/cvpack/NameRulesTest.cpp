@@ -1,6 +1,6 @@
 // The name rules of cvpack. Built natively and for Windows, where the Win32 twin's converters
 // answer under Wine.
-#include "NameRules.h"
+#include "cvpack/NameRules.h"
 
 #include <gtest/gtest.h>
 

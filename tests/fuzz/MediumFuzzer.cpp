@@ -20,11 +20,11 @@
 #include <map>
 #include <string>
 
-#include "Commands.h"
 #include "base/Failure.h"
 #include "core/Extraction.h"
 #include "core/LauncherState.h"
 #include "core/PackageFormat.h"
+#include "cvpack/Commands.h"
 #include "os/os_utf8.h"
 
 namespace {

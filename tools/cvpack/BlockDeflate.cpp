@@ -1,4 +1,4 @@
-#include "BlockDeflate.h"
+#include "cvpack/BlockDeflate.h"
 
 #include <zlib.h>
 

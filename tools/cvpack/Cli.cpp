@@ -3,7 +3,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "Commands.h"
+#include "cvpack/Commands.h"
 #include "os/os_utf8.h"
 
 namespace cvpack {

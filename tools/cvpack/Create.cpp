@@ -20,13 +20,13 @@
 
 #include <zlib.h>
 
-#include "BlockDeflate.h"
-#include "Commands.h"
-#include "NameRules.h"
-#include "PackageSwap.h"
-#include "Progress.h"
-#include "Spill.h"
 #include "base/UpperAscii.h"
+#include "cvpack/BlockDeflate.h"
+#include "cvpack/Commands.h"
+#include "cvpack/NameRules.h"
+#include "cvpack/PackageSwap.h"
+#include "cvpack/Progress.h"
+#include "cvpack/Spill.h"
 #include "os/os_utf8.h"
 
 namespace cvpack {

@@ -1,9 +1,9 @@
 // cvpack list: what the catalogue says, without inflating anything, as a table or as JSON.
 #include <cstdio>
 
-#include "Commands.h"
-#include "Medium.h"
-#include "Report.h"
+#include "cvpack/Commands.h"
+#include "cvpack/Medium.h"
+#include "cvpack/Report.h"
 #include "os/os_utf8.h"
 
 namespace cvpack {

@@ -1,11 +1,11 @@
-#include "Medium.h"
+#include "cvpack/Medium.h"
 
 #include <algorithm>
 #include <map>
 
-#include "NameRules.h"
-#include "PackageSwap.h"
 #include "base/UpperAscii.h"
+#include "cvpack/NameRules.h"
+#include "cvpack/PackageSwap.h"
 #include "os/os_utf8.h"
 
 namespace cvpack {

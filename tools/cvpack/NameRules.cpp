@@ -1,4 +1,4 @@
-#include "NameRules.h"
+#include "cvpack/NameRules.h"
 
 #include <cstdio>
 

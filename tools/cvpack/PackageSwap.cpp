@@ -1,4 +1,4 @@
-#include "PackageSwap.h"
+#include "cvpack/PackageSwap.h"
 
 #include "base/UpperAscii.h"
 #include "core/PackageFormat.h"

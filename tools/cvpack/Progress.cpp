@@ -1,4 +1,4 @@
-#include "Progress.h"
+#include "cvpack/Progress.h"
 
 #include <algorithm>
 #include <cmath>

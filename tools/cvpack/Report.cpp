@@ -1,4 +1,4 @@
-#include "Report.h"
+#include "cvpack/Report.h"
 
 #include <cstdio>
 

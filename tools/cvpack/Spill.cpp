@@ -1,4 +1,4 @@
-#include "Spill.h"
+#include "cvpack/Spill.h"
 
 #include <vector>
 

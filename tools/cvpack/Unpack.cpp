@@ -1,4 +1,4 @@
-#include "Unpack.h"
+#include "cvpack/Unpack.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Medium.h"
-#include "Progress.h"
+#include "cvpack/Medium.h"
+#include "cvpack/Progress.h"
 #include "os/os_utf8.h"
 
 namespace cvpack {

@@ -4,10 +4,10 @@
 // as the launcher does.
 #include <map>
 
-#include "Commands.h"
-#include "NameRules.h"
-#include "Report.h"
-#include "Unpack.h"
+#include "cvpack/Commands.h"
+#include "cvpack/NameRules.h"
+#include "cvpack/Report.h"
+#include "cvpack/Unpack.h"
 #include "os/os_utf8.h"
 
 namespace cvpack {

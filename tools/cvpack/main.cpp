@@ -1,5 +1,5 @@
 // cvpack: makes, lists, checks and unpacks the packages of installation media.
-#include "Commands.h"
+#include "cvpack/Commands.h"
 #include "os/os_utf8.h"
 
 int main(int argc, char** argv) {
