@@ -68,6 +68,11 @@ std::size_t ReadSome(std::intptr_t handle, const std::string& path, void* buffer
   return done;
 }
 
+void RaiseShortRead(const std::string& path, std::size_t done, std::size_t count) {
+  throw cv::ReadFailure("cannot read " + path + ": " + std::to_string(done) + " of " +
+                        std::to_string(count) + " bytes before the end of the file");
+}
+
 void WriteExact(std::intptr_t handle, const std::string& path, const void* buffer,
                 std::size_t count) {
   const std::size_t writable = WritableBytes(count);

@@ -29,6 +29,8 @@ std::size_t ReadOnce(std::intptr_t handle, const std::string& path, void* buffer
 std::size_t WriteOnce(std::intptr_t handle, const std::string& path, const void* buffer,
                       std::size_t count);
 [[noreturn]] void RaiseDiskFull(const std::string& path);
+// cv::ReadFailure for a read of count bytes that found only done before the end of the file.
+[[noreturn]] void RaiseShortRead(const std::string& path, std::size_t done, std::size_t count);
 // Closes handle, raising when the system reports a failed close.
 void Close(std::intptr_t handle, const std::string& path);
 void CloseSilently(std::intptr_t handle) noexcept;
@@ -51,10 +53,7 @@ class OwnedFile {
   // Exactly count bytes, or raises cv::ReadFailure.
   void ReadExact(void* buffer, std::size_t count) {
     const std::size_t done = ReadSome(buffer, count);
-    if (done != count) {
-      throw cv::ReadFailure("cannot read " + path_ + ": " + std::to_string(done) + " of " +
-                            std::to_string(count) + " bytes before the end of the file");
-    }
+    if (done != count) io::RaiseShortRead(path_, done, count);
   }
 
   void WriteExact(const void* buffer, std::size_t count) {

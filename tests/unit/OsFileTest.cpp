@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "os/BlockReader.h"
 #include "os/TestSeams.h"
 #include "os/os.h"
 #include "os/os_utf8.h"
@@ -151,6 +152,39 @@ TYPED_TEST(FileContract, AWriteBeyondTheLimitFailsAsOnAFullDisk) {
   out.WriteExact("g", 1);
   out.Close();
   EXPECT_EQ(cvtest::ReadBytes(path), "abcdeg");
+}
+
+// Seeks back and forth inside the block held and beyond it, reads that straddle a block's end and
+// run into the end of the file, in one order, each against the file's own bytes.
+TYPED_TEST(FileContract, ABlockReaderServesWhatTheFileHoldsWhereverItIsSought) {
+  ScratchFolder scratch;
+  const std::string path = scratch.Join("data.bin");
+  const std::string bytes = "0123456789abcdefghijklmnopqrstuvwxyz";
+  cvtest::WriteBytes(path, bytes);
+  TypeParam file = TypeParam::OpenRead(path);
+  BlockReader blocks(8);
+  struct Step {
+    std::int64_t seek;  // -1: read on from where the last read ended
+    std::size_t count;
+    std::size_t got;
+  };
+  const Step steps[] = {{-1, 3, 3}, {1, 4, 4},  {-1, 6, 6}, {8, 2, 2},    {30, 4, 4},
+                        {2, 9, 9},  {34, 5, 2}, {36, 1, 0}, {16, 16, 16}, {0, 36, 36}};
+  std::int64_t at = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(step.seek) + " " + std::to_string(step.count));
+    if (step.seek >= 0) {
+      blocks.Seek(file, step.seek);
+      at = step.seek;
+    }
+    std::string buffer(step.count, '?');
+    ASSERT_EQ(blocks.ReadSome(file, buffer.data(), step.count), step.got);
+    EXPECT_EQ(buffer.substr(0, step.got), bytes.substr(static_cast<std::size_t>(at), step.got));
+    at += static_cast<std::int64_t>(step.got);
+  }
+  blocks.Seek(file, 35);
+  char two[2];
+  EXPECT_THROW(blocks.ReadExact(file, two, 2), cv::ReadFailure);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "base/UpperAscii.h"
 #include "cvpack/NameRules.h"
 #include "cvpack/PackageSwap.h"
+#include "os/BlockReader.h"
 #include "os/os_utf8.h"
 
 namespace cvpack {
@@ -74,46 +75,27 @@ bool ReadCount(Medium& medium, os::utf8::File& file) {
   return true;
 }
 
-// The records of the catalogue, read forward in large blocks.
-class RecordReader {
- public:
-  RecordReader(os::utf8::File& file, std::int64_t size) : file_(file), size_(size) {}
-
-  // The first 89 bytes of record index; false when the catalogue ends inside them.
-  bool Read(std::int32_t index, std::uint8_t* record) {
-    const std::int64_t start = std::int64_t{cv::kEntryRecordSize} * index;
-    if (start + cv::kEntryReadSize > size_) return false;
-    if (start < bufferStart_ || start + cv::kEntryReadSize > bufferStart_ + bufferFill_) {
-      bufferStart_ = start;
-      file_.Seek(start);
-      bufferFill_ = static_cast<std::int64_t>(file_.ReadSome(buffer_.data(), buffer_.size()));
-      if (bufferFill_ < cv::kEntryReadSize) return false;
-    }
-    std::copy_n(buffer_.data() + (start - bufferStart_), cv::kEntryReadSize, record);
-    return true;
-  }
-
- private:
-  os::utf8::File& file_;
-  std::int64_t size_;
-  // 512 records, 46.5 KiB: a few system calls for thousands of entries, and little to hold.
-  std::vector<std::uint8_t> buffer_ =
-      std::vector<std::uint8_t>(std::size_t{cv::kEntryRecordSize} * 512);
-  std::int64_t bufferStart_ = 0;
-  std::int64_t bufferFill_ = 0;
-};
+// The first 89 bytes of record index, through blocks of 512 records (46.5 KiB: a few system
+// calls for thousands of entries, and little to hold); false when the catalogue ends inside them.
+bool ReadRecord(os::utf8::File& file, os::BlockReader& blocks, std::int64_t size,
+                std::int32_t index, std::uint8_t* record) {
+  const std::int64_t start = std::int64_t{cv::kEntryRecordSize} * index;
+  if (start + cv::kEntryReadSize > size) return false;
+  blocks.Seek(file, start);
+  return blocks.ReadSome(file, record, cv::kEntryReadSize) == std::size_t{cv::kEntryReadSize};
+}
 
 // True when every record the count promises could be read.
 bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& visit) {
   os::utf8::File file = os::utf8::File::OpenRead(medium.CataloguePath);
-  RecordReader reader(file, medium.CatalogueSize);
+  os::BlockReader blocks(std::size_t{cv::kEntryRecordSize} * 512);
   std::map<std::string, std::string> seen;  // folded name -> the first entry of that name
   bool hasSetup = false;
   std::int64_t offset = 0;
   bool complete = true;
   for (std::int32_t index = 0; index < medium.Count; ++index) {
     std::uint8_t record[cv::kEntryReadSize] = {};
-    if (!reader.Read(index, record)) {
+    if (!ReadRecord(file, blocks, medium.CatalogueSize, index, record)) {
       medium.Faults.Add("the catalogue ends inside entry " + std::to_string(index) + " of " +
                         std::to_string(medium.Count));
       complete = false;
