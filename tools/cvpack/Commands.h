@@ -1,9 +1,9 @@
 // The four commands of cvpack, callable without the command line so that tests can reach what
 // the command line does not offer (lower size limits).
 //
-// Each prints its own report and returns the exit status: 0 done, 1 a bad package or a failed
-// check. A failure that stops a command at once raises cv::Failure; RunCvpack turns it into
-// "cvpack: ..." and status 1, a usage error and anything unexpected into status 2.
+// Each prints its own report and returns the exit status. A failure that stops a command at once
+// raises cv::Failure; RunCvpack turns it into "cvpack: ..." and kFailedStatus, a usage error and
+// anything unexpected into kUsageOrUnexpectedStatus.
 #pragma once
 
 #include <string>
@@ -12,6 +12,14 @@
 #include "packwriter/PackageWriter.h"
 
 namespace cvpack {
+
+// The exit statuses, one per meaning, as the manual page (cvpack.1) lists them.
+constexpr int kDoneStatus = 0;
+// A bad package, a failed check, or a file or folder that cannot be read or written.
+constexpr int kFailedStatus = 1;
+// A usage error, or a failure that is neither the package's nor the files' (out of memory, a
+// thread that cannot start); the message says which.
+constexpr int kUsageOrUnexpectedStatus = 2;
 
 constexpr int kDefaultCodePage = 936;
 

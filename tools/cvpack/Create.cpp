@@ -394,7 +394,7 @@ int Create(const CreateOptions& options) {
   os::utf8::WriteOut("packed " + std::to_string(sources.size()) + " files (" +
                      HumanBytes(plainTotal) + ") into " + HumanBytes(payloadSize) + " in " +
                      options.Medium + "\n");
-  return 0;
+  return kDoneStatus;
 }
 
 }  // namespace cvpack

@@ -68,11 +68,10 @@ int List(const ListOptions& options) {
     for (const std::string& fault : medium.Faults.Lines()) out << "fault: " + fault + "\n";
   }
   out.Flush();
-  if (medium.Faults.Empty()) return 0;
-  Complain(options.Medium + ": " + std::to_string(medium.Faults.Count()) +
-           (medium.Faults.Count() == 1 ? " fault" : " faults") +
+  if (medium.Faults.Empty()) return kDoneStatus;
+  Complain(options.Medium + ": " + CountOfFaults(medium.Faults.Count()) +
            "; the launcher would not unpack this package");
-  return 1;
+  return kFailedStatus;
 }
 
 }  // namespace cvpack

@@ -2,9 +2,19 @@
 
 #include <cstdio>
 
+#include "cvpack/Commands.h"
+#include "cvpack/Medium.h"
 #include "os/os_utf8.h"
 
 namespace cvpack {
+
+void ReportNotes(const Medium& medium) {
+  for (const std::string& note : medium.Notes.Lines()) Complain("note: " + note);
+}
+
+std::string CountOfFaults(std::int64_t count) {
+  return std::to_string(count) + (count == 1 ? " fault" : " faults");
+}
 
 std::string JsonString(const std::string& utf8) {
   std::string out = "\"";
