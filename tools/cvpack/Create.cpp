@@ -23,7 +23,7 @@
 #include "base/UpperAscii.h"
 #include "cvpack/BlockDeflate.h"
 #include "cvpack/Commands.h"
-#include "cvpack/NameRules.h"
+#include "cvpack/NameChecks.h"
 #include "cvpack/PackageSwap.h"
 #include "cvpack/Progress.h"
 #include "cvpack/Spill.h"
@@ -66,7 +66,7 @@ std::vector<Source> CollectSources(const CreateOptions& options) {
       continue;
     }
     Source source{entry.Name, {}, path, entry.Size};
-    const std::string problem = SourceNameProblem(entry.Name, options.CodePage, source.Bytes);
+    const std::string problem = SourceNameFaults(entry.Name, options.CodePage, source.Bytes);
     if (!problem.empty()) problems.push_back("name " + Quoted(entry.Name) + ": " + problem);
     if (source.Size > options.Limits.MaxEntrySize) {
       problems.push_back(path + " is " + std::to_string(source.Size) +

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "base/UpperAscii.h"
-#include "cvpack/NameRules.h"
+#include "cvpack/NameChecks.h"
 #include "cvpack/PackageSwap.h"
 #include "os/BlockReader.h"
 #include "os/os_utf8.h"
@@ -113,10 +113,9 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
     entry.Offset = offset;
     offset += entry.Record.PackedSize;
     entry.Shown = DisplayName(entry.Record.Name(), medium.CodePage);
-    const std::string problems =
-        EntryNameProblems(entry.Record.Name(), medium.CodePage, entry.Name);
+    const std::string problems = EntryNameFaults(entry.Record.Name(), medium.CodePage, entry.Name);
     entry.NameOk = problems.empty();
-    entry.NameProblems = problems;
+    entry.NameFaults = problems;
     if (!entry.NameOk) medium.Faults.Add(Describe(entry) + ": " + problems);
     const std::string note = EntryNameNote(entry.Record.Name(), medium.CodePage);
     if (!note.empty()) medium.Notes.Add(Describe(entry) + ": " + note);

@@ -10,7 +10,7 @@ namespace {
 
 // One entry's outcome: the name's fault first, then the data's, as the launcher meets them.
 std::string JsonEntry(const MediumEntry& entry, const std::string& dataFault) {
-  const std::string fault = !entry.NameOk ? entry.NameProblems : dataFault;
+  const std::string fault = !entry.NameOk ? entry.NameFaults : dataFault;
   return "{\"index\": " + std::to_string(entry.Index) + ", \"name\": " + JsonString(entry.Shown) +
          ", \"adler32\": \"" + AdlerHex(entry.Record.Adler) +
          "\", \"ok\": " + (fault.empty() ? "true" : "false") +

@@ -1,4 +1,4 @@
-#include "cvpack/NameRules.h"
+#include "cvpack/NameChecks.h"
 
 #include <cstdio>
 
@@ -16,29 +16,29 @@ std::string Hex(unsigned char byte) {
   return text;
 }
 
-void AddProblem(std::string& problems, const std::string& problem) {
-  if (problem.empty()) return;
-  if (!problems.empty()) problems += "; ";
-  problems += problem;
+void AddFault(std::string& faults, const std::string& fault) {
+  if (fault.empty()) return;
+  if (!faults.empty()) faults += "; ";
+  faults += fault;
 }
 
 }  // namespace
 
-std::string SourceNameProblem(const std::string& name, int codePage, std::string& bytes) {
-  std::string problems;
+std::string SourceNameFaults(const std::string& name, int codePage, std::string& bytes) {
+  std::string faults;
   std::u32string characters;
-  if (cv::DecodeUtf8(name, characters)) AddProblem(problems, cv::FileNameProblem(characters));
+  if (cv::DecodeUtf8(name, characters)) AddFault(faults, cv::FileNameProblem(characters));
   const std::string cp = std::to_string(codePage);
   if (!os::utf8::Encode(name, codePage, bytes)) {
-    AddProblem(problems, "it cannot be encoded in code page " + cp);
+    AddFault(faults, "it cannot be encoded in code page " + cp);
   } else if (bytes.size() > static_cast<std::size_t>(cv::kMaxNameLength)) {
-    AddProblem(problems, "it is " + std::to_string(bytes.size()) + " bytes long in code page " +
-                             cp + "; at most " + std::to_string(cv::kMaxNameLength) + " fit");
+    AddFault(faults, "it is " + std::to_string(bytes.size()) + " bytes long in code page " + cp +
+                         "; at most " + std::to_string(cv::kMaxNameLength) + " fit");
   }
-  return problems;
+  return faults;
 }
 
-std::string EntryNameProblems(const std::string& bytes, int codePage, std::string& name) {
+std::string EntryNameFaults(const std::string& bytes, int codePage, std::string& name) {
   std::u32string characters;
   if (!os::utf8::Decode(bytes, codePage, name) || !cv::DecodeUtf8(name, characters)) {
     return "it is not valid text in code page " + std::to_string(codePage);
@@ -48,7 +48,7 @@ std::string EntryNameProblems(const std::string& bytes, int codePage, std::strin
 
 std::string EntryNameNote(const std::string& bytes, int codePage) {
   std::string name;
-  if (bytes.find('\\') == std::string::npos || !EntryNameProblems(bytes, codePage, name).empty()) {
+  if (bytes.find('\\') == std::string::npos || !EntryNameFaults(bytes, codePage, name).empty()) {
     return {};
   }
   return "unpacks only where the system code page is " + std::to_string(codePage);

@@ -1,6 +1,6 @@
 // The name rules of cvpack. Built natively and for Windows, where the Win32 twin's converters
 // answer under Wine.
-#include "cvpack/NameRules.h"
+#include "cvpack/NameChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ TEST(SourceNames, RefusedWithTheReason) {
   };
   for (const Row& row : rows) {
     std::string bytes;
-    const std::string problem = SourceNameProblem(row.name, 936, bytes);
+    const std::string problem = SourceNameFaults(row.name, 936, bytes);
     if (row.problem.empty()) {
       EXPECT_EQ(problem, "") << row.name;
     } else {
@@ -63,11 +63,11 @@ TEST(SourceNames, RefusedWithTheReason) {
 
 TEST(SourceNames, EncodedBytesInTheCodePage) {
   std::string bytes;
-  EXPECT_EQ(SourceNameProblem(kZhong + kWen + ".txt", 936, bytes), "");
+  EXPECT_EQ(SourceNameFaults(kZhong + kWen + ".txt", 936, bytes), "");
   EXPECT_EQ(bytes, "\xD6\xD0\xCE\xC4.txt");
-  EXPECT_EQ(SourceNameProblem("caf\xC3\xA9", 1252, bytes), "");
+  EXPECT_EQ(SourceNameFaults("caf\xC3\xA9", 1252, bytes), "");
   EXPECT_EQ(bytes, "caf\xE9");
-  EXPECT_NE(SourceNameProblem(kZhong, 1252, bytes), "");
+  EXPECT_NE(SourceNameFaults(kZhong, 1252, bytes), "");
 }
 
 TEST(EntryNames, AsTheLauncherJudgesTheirBytes) {
@@ -91,7 +91,7 @@ TEST(EntryNames, AsTheLauncherJudgesTheirBytes) {
   };
   for (const Row& row : rows) {
     std::string name;
-    const std::string problem = EntryNameProblems(row.bytes, 936, name);
+    const std::string problem = EntryNameFaults(row.bytes, 936, name);
     if (row.problem.empty()) {
       EXPECT_EQ(problem, "") << DisplayName(row.bytes, 936);
       EXPECT_EQ(name, row.name);
