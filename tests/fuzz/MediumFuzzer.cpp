@@ -24,6 +24,7 @@
 #include "core/Extraction.h"
 #include "core/LauncherState.h"
 #include "core/PackageFormat.h"
+#include "core/TestSeams.h"
 #include "cvpack/Commands.h"
 #include "os/os_utf8.h"
 
@@ -122,7 +123,7 @@ std::map<std::string, std::string> Files(const std::string& folder) {
 }
 
 bool LauncherUnpacks(const std::string& medium, const std::string& target) {
-  cv::ResetLauncherState();
+  cv::ResetForTests();
   QuietUi ui;
   cv::LauncherState& state = cv::Launcher();
   state.Ui = &ui;
