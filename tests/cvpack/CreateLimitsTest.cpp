@@ -25,6 +25,8 @@ std::string Noise(std::size_t size, unsigned seed) {
 
 class CreateLimits : public ::testing::Test {
  protected:
+  // A test that fails part way leaves no switch on for the next.
+  void TearDown() override { os::ResetForTests(); }
   void SetUp() override {
     source_ = scratch_.Folder("source");
     medium_ = scratch_.Folder("medium");

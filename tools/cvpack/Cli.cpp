@@ -207,18 +207,22 @@ int RunCreate(const Parsed& parsed) {
   return Create(options);
 }
 
+// The medium folder first, and its code page.
+void ReadMediumOptions(const Parsed& parsed, MediumOptions& options) {
+  options.Medium = parsed.Positional[0];
+  options.CodePage = parsed.CodePage();
+}
+
 int RunList(const Parsed& parsed) {
   ListOptions options;
-  options.Medium = parsed.Positional[0];
+  ReadMediumOptions(parsed, options);
   options.Json = parsed.Has("--json");
-  options.CodePage = parsed.CodePage();
   return List(options);
 }
 
 int RunVerify(const Parsed& parsed) {
   VerifyOptions options;
-  options.Medium = parsed.Positional[0];
-  options.CodePage = parsed.CodePage();
+  ReadMediumOptions(parsed, options);
   options.Json = parsed.Has("--json");
   options.Quiet = parsed.Has("--quiet");
   return Verify(options);
@@ -226,9 +230,8 @@ int RunVerify(const Parsed& parsed) {
 
 int RunExtract(const Parsed& parsed) {
   ExtractOptions options;
-  options.Medium = parsed.Positional[0];
+  ReadMediumOptions(parsed, options);
   options.Target = parsed.Positional[1];
-  options.CodePage = parsed.CodePage();
   options.Force = parsed.Has("--force");
   options.Quiet = parsed.Has("--quiet");
   return Extract(options);

@@ -36,23 +36,23 @@ struct CreateOptions {
   cv::PackLimits Limits;
 };
 
-struct ListOptions {
+// What each command that reads a medium is given.
+struct MediumOptions {
   std::string Medium;
   int CodePage = kDefaultCodePage;
+};
+
+struct ListOptions : MediumOptions {
   bool Json = false;
 };
 
-struct VerifyOptions {
-  std::string Medium;
-  int CodePage = kDefaultCodePage;
+struct VerifyOptions : MediumOptions {
   bool Json = false;
   bool Quiet = false;
 };
 
-struct ExtractOptions {
-  std::string Medium;
+struct ExtractOptions : MediumOptions {
   std::string Target;
-  int CodePage = kDefaultCodePage;
   bool Force = false;
   bool Quiet = false;
 };
