@@ -177,7 +177,9 @@ class Media:
 
 class Wine:
     def __init__(self, work):
-        self.prefix = work / "wineprefix"
+        # scripts/bench sets WINEARCH: win64 where the x86-64 programs run under wine64, win32
+        # for the i686 ones; a 32-bit and a 64-bit prefix cannot stand in for each other.
+        self.prefix = work / ("wineprefix64" if os.environ.get("WINEARCH") == "win64" else "wineprefix")
         self.env = dict(os.environ, WINEPREFIX=str(self.prefix), WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8")
         self.xvfb = None

@@ -90,7 +90,9 @@ std::int32_t RunAndWait(const ChildProcessCalls& calls, const std::string& comma
                                   ": the working folder is longer than 255 characters");
   }
 
-  static_assert(sizeof(STARTUPINFOA) == 68, "the start-up description of 32-bit Windows");
+  // The size field is the structure's own size: 68 bytes on 32-bit Windows, 104 on 64-bit.
+  static_assert(sizeof(STARTUPINFOA) == (sizeof(void*) == 4 ? 68 : 104),
+                "the start-up description as Windows defines it");
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;

@@ -6,20 +6,29 @@
 #include <filesystem>
 
 #include "Errors.h"
+#include "WineChoice.h"
 
 namespace e2e {
 
+namespace {
+
+std::string WinBuildTree() {
+  return HostWineArchitecture() == "x86_64" ? CV_WIN64_BUILD_DIR : CV_WIN_BUILD_DIR;
+}
+
+}  // namespace
+
 std::string WinBinFolder() {
   if (const char* overridden = std::getenv("CV_WIN_BIN")) return overridden;
-  return std::string(CV_WIN_BUILD_DIR) + "/bin";
+  return WinBuildTree() + "/bin";
 }
 
 std::string WinProgram(const std::string& name) {
   const std::string path = WinBinFolder() + "/" + name;
   if (!std::filesystem::is_regular_file(path)) {
     throw HarnessError(name + " is missing from " + WinBinFolder() +
-                       ": build the Windows tree first (cmake --build " + CV_WIN_BUILD_DIR +
-                       "), or point CV_WIN_BUILD_DIR (or CV_WIN_BIN) at one");
+                       ": build the Windows tree first (cmake --build " + WinBuildTree() +
+                       "), or point CV_WIN_BIN at another one's bin folder");
   }
   return path;
 }

@@ -6,8 +6,9 @@
 
 namespace e2e {
 
-// The folder holding setup.exe, probe.exe, innersetup.exe, ...: CV_WIN_BUILD_DIR/bin as
-// configured, or the CV_WIN_BIN environment variable when set.
+// The folder holding setup.exe, probe.exe, innersetup.exe, ...: the bin folder of the Windows tree
+// this host runs (CV_WIN_BUILD_DIR, i686, or CV_WIN64_BUILD_DIR, x86-64, as configured), or the
+// CV_WIN_BIN environment variable when set.
 std::string WinBinFolder();
 // The Unix path of one Windows program of the build. Raises HarnessError, naming the folder and
 // how to build it, when the program is not there.

@@ -6,9 +6,20 @@
 #include <exception>
 #include <iostream>
 
+#include "Errors.h"
 #include "PrefixTemplate.h"
+#include "WineChoice.h"
 
 int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (!::testing::GTEST_FLAG(list_tests)) {
+    try {
+      e2e::UseWineOfTheBuild();
+    } catch (const e2e::HarnessError& e) {
+      std::cerr << e.what() << "\n";
+      return 1;
+    }
+  }
   if (argc == 2 && std::strcmp(argv[1], "--cv-make-template") == 0) {
     try {
       e2e::RemakePrefixTemplate();
@@ -19,6 +30,5 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -13,6 +13,7 @@
 #include "Errors.h"
 #include "RegistryFile.h"
 #include "Subprocess.h"
+#include "WineChoice.h"
 
 namespace fs = std::filesystem;
 
@@ -24,7 +25,7 @@ const char* const kDllOverrides = "mscoree,mshtml=;winemenubuilder.exe=d";
 namespace {
 
 // Bump when the recipe below changes, so older templates are made anew.
-const char* const kRecipe = "cv-e2e-template-3";
+const char* const kRecipe = "cv-e2e-template-4";
 
 class TemplateLock {
  public:
@@ -55,7 +56,9 @@ std::string TemplateFolder() {
 
 std::string Stamp() {
   const ToolResult version = RunTool({"wine", "--version"}, {}, Milliseconds(20000));
-  return std::string(kRecipe) + " " + version.output;
+  // A 32-bit and a 64-bit prefix differ throughout: a template made for the other kind of build
+  // is made anew.
+  return std::string(kRecipe) + " " + WinArchitecture() + " " + version.output;
 }
 
 bool IsProgramFile(const fs::path& path) {

@@ -230,6 +230,8 @@ Metrics Probe::ReadMetrics() {
   metrics.ansiCodePage = static_cast<unsigned>(record.Number("acp"));
   metrics.oemCodePage = static_cast<unsigned>(record.Number("oemcp"));
   metrics.tempPath = record.Text("temp");
+  metrics.windowMade = record.Number("window") != 0;
+  metrics.windowError = static_cast<unsigned long>(record.Number("windowerror"));
   return metrics;
 }
 

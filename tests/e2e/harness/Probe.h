@@ -69,7 +69,9 @@ struct Metrics {
   int bitsPerPixel = 0;  // BITSPIXEL of the screen DC
   unsigned ansiCodePage = 0;
   unsigned oemCodePage = 0;
-  std::string tempPath;  // GetTempPathW, UTF-8
+  std::string tempPath;           // GetTempPathW, UTF-8
+  bool windowMade = false;        // a top-level window could be created (the desktop is up)
+  unsigned long windowError = 0;  // GetLastError when it could not
 };
 
 enum class Area { kWindow, kClient };

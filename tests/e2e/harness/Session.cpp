@@ -146,7 +146,7 @@ void Session::Begin() {
   }
   Log("display " + displayName_ + " up\n");
   EnsureKeeper();
-  metrics_ = probe_.ReadMetrics();
+  metrics_ = WaitForDesktop();
   up_ = true;
   const int bits = options_.depth == 24 ? 32 : options_.depth;
   const bool depthAsked = options_.display.empty();
@@ -238,8 +238,25 @@ void Session::EnsureKeeper() {
   // wineboot stub's override can take part in it.
   Log("keeper started again\n");
   up_ = false;
-  probe_.ReadMetrics();
+  WaitForDesktop();
   up_ = true;
+}
+
+Metrics Session::WaitForDesktop() {
+  // A program started before the session's desktop can make windows shows none and ends (seen
+  // under wine64 when it came right after the session began); nothing under test starts before
+  // the probe has made one.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    const Metrics metrics = probe_.ReadMetrics();
+    if (metrics.windowMade) return metrics;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      throw HarnessError("the session's desktop could not create a window within 60 s (error " +
+                         std::to_string(metrics.windowError) + ")");
+    }
+    Log("no window yet (error " + std::to_string(metrics.windowError) + "), asking again\n");
+    std::this_thread::sleep_for(Milliseconds(250));
+  }
 }
 
 ProbeOutput Session::RunProbe(const std::vector<std::string>& args, Milliseconds timeout) {

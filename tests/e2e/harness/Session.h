@@ -173,6 +173,7 @@ class Session {
                                    bool keeper) const;
   void Begin();
   void EnsureKeeper();
+  Metrics WaitForDesktop();
   void Shutdown();
   void Log(const std::string& text) const;
 

@@ -177,13 +177,7 @@ TEST(Launcher, AnotherProcessCannotSwapTheFolderOrTheInnerProgramWhileItRuns) {
     EXPECT_EQ(attempt.Number("done"), 0) << attempt.Text("what");
   }
 
-  const RunResult result = launcher.Wait();
-  EXPECT_FALSE(result.timedOut);
-  EXPECT_EQ(result.exitCode, 0u);
-  const std::vector<InnerSetupRun> runs = session.InnerSetupRuns();
-  ASSERT_EQ(runs.size(), 1u);
-  ExpectAllFilesArrived(runs[0], medium);
-  EXPECT_TRUE(TemporaryFolders(session).empty());
+  ExpectACompleteHandOver(session, launcher.Wait(), medium);
   for (const std::string& name : Names(session.TempFolder())) {
     EXPECT_EQ(name.find("swapped"), std::string::npos) << name;
   }

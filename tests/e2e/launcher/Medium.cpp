@@ -100,4 +100,14 @@ void ExpectAllFilesArrived(const InnerSetupRun& inner, const Medium& medium) {
   EXPECT_EQ(inner.files.size(), medium.files.size());
 }
 
+void ExpectACompleteHandOver(const Session& session, const RunResult& result,
+                             const Medium& medium) {
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0u);
+  const std::vector<InnerSetupRun> runs = session.InnerSetupRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  ExpectAllFilesArrived(runs[0], medium);
+  EXPECT_TRUE(TemporaryFolders(session).empty());
+}
+
 }  // namespace e2e

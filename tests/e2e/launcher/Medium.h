@@ -46,5 +46,8 @@ std::vector<std::string> TemporaryFolders(const Session& session);
 
 // The inner program saw every file of the package with the right size and checksum.
 void ExpectAllFilesArrived(const InnerSetupRun& inner, const Medium& medium);
+// A run that ended by itself with code 0, after the inner program ran once and saw every file,
+// and left no temporary folder behind.
+void ExpectACompleteHandOver(const Session& session, const RunResult& result, const Medium& medium);
 
 }  // namespace e2e

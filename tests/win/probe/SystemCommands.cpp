@@ -43,7 +43,15 @@ int MetricsCommand(const Options&) {
   ScreenDc screen;
   wchar_t temp[MAX_PATH + 1] = {};
   GetTempPathW(MAX_PATH + 1, temp);
+  // Whether a top-level window can be made yet: right after a prefix's session began, Wine may
+  // still lack the desktop's display driver, and a program started then gets no window at all.
+  const HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
+  const DWORD windowError = window ? 0 : GetLastError();
+  if (window) DestroyWindow(window);
   Record("metrics")
+      .Add("window", window ? 1 : 0)
+      .Add("windowerror", static_cast<long long>(windowError))
       .Add("cx", GetSystemMetrics(SM_CXSCREEN))
       .Add("cy", GetSystemMetrics(SM_CYSCREEN))
       .Add("bits", GetDeviceCaps(screen.get(), BITSPIXEL))
