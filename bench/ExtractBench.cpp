@@ -10,6 +10,7 @@
 
 #include "core/Extraction.h"
 #include "core/LauncherState.h"
+#include "core/TestSeams.h"
 #include "packwriter/PackageWriter.h"
 
 namespace fs = std::filesystem;
@@ -75,14 +76,14 @@ void ExtractAllFromDisk(benchmark::State& state) {
   for (auto _ : state) {
     fs::remove_all(target);
     fs::create_directories(target);
-    cv::ResetLauncherState();
+    cv::ResetForTests();
     cv::LauncherState& launcher = cv::Launcher();
     launcher.SourceDir = folder + "/medium/";
     launcher.TargetDir = target;
     launcher.Ui = &ui;
     cv::ExtractAll();
   }
-  cv::ResetLauncherState();
+  cv::ResetForTests();
   state.SetBytesProcessed(state.iterations() * 4 * (entryMiB << 20));
   state.counters["peak_rss_MiB"] = static_cast<double>(PeakResidentKiB()) / 1024.0;
   state.counters["pumps_per_MiB"] =

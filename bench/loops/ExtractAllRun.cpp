@@ -9,6 +9,7 @@
 #include "core/Extraction.h"
 #include "core/LauncherState.h"
 #include "core/ProgressUi.h"
+#include "os/TestSeams.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: extract_all MEDIUM_FOLDER TARGET_FOLDER\n");
     return 2;
   }
+  // The plain loop it is compared with writes exact names; so does the twin here.
+  os::MatchNamesExactlyForTests(true);
   NoWindows ui;
   cv::LauncherState& state = cv::Launcher();
   state.SourceDir = std::string(argv[1]) + "/";

@@ -2,27 +2,30 @@
 
 #include <cstdlib>
 
+#include "core/LauncherState.h"
+#include "core/TestSeams.h"
+
 namespace cv {
 
 namespace {
 
 // All state of the allocation point.
-struct TAllocationState {
-  TInflateAllocationCounts Counts;
+struct AllocationState {
+  InflateAllocationCounts Counts;
   // Allocations still to pass before the planned failure; 0 when none is planned.
   std::int64_t FailIn = 0;
-  TInflateAllocationObserver Observer = nullptr;
+  InflateAllocationObserver Observer = nullptr;
 };
 
-TAllocationState& State() noexcept {
-  static TAllocationState state;
+AllocationState& State() noexcept {
+  static AllocationState state;
   return state;
 }
 
 }  // namespace
 
 void* InflateAllocate(std::size_t size) noexcept {
-  TAllocationState& state = State();
+  AllocationState& state = State();
   if (state.FailIn > 0 && --state.FailIn == 0) {
     ++state.Counts.Refusals;
     return nullptr;
@@ -41,26 +44,27 @@ void* InflateAllocate(std::size_t size) noexcept {
 
 void InflateRelease(void* block) noexcept {
   if (block == nullptr) return;
-  TAllocationState& state = State();
+  AllocationState& state = State();
   ++state.Counts.Releases;
   if (state.Observer != nullptr) state.Observer(block, 0);
   std::free(block);
 }
 
-void ResetInflateAllocation() noexcept {
-  State() = TAllocationState{};
-}
-
-void FailInflateAllocation(std::int64_t n) noexcept {
+void FailInflateAllocationForTests(std::int64_t n) noexcept {
   State().FailIn = n > 0 ? n : 0;
 }
 
-void SetInflateAllocationObserver(TInflateAllocationObserver observer) noexcept {
+void ObserveInflateAllocationForTests(InflateAllocationObserver observer) noexcept {
   State().Observer = observer;
 }
 
-TInflateAllocationCounts InflateAllocationCounts() noexcept {
+InflateAllocationCounts InflateAllocationCountsForTests() noexcept {
   return State().Counts;
+}
+
+void ResetForTests() {
+  State() = AllocationState{};
+  Launcher() = LauncherState();
 }
 
 }  // namespace cv

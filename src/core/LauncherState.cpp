@@ -7,8 +7,4 @@ LauncherState& Launcher() {
   return state;
 }
 
-void ResetLauncherState() {
-  Launcher() = LauncherState();
-}
-
 }  // namespace cv

@@ -1,5 +1,6 @@
 // The process-wide state of the launch sequence and of the extraction. The decompressor's
-// callbacks take no context, so what they need lives here, in one place; tests reset it.
+// callbacks take no context, so what they need lives here, in one place; tests reset it with
+// core/TestSeams.h's ResetForTests.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,5 @@ struct LauncherState {
 
 // The one instance, for the whole process.
 LauncherState& Launcher();
-// Back to the start values (tests).
-void ResetLauncherState();
 
 }  // namespace cv

@@ -1,6 +1,5 @@
 #include "core/PackageFormat.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace cv {
@@ -37,9 +36,9 @@ CatalogueReader::CatalogueReader(const std::string& path)
     throw ReadFailure(path + ": too short to hold an entry count (" + std::to_string(size_) +
                       " bytes)");
   }
-  file_.Seek(size_ - 4);
+  blocks_.Seek(file_, size_ - 4);
   std::uint8_t countBytes[4];
-  file_.ReadExact(countBytes, sizeof countBytes);
+  blocks_.ReadExact(file_, countBytes, sizeof countBytes);
   count_ = ReadInt32LE(countBytes);
 }
 
@@ -52,17 +51,12 @@ TPackEntry CatalogueReader::Next() {
     throw ReadFailure("cannot read " + file_.Path() + ": " + std::to_string(left) + " of " +
                       std::to_string(kEntryReadSize) + " bytes before the end of the file");
   }
-  if (start < blockStart_ ||
-      start + static_cast<std::int64_t>(kEntryReadSize) > blockStart_ + blockLength_) {
-    // A block of whole records, so a catalogue of any size costs the same small buffer and one
-    // read per few hundred entries.
-    const std::int64_t length = std::min<std::int64_t>(kCatalogueBlockSize, size_ - start);
-    file_.Seek(start);
-    file_.ReadExact(block_.data(), static_cast<std::size_t>(length));
-    blockStart_ = start;
-    blockLength_ = length;
-  }
-  return ParseEntry(block_.data() + (start - blockStart_), index_++);
+  // Through blocks of whole records, so a catalogue of any size costs the same small buffer and
+  // one read per few hundred entries.
+  std::uint8_t record[kEntryReadSize];
+  blocks_.Seek(file_, start);
+  blocks_.ReadExact(file_, record, sizeof record);
+  return ParseEntry(record, index_++);
 }
 
 std::string ParseTitle(const std::uint8_t* field) {

@@ -26,8 +26,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "os/BlockReader.h"
 #include "os/os.h"
 
 namespace cv {
@@ -79,9 +79,7 @@ class CatalogueReader {
   std::int64_t size_ = 0;
   std::int32_t count_ = 0;
   std::int32_t index_ = 0;
-  std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(kCatalogueBlockSize);
-  std::int64_t blockStart_ = 0;   // file offset of block_[0]
-  std::int64_t blockLength_ = 0;  // bytes of the file that block_ holds
+  os::BlockReader blocks_{kCatalogueBlockSize};
 };
 
 // Parses one 89-byte record; index names it in failures.

@@ -6,9 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
+#include "os/BlockReader.h"
 #include "os/os.h"
 
 namespace cv {
@@ -20,7 +20,9 @@ class ReadAhead {
   ReadAhead() = default;
   explicit ReadAhead(os::File file) : file_(std::move(file)) {}
 
-  void ReadExact(std::uint8_t* buffer, std::size_t count);
+  void ReadExact(std::uint8_t* buffer, std::size_t count) {
+    blocks_.ReadExact(file_, buffer, count);
+  }
   std::int64_t Size() { return file_.Size(); }
   const std::string& Path() const { return file_.Path(); }
   // Closes and reports a failed close; the destructor closes silently.
@@ -28,9 +30,7 @@ class ReadAhead {
 
  private:
   os::File file_;
-  std::unique_ptr<std::uint8_t[]> block_;  // made at the first read
-  std::size_t at_ = 0;                     // the next byte to hand out
-  std::size_t end_ = 0;                    // the end of what the block holds
+  os::BlockReader blocks_{kReadAheadSize};
 };
 
 }  // namespace cv

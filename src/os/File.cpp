@@ -1,5 +1,5 @@
-// What the file layer does the same way on every system: the folder hold's ownership, and for both
-// file classes (the launcher's and cvpack's) the read and write loops and the tests' write limit.
+// What the file layer does the same way on every system: the folder hold's ownership, for the file
+// classes of both faces the read and write loops, and the fault switches of TestSeams.h.
 #include "os/os.h"
 
 namespace os {
@@ -7,6 +7,8 @@ namespace os {
 namespace {
 
 std::int64_t WriteAllowance = -1;
+int RenamesBeforeTheFailure = -1;
+bool ExactNames = false;
 
 }  // namespace
 
@@ -31,6 +33,29 @@ void LimitWritesForTests(std::int64_t bytes) {
   WriteAllowance = bytes;
 }
 
+void FailOneRenameForTests(int count) {
+  RenamesBeforeTheFailure = count;
+}
+
+void MatchNamesExactlyForTests(bool exactly) {
+  ExactNames = exactly;
+}
+
+void ResetForTests() {
+  LimitWritesForTests(-1);
+  FailOneRenameForTests(-1);
+  MatchNamesExactlyForTests(false);
+}
+
+bool NamesMatchExactly() {
+  return ExactNames;
+}
+
+bool RenameAllowed() {
+  if (RenamesBeforeTheFailure < 0) return true;
+  return RenamesBeforeTheFailure-- != 0;
+}
+
 std::size_t WritableBytes(std::size_t count) {
   if (WriteAllowance < 0) return count;
   const std::size_t allowed = static_cast<std::uint64_t>(WriteAllowance) < count
@@ -51,6 +76,11 @@ std::size_t ReadSome(std::intptr_t handle, const std::string& path, void* buffer
     done += n;
   }
   return done;
+}
+
+void RaiseShortRead(const std::string& path, std::size_t done, std::size_t count) {
+  throw cv::ReadFailure("cannot read " + path + ": " + std::to_string(done) + " of " +
+                        std::to_string(count) + " bytes before the end of the file");
 }
 
 void WriteExact(std::intptr_t handle, const std::string& path, const void* buffer,

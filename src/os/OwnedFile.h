@@ -1,4 +1,4 @@
-// What both file classes of the tree (os::File of the launcher, cvpack's host::File) do alike
+// What the file classes of both faces (os::File of the launcher, os::utf8::File of cvpack) do alike
 // with the handle they own: move it, close it once, read, write, seek and measure. What differs
 // is how a path becomes a handle (system code page or UTF-8), which is left to each class.
 #pragma once
@@ -9,15 +9,9 @@
 #include <utility>
 
 #include "base/Failure.h"
+#include "os/TestSeams.h"
 
 namespace os {
-
-// Tests only: the next bytes bytes written through any file of either class succeed and every
-// byte after them fails as on a full disk, the way a small disk would. A negative value lifts
-// the limit.
-void LimitWritesForTests(std::int64_t bytes);
-// How many of count bytes the limit above lets through; the twins write those, then fail.
-std::size_t WritableBytes(std::size_t count);
 
 // The system's reads and writes on an open handle, one for both file classes; path names the file
 // in failures (cv::ReadFailure for reads, cv::Failure otherwise).
@@ -25,7 +19,7 @@ namespace io {
 // Up to count bytes; fewer only at the end of the file.
 std::size_t ReadSome(std::intptr_t handle, const std::string& path, void* buffer,
                      std::size_t count);
-// All count bytes, within the write limit above.
+// All count bytes, within the write limit of the tests (TestSeams.h).
 void WriteExact(std::intptr_t handle, const std::string& path, const void* buffer,
                 std::size_t count);
 // What the two above are made of, one system call each, in the twins: up to count bytes, 0 only
@@ -35,6 +29,8 @@ std::size_t ReadOnce(std::intptr_t handle, const std::string& path, void* buffer
 std::size_t WriteOnce(std::intptr_t handle, const std::string& path, const void* buffer,
                       std::size_t count);
 [[noreturn]] void RaiseDiskFull(const std::string& path);
+// cv::ReadFailure for a read of count bytes that found only done before the end of the file.
+[[noreturn]] void RaiseShortRead(const std::string& path, std::size_t done, std::size_t count);
 // Closes handle, raising when the system reports a failed close.
 void Close(std::intptr_t handle, const std::string& path);
 void CloseSilently(std::intptr_t handle) noexcept;
@@ -57,10 +53,7 @@ class OwnedFile {
   // Exactly count bytes, or raises cv::ReadFailure.
   void ReadExact(void* buffer, std::size_t count) {
     const std::size_t done = ReadSome(buffer, count);
-    if (done != count) {
-      throw cv::ReadFailure("cannot read " + path_ + ": " + std::to_string(done) + " of " +
-                            std::to_string(count) + " bytes before the end of the file");
-    }
+    if (done != count) io::RaiseShortRead(path_, done, count);
   }
 
   void WriteExact(const void* buffer, std::size_t count) {

@@ -1,6 +1,6 @@
 // Owners of the POSIX twins' system objects, so that a listing that raises part way (a name that
-// does not fit in memory, a visitor that throws) leaks nothing. Used by the launcher's POSIX twin
-// and by cvpack's.
+// does not fit in memory, a visitor that throws) leaks nothing. Used by the POSIX twins of both
+// faces.
 #pragma once
 
 #include <dirent.h>

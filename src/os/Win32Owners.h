@@ -1,6 +1,6 @@
 // Owners of the Win32 twins' kernel objects, so that a path that raises (a failure described, a
-// name converted, a visitor that throws) closes what it opened. Used by the launcher's Win32
-// twin and by cvpack's.
+// name converted, a visitor that throws) closes what it opened. Used by the Win32 twins of both
+// faces.
 #pragma once
 
 #include <windows.h>

@@ -1,5 +1,5 @@
 // The system's own words for an error code, as the Win32 twins put them into their failures: the
-// launcher's in the ANSI code page, cvpack's in UTF-8.
+// ANSI face's in the ANSI code page, the UTF-8 face's in UTF-8.
 #pragma once
 
 #include <windows.h>

@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "base/SplitCommandLine.h"
-#include "os/PosixNames.h"
+#include "os/PosixOpen.h"
 #include "os/PosixOwners.h"
+#include "os/TestSeams.h"
 #include "os/os.h"
 
 namespace os {
@@ -27,6 +28,31 @@ namespace {
 
 bool IsLeadByte(unsigned char byte) {
   return byte >= 0x81 && byte <= 0xFE;
+}
+
+// The ASCII letters that are characters of their own, upper-cased; the second byte of a
+// two-byte character stays: 乤 (81 61) and 丄 (81 41) are two names, not one.
+std::string UpperLetters(std::string text) {
+  for (std::size_t at = 0; at < text.size(); at += CharacterSize(text, at)) {
+    if (text[at] >= 'a' && text[at] <= 'z') text[at] = static_cast<char>(text[at] - 'a' + 'A');
+  }
+  return text;
+}
+
+// The name in folder (a native path) that name stands for: itself when the folder holds it, else
+// the first one that differs from it only in the case of its letters, else "". A plain scan:
+// this twin serves tests, whose folders hold a few hundred names at most.
+std::string NameInFolder(const std::string& folder, const std::string& name) {
+  struct stat info;
+  if (::lstat((folder + "/" + name).c_str(), &info) == 0) return name;
+  const posix::DirectoryStream dir = posix::OpenDirectory(folder);
+  if (!dir) return {};
+  const std::string wanted = UpperLetters(name);
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::size_t length = std::char_traits<char>::length(entry->d_name);
+    if (length == wanted.size() && UpperLetters(entry->d_name) == wanted) return entry->d_name;
+  }
+  return {};
 }
 
 // Windows matches file names without regard to case; so does this twin, for the last name of
@@ -47,7 +73,7 @@ std::string ToNative(std::string path) {
   const std::size_t kept = name.find_last_not_of(". ");
   const bool dropped = kept != std::string::npos && kept + 1 < name.size() && trimmed == path;
   if (dropped) name.erase(kept + 1);
-  const std::string match = posix::NameInFolder(parent, name);
+  const std::string match = NamesMatchExactly() ? std::string() : NameInFolder(parent, name);
   if (!dropped && (match.empty() || match == name)) return path;
   return (slash == std::string::npos ? "" : parent) + (match.empty() ? name : match);
 }
@@ -68,44 +94,19 @@ std::string Reason(int error) {
 }
 
 bool IsReadOnly(const struct stat& info) {
-  return (info.st_mode & S_IWUSR) == 0;
+  return posix::IsReadOnly(info.st_mode);
 }
 
 }  // namespace
 
 File File::OpenRead(const std::string& path) {
-  const int fd = ::open(ToNative(path).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = posix::OpenForReading(ToNative(path));
   if (fd < 0) Raise("cannot open", path, errno);
-  struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    Raise("cannot open", path, EISDIR);
-  }
   return File(fd, path);
 }
 
 File File::Create(const std::string& path) {
-  const std::string native = ToNative(path);
-  int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0 && errno == EEXIST) {
-    // Opened without truncating, looked at, and emptied only when it is a plain file that may be
-    // written: root opens a file without its write bit, Windows does not.
-    fd = ::open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) Raise("cannot create", path, errno == ELOOP ? EPERM : errno);
-    struct stat info;
-    int refusal = 0;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
-      refusal = EPERM;
-    } else if (IsReadOnly(info)) {
-      refusal = EACCES;
-    } else if (::ftruncate(fd, 0) != 0) {
-      refusal = errno;
-    }
-    if (refusal != 0) {
-      ::close(fd);
-      Raise("cannot create", path, refusal);
-    }
-  }
+  const int fd = posix::CreateReplacingPlainFile(ToNative(path));
   if (fd < 0) Raise("cannot create", path, errno);
   return File(fd, path);
 }

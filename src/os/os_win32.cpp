@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "os/Win32ChildProcess.h"
+#include "os/Win32OpenFile.h"
 #include "os/Win32Owners.h"
 #include "os/Win32Reason.h"
 #include "os/Win32Restart.h"
@@ -34,50 +35,17 @@ DWORD Attributes(const std::string& path) {
   return GetFileAttributesA(path.c_str());
 }
 
-// Windows hands out two values that mean "no handle".
-bool IsValid(HANDLE h) {
-  return h != INVALID_HANDLE_VALUE && h != nullptr;
-}
-
 }  // namespace
 
 File File::OpenRead(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (!IsValid(h)) Raise("cannot open", path);
+  const HANDLE h = win32::OpenForReading(path.c_str());
+  if (h == INVALID_HANDLE_VALUE) Raise("cannot open", path);
   return File(reinterpret_cast<std::intptr_t>(h), path);
 }
 
 File File::Create(const std::string& path) {
-  // In a fresh folder nothing is in the way, and the call that makes the new file is the only
-  // one. Only when a file of that name exists is its attribute read: Windows refuses to replace
-  // a read-only file, and Wine run by root would replace it all the same.
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (!IsValid(h) && GetLastError() == ERROR_FILE_EXISTS) {
-    const DWORD existing = Attributes(path);
-    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      Raise("cannot create", path);
-    }
-    // Opened as it is, not followed if it is a link, looked at, and emptied only when it is a
-    // plain file: CREATE_ALWAYS would have emptied whatever a link or a second name led to.
-    h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (!IsValid(h)) Raise("cannot create", path);
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool plain =
-        GetFileInformationByHandle(h, &info) &&
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
-        info.nNumberOfLinks == 1;
-    if (!plain || !SetEndOfFile(h)) {
-      const DWORD error = plain ? GetLastError() : ERROR_ACCESS_DENIED;
-      CloseHandle(h);
-      SetLastError(error);
-      Raise("cannot create", path);
-    }
-  }
-  if (!IsValid(h)) Raise("cannot create", path);
+  const HANDLE h = win32::CreateReplacingPlainFile(path.c_str());
+  if (h == INVALID_HANDLE_VALUE) Raise("cannot create", path);
   return File(reinterpret_cast<std::intptr_t>(h), path);
 }
 

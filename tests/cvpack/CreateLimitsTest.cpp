@@ -5,9 +5,10 @@
 
 #include <random>
 
-#include "Commands.h"
-#include "Host.h"
 #include "Scratch.h"
+#include "cvpack/Commands.h"
+#include "os/TestSeams.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 namespace {
@@ -24,6 +25,8 @@ std::string Noise(std::size_t size, unsigned seed) {
 
 class CreateLimits : public ::testing::Test {
  protected:
+  // A test that fails part way leaves no switch on for the next.
+  void TearDown() override { os::ResetForTests(); }
   void SetUp() override {
     source_ = scratch_.Folder("source");
     medium_ = scratch_.Folder("medium");
@@ -120,15 +123,15 @@ TEST_F(CreateLimits, ARenameThatFailsAtAnyPointLeavesTheEarlierPackageWhole) {
   // Three files are moved aside and three moved in: a failure after each number of renames; the
   // seventh rename would be the first one after a success.
   for (int renames = 0; renames < 6; ++renames) {
-    host::FailOneRenameForTests(renames);
+    os::FailOneRenameForTests(renames);
     const std::string what = FailureOf(Options(2));
-    host::FailOneRenameForTests(-1);
+    os::FailOneRenameForTests(-1);
     EXPECT_NE(what.find("cannot rename"), std::string::npos) << renames << ": " << what;
     ExpectEarlierPackageUntouched();
   }
-  host::FailOneRenameForTests(6);
+  os::FailOneRenameForTests(6);
   EXPECT_EQ(Create(Options(2)), 0);
-  host::FailOneRenameForTests(-1);
+  os::FailOneRenameForTests(-1);
   EXPECT_EQ(test::Listing(medium_), "_SETUP.LIB _SETUP.LST _SETUP.z");
   EXPECT_NE(ReadFile(scratch_.Path("medium/_SETUP.z")), "earlier _SETUP.z");
 }

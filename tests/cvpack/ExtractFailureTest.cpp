@@ -5,9 +5,10 @@
 
 #include <filesystem>
 
-#include "Commands.h"
-#include "Host.h"
 #include "Scratch.h"
+#include "cvpack/Commands.h"
+#include "os/TestSeams.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 namespace {
@@ -16,7 +17,13 @@ using test::Listing;
 using test::ReadFile;
 using test::WriteFile;
 
-TEST(ExtractFailure, AFullDiskLeavesTheEarlierEntriesAndNoPartOfTheFailedOne) {
+class ExtractFailure : public ::testing::Test {
+ protected:
+  // An extraction that raises leaves no write limit on for the next test.
+  void TearDown() override { os::ResetForTests(); }
+};
+
+TEST_F(ExtractFailure, AFullDiskLeavesTheEarlierEntriesAndNoPartOfTheFailedOne) {
   test::Scratch scratch;
   const std::string source = scratch.Folder("source");
   const std::string medium = scratch.Folder("medium");

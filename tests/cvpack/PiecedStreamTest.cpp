@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 
-#include "BlockDeflate.h"
-#include "Commands.h"
 #include "Scratch.h"
+#include "cvpack/BlockDeflate.h"
+#include "cvpack/Commands.h"
 
 namespace cvpack {
 namespace {

@@ -12,6 +12,7 @@
 
 #include "core/InflateAllocation.h"
 #include "core/InflateStream.h"
+#include "core/TestSeams.h"
 
 namespace {
 
@@ -93,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Feed.Input = data + 1;
   Feed.Size = size - 1;
   Feed.Chunk = kChunks[data[0] & 7];
-  cv::ResetInflateAllocation();
+  cv::ResetForTests();
   // 1 to 4: the input buffer, the output buffer, zlib's state, its window.
   const int failing = (data[0] >> 3) & 15;
-  if (failing <= 4) cv::FailInflateAllocation(failing);
+  if (failing <= 4) cv::FailInflateAllocationForTests(failing);
 
   const std::uint32_t kUntouched = 0xDEADBEEF;
   std::uint32_t checksum = kUntouched;
@@ -107,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
-  const cv::TInflateAllocationCounts counts = cv::InflateAllocationCounts();
+  const cv::InflateAllocationCounts counts = cv::InflateAllocationCountsForTests();
   Require(counts.Allocations == counts.Releases, "every allocation is released");
   Require(outOfMemory == (counts.Refusals > 0), "out of memory is raised exactly when it happens");
   // Deflate cannot expand a byte into more than 258 * 8 bytes of output.

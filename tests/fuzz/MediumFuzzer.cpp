@@ -20,12 +20,13 @@
 #include <map>
 #include <string>
 
-#include "Commands.h"
-#include "Host.h"
 #include "base/Failure.h"
 #include "core/Extraction.h"
 #include "core/LauncherState.h"
 #include "core/PackageFormat.h"
+#include "core/TestSeams.h"
+#include "cvpack/Commands.h"
+#include "os/os_utf8.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ std::map<std::string, std::string> Files(const std::string& folder) {
 }
 
 bool LauncherUnpacks(const std::string& medium, const std::string& target) {
-  cv::ResetLauncherState();
+  cv::ResetForTests();
   QuietUi ui;
   cv::LauncherState& state = cv::Launcher();
   state.Ui = &ui;
@@ -198,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::map<std::string, std::string> fromCvpack;
   for (const auto& [name, bytes] : Files(cvpackTarget)) {
     std::string encoded;
-    Require(cvpack::host::Encode(name, cvpack::kDefaultCodePage, encoded),
+    Require(os::utf8::Encode(name, cvpack::kDefaultCodePage, encoded),
             "extract writes names the code page spells");
     fromCvpack[encoded] = bytes;
   }

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "core/LauncherState.h"
+#include "core/TestSeams.h"
 #include "core/Texts.h"
 #include "os/os.h"
 #include "support/RecordingUi.h"
@@ -36,7 +37,7 @@ std::string Noise(std::size_t size, unsigned seed) {
 class ExtractionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetLauncherState();
+    ResetForTests();
     medium_ = scratch_.Join("medium");
     target_ = scratch_.Join("target");
     fs::create_directory(medium_);
@@ -46,7 +47,7 @@ class ExtractionTest : public ::testing::Test {
     state.TargetDir = target_;
     state.Ui = &ui_;
   }
-  void TearDown() override { ResetLauncherState(); }
+  void TearDown() override { ResetForTests(); }
 
   // Runs the extraction; returns the failure's description, or "" when it succeeded.
   std::string Extract(const TestPackage& package) {

@@ -15,6 +15,7 @@
 
 #include "core/InflateAllocation.h"
 #include "core/InflateStream.h"
+#include "core/TestSeams.h"
 
 namespace {
 
@@ -176,14 +177,14 @@ struct TRun {
 class InflateStreamTest : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
-  void TearDown() override { cv::ResetInflateAllocation(); }
+  void TearDown() override { cv::ResetForTests(); }
 
   static void Reset() {
     Source = TSource{};
     Sink = TSink{};
     Heap.clear();
-    cv::ResetInflateAllocation();
-    cv::SetInflateAllocationObserver(Observe);
+    cv::ResetForTests();
+    cv::ObserveInflateAllocationForTests(Observe);
   }
 
   static TRun Run(const Bytes& input, std::vector<std::int32_t> plan = {}) {
@@ -204,7 +205,7 @@ class InflateStreamTest : public ::testing::Test {
       EXPECT_GE(count, 0);
       EXPECT_LE(count, cv::kInflateBlockSize);
     }
-    const cv::TInflateAllocationCounts counts = cv::InflateAllocationCounts();
+    const cv::InflateAllocationCounts counts = cv::InflateAllocationCountsForTests();
     EXPECT_EQ(counts.Allocations, counts.Releases) << "every allocation is released";
 
     // The input buffer is taken first, the output buffer second, and they go last, the output
@@ -239,7 +240,7 @@ TEST_F(InflateStreamTest, FirstReadOfNothingSucceedsWithChecksumOne) {
   EXPECT_EQ(Source.Calls, 1);
   EXPECT_TRUE(Sink.Counts.empty());
   // Two buffers and zlib's state; zlib takes its window only in the first inflate step.
-  EXPECT_EQ(cv::InflateAllocationCounts().Allocations, 3);
+  EXPECT_EQ(cv::InflateAllocationCountsForTests().Allocations, 3);
   ASSERT_EQ(Heap.size(), 6u);
   EXPECT_EQ(Heap[1].second, 16384u);
   ExpectContractKept();
@@ -410,7 +411,7 @@ TEST_F(InflateStreamTest, AFailureOfACallbackPassesOutUnchangedAfterTheCleanUp) 
       EXPECT_EQ(static_cast<int>(Sink.Counts.size()), c.WriteThrowsAt);
     }
     // zlib's state and window are released only by inflateEnd.
-    const cv::TInflateAllocationCounts counts = cv::InflateAllocationCounts();
+    const cv::InflateAllocationCounts counts = cv::InflateAllocationCountsForTests();
     EXPECT_EQ(counts.Allocations, c.ReadThrowsAt == 1 ? 3 : 4);
     ExpectContractKept();
   }
@@ -419,18 +420,18 @@ TEST_F(InflateStreamTest, AFailureOfACallbackPassesOutUnchangedAfterTheCleanUp) 
 TEST_F(InflateStreamTest, EachAllocationThatFailsRaisesOutOfMemoryWithoutALeak) {
   const Bytes stream = Deflate(MakeData(TKind::Mixed, 3 * 16384));
   ASSERT_TRUE(Run(stream).Result);
-  const std::int64_t allocations = cv::InflateAllocationCounts().Allocations;
+  const std::int64_t allocations = cv::InflateAllocationCountsForTests().Allocations;
   // The two buffers, zlib's state and its window.
   ASSERT_EQ(allocations, 4);
   for (std::int64_t n = 1; n <= allocations; ++n) {
     SCOPED_TRACE("allocation " + std::to_string(n));
     Reset();
-    cv::FailInflateAllocation(n);
+    cv::FailInflateAllocationForTests(n);
     std::uint32_t checksum = kUntouched;
     Source.Input = stream;
     EXPECT_THROW(cv::InflateStream(Read, Write, checksum), std::bad_alloc);
     EXPECT_EQ(checksum, kUntouched);
-    const cv::TInflateAllocationCounts counts = cv::InflateAllocationCounts();
+    const cv::InflateAllocationCounts counts = cv::InflateAllocationCountsForTests();
     EXPECT_EQ(counts.Refusals, 1);
     EXPECT_EQ(counts.Allocations, n - 1) << "nothing is taken after the refusal";
     // The buffers and the state come before any reading; the window fails inside the first step,

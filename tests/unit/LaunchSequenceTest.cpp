@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/LauncherState.h"
+#include "core/TestSeams.h"
 #include "core/Texts.h"
 #include "support/RecordingUi.h"
 #include "support/TestFiles.h"
@@ -28,7 +29,7 @@ const std::string kHandOverBox = std::string(texts::kErrorBoxWithContext) + text
 class LaunchSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetLauncherState();
+    ResetForTests();
     medium_ = scratch_.Join("medium");
     temp_ = scratch_.Join("temp");
     fs::create_directory(medium_);
@@ -39,7 +40,7 @@ class LaunchSequenceTest : public ::testing::Test {
     package_.title = "Demo \xB0\xB2\xD7\xB0";
     package_.entries = {{"Setup.exe", "MZ inner program"}, {"data.bin", std::string(70000, 'd')}};
   }
-  void TearDown() override { ResetLauncherState(); }
+  void TearDown() override { ResetForTests(); }
 
   void Run(const std::vector<std::string>& arguments = {}) { Launch(ui_, services_, arguments); }
   std::string SourceDir() const { return scratch_.Text() + "medium\\"; }

@@ -1,4 +1,4 @@
-#include "BlockDeflate.h"
+#include "cvpack/BlockDeflate.h"
 
 #include <zlib.h>
 
@@ -46,7 +46,7 @@ PieceResult DeflatePiece(const std::string& path, std::int64_t plainSize, std::i
   // The last piece takes whatever the file holds from its start on, up to the entry's limit.
   const std::int64_t wanted = last ? maxPlainSize - start : kPieceSize;
 
-  host::File in = host::File::OpenRead(path);
+  os::utf8::File in = os::utf8::File::OpenRead(path);
   cv::Deflater deflater(level, -MAX_WBITS);
   std::vector<std::uint8_t> buffer(std::max<std::size_t>(kChunk, kDictionarySize));
   if (start > 0) {

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "Host.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 

@@ -1,17 +1,14 @@
-// The command line of cvpack: the commands, their options, their help, and the exit status.
+// The command line of cvpack: one table of the commands, each row its name, help, option rules,
+// number of folders and what runs it; one parser for all of them; and the exit status.
 #include <map>
 #include <new>
 #include <stdexcept>
 
-#include "Commands.h"
-#include "Host.h"
+#include "cvpack/Commands.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 namespace {
-
-constexpr int kUsageStatus = 2;
-// What is neither the package nor the command line gets the usage error's status.
-constexpr int kTroubleStatus = 2;
 
 const char kToolHelp[] =
     "usage: cvpack COMMAND [ARGUMENTS]\n"
@@ -31,8 +28,8 @@ const char kToolHelp[] =
     "  --version    the version of cvpack\n"
     "\n"
     "'cvpack COMMAND --help' describes a command and its options.\n"
-    "Exit status: 0 done, 1 a bad package or a failed check, 2 a usage error or an unexpected\n"
-    "failure.\n";
+    "Exit status: 0 done, 1 a bad package, a failed check or a file that cannot be read or\n"
+    "written, 2 a usage error or an unexpected failure.\n";
 
 const char kCreateHelp[] =
     "usage: cvpack create SOURCE_FOLDER -o MEDIUM_FOLDER --title TEXT [options]\n"
@@ -101,6 +98,7 @@ struct OptionRule {
 };
 
 struct Parsed {
+  std::string Command;
   std::vector<std::string> Positional;
   std::map<std::string, std::string> Values;  // by long name; flags hold ""
   bool Help = false;
@@ -110,12 +108,41 @@ struct Parsed {
     const auto it = Values.find(name);
     return it == Values.end() ? std::string() : it->second;
   }
+  // The option's value as a whole number from low to high; fallback when it is not given.
+  int Number(const std::string& option, int fallback, long low, long high) const;
+  int CodePage() const { return Number("--codepage", kDefaultCodePage, 1, 65535); }
 };
 
-Parsed Parse(const std::string& command, const std::vector<std::string>& arguments,
-             std::vector<OptionRule> rules, std::size_t positionals) {
+int Parsed::Number(const std::string& option, int fallback, long low, long high) const {
+  if (!Has(option)) return fallback;
+  const std::string text = Get(option);
+  std::size_t used = 0;
+  long value = 0;
+  try {
+    value = std::stol(text, &used, 10);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (text.empty() || used != text.size() || value < low || value > high) {
+    throw UsageError(Command, option + " wants a whole number from " + std::to_string(low) +
+                                  " to " + std::to_string(high) + ", not \"" + text + "\"");
+  }
+  return static_cast<int>(value);
+}
+
+struct CommandRow {
+  const char* Name;
+  const char* Help;
+  std::vector<OptionRule> Options;  // --help is every command's
+  std::size_t Folders;              // positional arguments
+  int (*Run)(const Parsed& parsed);
+};
+
+Parsed Parse(const CommandRow& row, const std::vector<std::string>& arguments) {
+  std::vector<OptionRule> rules = row.Options;
   rules.push_back({"--help", "-h", false});
   Parsed parsed;
+  parsed.Command = row.Name;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string argument = arguments[i];
@@ -141,45 +168,73 @@ Parsed Parse(const std::string& command, const std::vector<std::string>& argumen
         rule = &candidate;
       }
     }
-    if (rule == nullptr) throw UsageError(command, "unknown option " + argument);
+    if (rule == nullptr) throw UsageError(row.Name, "unknown option " + argument);
     if (rule->Long == "--help") {
       parsed.Help = true;
       continue;
     }
     if (rule->TakesValue && !hasValue) {
-      if (i + 1 >= arguments.size()) throw UsageError(command, argument + " needs a value");
+      if (i + 1 >= arguments.size()) throw UsageError(row.Name, argument + " needs a value");
       value = arguments[++i];
     } else if (!rule->TakesValue && hasValue) {
-      throw UsageError(command, rule->Long + " takes no value");
+      throw UsageError(row.Name, rule->Long + " takes no value");
     }
     if (!parsed.Values.emplace(rule->Long, value).second) {
-      throw UsageError(command, rule->Long + " is given twice");
+      throw UsageError(row.Name, rule->Long + " is given twice");
     }
   }
-  if (!parsed.Help && parsed.Positional.size() != positionals) {
-    throw UsageError(command, "expected " + std::to_string(positionals) + " folder" +
-                                  (positionals == 1 ? "" : "s") + ", got " +
-                                  std::to_string(parsed.Positional.size()));
+  if (!parsed.Help && parsed.Positional.size() != row.Folders) {
+    throw UsageError(row.Name, "expected " + std::to_string(row.Folders) + " folder" +
+                                   (row.Folders == 1 ? "" : "s") + ", got " +
+                                   std::to_string(parsed.Positional.size()));
   }
   return parsed;
 }
 
-int ParseNumber(const std::string& command, const Parsed& parsed, const std::string& option,
-                int fallback, long low, long high) {
-  if (!parsed.Has(option)) return fallback;
-  const std::string text = parsed.Get(option);
-  std::size_t used = 0;
-  long value = 0;
-  try {
-    value = std::stol(text, &used, 10);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (text.empty() || used != text.size() || value < low || value > high) {
-    throw UsageError(command, option + " wants a whole number from " + std::to_string(low) +
-                                  " to " + std::to_string(high) + ", not \"" + text + "\"");
-  }
-  return static_cast<int>(value);
+int RunCreate(const Parsed& parsed) {
+  if (!parsed.Has("--output")) throw UsageError(parsed.Command, "-o MEDIUM_FOLDER is missing");
+  if (!parsed.Has("--title")) throw UsageError(parsed.Command, "--title TEXT is missing");
+  CreateOptions options;
+  options.Source = parsed.Positional[0];
+  options.Medium = parsed.Get("--output");
+  options.Title = parsed.Get("--title");
+  options.BlockFile = parsed.Get("--block-file");
+  options.Level = parsed.Number("--level", cv::kDefaultLevel, 0, 9);
+  options.Jobs = static_cast<unsigned>(parsed.Number("--jobs", 0, 1, 1024));
+  options.CodePage = parsed.CodePage();
+  options.Force = parsed.Has("--force");
+  options.Quiet = parsed.Has("--quiet");
+  return Create(options);
+}
+
+// The medium folder first, and its code page.
+void ReadMediumOptions(const Parsed& parsed, MediumOptions& options) {
+  options.Medium = parsed.Positional[0];
+  options.CodePage = parsed.CodePage();
+}
+
+int RunList(const Parsed& parsed) {
+  ListOptions options;
+  ReadMediumOptions(parsed, options);
+  options.Json = parsed.Has("--json");
+  return List(options);
+}
+
+int RunVerify(const Parsed& parsed) {
+  VerifyOptions options;
+  ReadMediumOptions(parsed, options);
+  options.Json = parsed.Has("--json");
+  options.Quiet = parsed.Has("--quiet");
+  return Verify(options);
+}
+
+int RunExtract(const Parsed& parsed) {
+  ExtractOptions options;
+  ReadMediumOptions(parsed, options);
+  options.Target = parsed.Positional[1];
+  options.Force = parsed.Has("--force");
+  options.Quiet = parsed.Has("--quiet");
+  return Extract(options);
 }
 
 const OptionRule kCodePage{"--codepage", "", true};
@@ -187,74 +242,33 @@ const OptionRule kQuiet{"--quiet", "-q", false};
 const OptionRule kForce{"--force", "-f", false};
 const OptionRule kJson{"--json", "", false};
 
+const CommandRow kCommands[] = {
+    {"create",
+     kCreateHelp,
+     {{"--output", "-o", true},
+      {"--title", "", true},
+      {"--level", "", true},
+      {"--jobs", "", true},
+      {"--block-file", "", true},
+      kForce,
+      kCodePage,
+      kQuiet},
+     1,
+     RunCreate},
+    {"list", kListHelp, {kJson, kCodePage}, 1, RunList},
+    {"verify", kVerifyHelp, {kJson, kCodePage, kQuiet}, 1, RunVerify},
+    {"extract", kExtractHelp, {kForce, kCodePage, kQuiet}, 2, RunExtract},
+};
+
 int RunCommand(const std::string& command, const std::vector<std::string>& arguments) {
-  if (command == "create") {
-    const Parsed parsed = Parse(command, arguments,
-                                {{"--output", "-o", true},
-                                 {"--title", "", true},
-                                 {"--level", "", true},
-                                 {"--jobs", "", true},
-                                 {"--block-file", "", true},
-                                 kForce,
-                                 kCodePage,
-                                 kQuiet},
-                                1);
+  for (const CommandRow& row : kCommands) {
+    if (command != row.Name) continue;
+    const Parsed parsed = Parse(row, arguments);
     if (parsed.Help) {
-      host::WriteOut(kCreateHelp);
-      return 0;
+      os::utf8::WriteOut(row.Help);
+      return kDoneStatus;
     }
-    if (!parsed.Has("--output")) throw UsageError(command, "-o MEDIUM_FOLDER is missing");
-    if (!parsed.Has("--title")) throw UsageError(command, "--title TEXT is missing");
-    CreateOptions options;
-    options.Source = parsed.Positional[0];
-    options.Medium = parsed.Get("--output");
-    options.Title = parsed.Get("--title");
-    options.BlockFile = parsed.Get("--block-file");
-    options.Level = ParseNumber(command, parsed, "--level", cv::kDefaultLevel, 0, 9);
-    options.Jobs = static_cast<unsigned>(ParseNumber(command, parsed, "--jobs", 0, 1, 1024));
-    options.CodePage = ParseNumber(command, parsed, "--codepage", kDefaultCodePage, 1, 65535);
-    options.Force = parsed.Has("--force");
-    options.Quiet = parsed.Has("--quiet");
-    return Create(options);
-  }
-  if (command == "list") {
-    const Parsed parsed = Parse(command, arguments, {kJson, kCodePage}, 1);
-    if (parsed.Help) {
-      host::WriteOut(kListHelp);
-      return 0;
-    }
-    ListOptions options;
-    options.Medium = parsed.Positional[0];
-    options.Json = parsed.Has("--json");
-    options.CodePage = ParseNumber(command, parsed, "--codepage", kDefaultCodePage, 1, 65535);
-    return List(options);
-  }
-  if (command == "verify") {
-    const Parsed parsed = Parse(command, arguments, {kJson, kCodePage, kQuiet}, 1);
-    if (parsed.Help) {
-      host::WriteOut(kVerifyHelp);
-      return 0;
-    }
-    VerifyOptions options;
-    options.Medium = parsed.Positional[0];
-    options.CodePage = ParseNumber(command, parsed, "--codepage", kDefaultCodePage, 1, 65535);
-    options.Json = parsed.Has("--json");
-    options.Quiet = parsed.Has("--quiet");
-    return Verify(options);
-  }
-  if (command == "extract") {
-    const Parsed parsed = Parse(command, arguments, {kForce, kCodePage, kQuiet}, 2);
-    if (parsed.Help) {
-      host::WriteOut(kExtractHelp);
-      return 0;
-    }
-    ExtractOptions options;
-    options.Medium = parsed.Positional[0];
-    options.Target = parsed.Positional[1];
-    options.CodePage = ParseNumber(command, parsed, "--codepage", kDefaultCodePage, 1, 65535);
-    options.Force = parsed.Has("--force");
-    options.Quiet = parsed.Has("--quiet");
-    return Extract(options);
+    return row.Run(parsed);
   }
   throw UsageError("", "unknown command \"" + command + "\"");
 }
@@ -262,22 +276,22 @@ int RunCommand(const std::string& command, const std::vector<std::string>& argum
 }  // namespace
 
 void Complain(const std::string& message) {
-  host::WriteErr("cvpack: " + message + "\n");
+  os::utf8::WriteErr("cvpack: " + message + "\n");
 }
 
 int RunCvpack(const std::vector<std::string>& arguments) {
   if (arguments.empty()) {
-    host::WriteErr(kToolHelp);
-    return kUsageStatus;
+    os::utf8::WriteErr(kToolHelp);
+    return kUsageOrUnexpectedStatus;
   }
   const std::string& command = arguments[0];
   if (command == "--help" || command == "-h" || command == "help") {
-    host::WriteOut(kToolHelp);
-    return 0;
+    os::utf8::WriteOut(kToolHelp);
+    return kDoneStatus;
   }
   if (command == "--version") {
-    host::WriteOut("cvpack " CVPACK_VERSION "\n");
-    return 0;
+    os::utf8::WriteOut("cvpack " CVPACK_VERSION "\n");
+    return kDoneStatus;
   }
   try {
     return RunCommand(command, std::vector<std::string>(arguments.begin() + 1, arguments.end()));
@@ -293,21 +307,21 @@ int ReportCurrentFailure() {
     Complain(error.what());
     Complain("'cvpack " + (error.Command().empty() ? "" : error.Command() + " ") +
              "--help' tells more");
-    return kUsageStatus;
+    return kUsageOrUnexpectedStatus;
   } catch (const cv::Failure& failure) {
     Complain(failure.what());
-    return 1;
+    return kFailedStatus;
   } catch (const std::bad_alloc&) {
     Complain("out of memory");
-    return 1;
+    return kUsageOrUnexpectedStatus;
   } catch (const std::exception& error) {
     // Nothing of ours raises these (a thread that cannot start, a broken library): the tool
     // still ends with a reason instead of an abort.
     Complain(std::string("unexpected failure: ") + error.what());
-    return kTroubleStatus;
+    return kUsageOrUnexpectedStatus;
   } catch (...) {
     Complain("unexpected failure");
-    return kTroubleStatus;
+    return kUsageOrUnexpectedStatus;
   }
 }
 

@@ -1,9 +1,9 @@
 // The four commands of cvpack, callable without the command line so that tests can reach what
 // the command line does not offer (lower size limits).
 //
-// Each prints its own report and returns the exit status: 0 done, 1 a bad package or a failed
-// check. A failure that stops a command at once raises cv::Failure; RunCvpack turns it into
-// "cvpack: ..." and status 1, a usage error and anything unexpected into status 2.
+// Each prints its own report and returns the exit status. A failure that stops a command at once
+// raises cv::Failure; RunCvpack turns it into "cvpack: ..." and kFailedStatus, a usage error and
+// anything unexpected into kUsageOrUnexpectedStatus.
 #pragma once
 
 #include <string>
@@ -12,6 +12,14 @@
 #include "packwriter/PackageWriter.h"
 
 namespace cvpack {
+
+// The exit statuses, one per meaning, as the manual page (cvpack.1) lists them.
+constexpr int kDoneStatus = 0;
+// A bad package, a failed check, or a file or folder that cannot be read or written.
+constexpr int kFailedStatus = 1;
+// A usage error, or a failure that is neither the package's nor the files' (out of memory, a
+// thread that cannot start); the message says which.
+constexpr int kUsageOrUnexpectedStatus = 2;
 
 constexpr int kDefaultCodePage = 936;
 
@@ -28,23 +36,23 @@ struct CreateOptions {
   cv::PackLimits Limits;
 };
 
-struct ListOptions {
+// What each command that reads a medium is given.
+struct MediumOptions {
   std::string Medium;
   int CodePage = kDefaultCodePage;
+};
+
+struct ListOptions : MediumOptions {
   bool Json = false;
 };
 
-struct VerifyOptions {
-  std::string Medium;
-  int CodePage = kDefaultCodePage;
+struct VerifyOptions : MediumOptions {
   bool Json = false;
   bool Quiet = false;
 };
 
-struct ExtractOptions {
-  std::string Medium;
+struct ExtractOptions : MediumOptions {
   std::string Target;
-  int CodePage = kDefaultCodePage;
   bool Force = false;
   bool Quiet = false;
 };

@@ -20,14 +20,14 @@
 
 #include <zlib.h>
 
-#include "BlockDeflate.h"
-#include "Commands.h"
-#include "Host.h"
-#include "NameRules.h"
-#include "PackageSwap.h"
-#include "Progress.h"
-#include "Spill.h"
 #include "base/UpperAscii.h"
+#include "cvpack/BlockDeflate.h"
+#include "cvpack/Commands.h"
+#include "cvpack/NameChecks.h"
+#include "cvpack/PackageSwap.h"
+#include "cvpack/Progress.h"
+#include "cvpack/Spill.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 namespace {
@@ -50,21 +50,23 @@ std::vector<Source> CollectSources(const CreateOptions& options) {
   std::vector<std::string> problems;
   std::vector<Source> sources;
   // In name order, so that the problems read the same on every file system and every run.
-  std::vector<host::FolderEntry> listing = host::ListFolder(options.Source);
+  std::vector<os::utf8::FolderEntry> listing = os::utf8::ListFolder(options.Source);
   std::sort(listing.begin(), listing.end(),
-            [](const host::FolderEntry& a, const host::FolderEntry& b) { return a.Name < b.Name; });
-  for (const host::FolderEntry& entry : listing) {
-    const std::string path = host::Join(options.Source, entry.Name);
-    if (entry.Kind == host::EntryKind::kFolder) {
+            [](const os::utf8::FolderEntry& a, const os::utf8::FolderEntry& b) {
+              return a.Name < b.Name;
+            });
+  for (const os::utf8::FolderEntry& entry : listing) {
+    const std::string path = os::utf8::Join(options.Source, entry.Name);
+    if (entry.Kind == os::utf8::EntryKind::kFolder) {
       problems.push_back(path + " is a folder; a package holds files only");
       continue;
     }
-    if (entry.Kind != host::EntryKind::kFile) {
+    if (entry.Kind != os::utf8::EntryKind::kFile) {
       problems.push_back(path + " is not a regular file");
       continue;
     }
     Source source{entry.Name, {}, path, entry.Size};
-    const std::string problem = SourceNameProblem(entry.Name, options.CodePage, source.Bytes);
+    const std::string problem = SourceNameFaults(entry.Name, options.CodePage, source.Bytes);
     if (!problem.empty()) problems.push_back("name " + Quoted(entry.Name) + ": " + problem);
     if (source.Size > options.Limits.MaxEntrySize) {
       problems.push_back(path + " is " + std::to_string(source.Size) +
@@ -77,7 +79,7 @@ std::vector<Source> CollectSources(const CreateOptions& options) {
             [](const Source& a, const Source& b) { return a.Bytes < b.Bytes; });
   std::map<std::string, const Source*> folded;
   for (const Source& source : sources) {
-    const auto [it, fresh] = folded.emplace(host::FoldCase(source.Name), &source);
+    const auto [it, fresh] = folded.emplace(os::utf8::FoldCase(source.Name), &source);
     if (!fresh) {
       problems.push_back("names " + Quoted(it->second->Name) + " and " + Quoted(source.Name) +
                          " are the same without regard to case");
@@ -88,14 +90,14 @@ std::vector<Source> CollectSources(const CreateOptions& options) {
 }
 
 void WriteWholeFile(const std::string& path, const std::string& bytes) {
-  host::File file = host::File::Create(path);
+  os::utf8::File file = os::utf8::File::Create(path);
   file.WriteExact(bytes.data(), bytes.size());
   file.Flush();
   file.Close();
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  host::File file = host::File::OpenRead(path);
+  os::utf8::File file = os::utf8::File::OpenRead(path);
   std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
   file.ReadExact(&bytes[0], bytes.size());
   return bytes;
@@ -103,7 +105,7 @@ std::string ReadWholeFile(const std::string& path) {
 
 std::string MakeBlock(const CreateOptions& options) {
   std::string title;
-  if (!host::Encode(options.Title, options.CodePage, title)) {
+  if (!os::utf8::Encode(options.Title, options.CodePage, title)) {
     throw cv::Failure("the title cannot be encoded in code page " +
                       std::to_string(options.CodePage));
   }
@@ -289,7 +291,7 @@ class ParallelCompressor {
 // The payload in catalogue order; returns the records.
 std::vector<cv::TPackEntry> WritePayload(const std::vector<Source>& sources,
                                          const CreateOptions& options,
-                                         const std::string& tempPrefix, host::File& payload) {
+                                         const std::string& tempPrefix, os::utf8::File& payload) {
   std::int64_t plainTotal = 0;
   for (const Source& source : sources) plainTotal += source.Size;
   Progress progress("create", plainTotal, options.Quiet);
@@ -330,11 +332,11 @@ std::vector<cv::TPackEntry> WritePayload(const std::vector<Source>& sources,
 // Like extract, create replaces nothing unasked: a package in the medium folder, under any letter
 // case, stays unless --force is given.
 void RefuseExistingPackage(const std::string& medium) {
-  if (!host::IsFolder(medium)) return;
-  const std::vector<host::FolderEntry> listing = host::ListFolder(medium);
+  if (!os::utf8::IsFolder(medium)) return;
+  const std::vector<os::utf8::FolderEntry> listing = os::utf8::ListFolder(medium);
   std::string found;
   for (const char* name : {cv::kCatalogueName, cv::kPayloadName, cv::kBlockFileName}) {
-    for (const host::FolderEntry& entry : listing) {
+    for (const os::utf8::FolderEntry& entry : listing) {
       if (cv::UpperAscii(entry.Name) == cv::UpperAscii(name)) {
         found += (found.empty() ? "" : ", ") + entry.Name;
       }
@@ -348,20 +350,20 @@ void RefuseExistingPackage(const std::string& medium) {
 }  // namespace
 
 int Create(const CreateOptions& options) {
-  host::CheckCodePage(options.CodePage);
-  if (!host::IsFolder(options.Source)) throw cv::Failure(options.Source + " is not a folder");
+  os::utf8::CheckCodePage(options.CodePage);
+  if (!os::utf8::IsFolder(options.Source)) throw cv::Failure(options.Source + " is not a folder");
   if (!options.Force) RefuseExistingPackage(options.Medium);
   const std::string block = MakeBlock(options);
   const std::vector<Source> sources = CollectSources(options);
-  host::MakeFolder(options.Medium);
-  if (host::SameFolder(options.Source, options.Medium)) {
+  os::utf8::MakeFolder(options.Medium);
+  if (os::utf8::SameFolder(options.Source, options.Medium)) {
     throw cv::Failure("the medium folder must not be the source folder");
   }
 
   const std::string prefix =
-      host::Join(options.Medium, ".cvpack-" + std::to_string(host::ProcessId()) + ".");
+      os::utf8::Join(options.Medium, ".cvpack-" + std::to_string(os::utf8::ProcessId()) + ".");
   TempFile payloadTemp(NewFileName(prefix, cv::kPayloadName));
-  host::File payload = host::File::Create(payloadTemp.Path());
+  os::utf8::File payload = os::utf8::File::Create(payloadTemp.Path());
   const std::vector<cv::TPackEntry> entries = WritePayload(sources, options, prefix, payload);
   const std::int64_t payloadSize = payload.Size();
   payload.Flush();
@@ -389,9 +391,10 @@ int Create(const CreateOptions& options) {
   }
   std::int64_t plainTotal = 0;
   for (const Source& source : sources) plainTotal += source.Size;
-  host::WriteOut("packed " + std::to_string(sources.size()) + " files (" + HumanBytes(plainTotal) +
-                 ") into " + HumanBytes(payloadSize) + " in " + options.Medium + "\n");
-  return 0;
+  os::utf8::WriteOut("packed " + std::to_string(sources.size()) + " files (" +
+                     HumanBytes(plainTotal) + ") into " + HumanBytes(payloadSize) + " in " +
+                     options.Medium + "\n");
+  return kDoneStatus;
 }
 
 }  // namespace cvpack

@@ -1,10 +1,10 @@
 // cvpack list: what the catalogue says, without inflating anything, as a table or as JSON.
 #include <cstdio>
 
-#include "Commands.h"
-#include "Host.h"
-#include "Medium.h"
-#include "Report.h"
+#include "cvpack/Commands.h"
+#include "cvpack/Medium.h"
+#include "cvpack/Report.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 namespace {
@@ -38,7 +38,7 @@ std::string TableEntry(const MediumEntry& entry) {
 }  // namespace
 
 int List(const ListOptions& options) {
-  host::CheckCodePage(options.CodePage);
+  os::utf8::CheckCodePage(options.CodePage);
   Medium medium = OpenMedium(options.Medium, options.CodePage);
   Output out;
   // The entries go out as they are read; what needs them all comes after them.
@@ -68,11 +68,10 @@ int List(const ListOptions& options) {
     for (const std::string& fault : medium.Faults.Lines()) out << "fault: " + fault + "\n";
   }
   out.Flush();
-  if (medium.Faults.Empty()) return 0;
-  Complain(options.Medium + ": " + std::to_string(medium.Faults.Count()) +
-           (medium.Faults.Count() == 1 ? " fault" : " faults") +
+  if (medium.Faults.Empty()) return kDoneStatus;
+  Complain(options.Medium + ": " + CountOfFaults(medium.Faults.Count()) +
            "; the launcher would not unpack this package");
-  return 1;
+  return kFailedStatus;
 }
 
 }  // namespace cvpack

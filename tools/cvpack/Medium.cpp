@@ -1,12 +1,13 @@
-#include "Medium.h"
+#include "cvpack/Medium.h"
 
 #include <algorithm>
 #include <map>
 
-#include "Host.h"
-#include "NameRules.h"
-#include "PackageSwap.h"
 #include "base/UpperAscii.h"
+#include "cvpack/NameChecks.h"
+#include "cvpack/PackageSwap.h"
+#include "os/BlockReader.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 namespace {
@@ -14,13 +15,13 @@ namespace {
 // The launcher's test for presence ignores case, as Windows does; on Linux the listing is
 // searched so that a medium copied with lower-case names reads the same.
 std::string FindPackageFile(const std::string& folder,
-                            const std::vector<host::FolderEntry>& listing,
+                            const std::vector<os::utf8::FolderEntry>& listing,
                             const std::string& name) {
-  if (host::IsFile(host::Join(folder, name))) return host::Join(folder, name);
-  for (const host::FolderEntry& entry : listing) {
-    if (entry.Kind == host::EntryKind::kFile &&
+  if (os::utf8::IsFile(os::utf8::Join(folder, name))) return os::utf8::Join(folder, name);
+  for (const os::utf8::FolderEntry& entry : listing) {
+    if (entry.Kind == os::utf8::EntryKind::kFile &&
         cv::UpperAscii(entry.Name) == cv::UpperAscii(name)) {
-      return host::Join(folder, entry.Name);
+      return os::utf8::Join(folder, entry.Name);
     }
   }
   return {};
@@ -28,7 +29,7 @@ std::string FindPackageFile(const std::string& folder,
 
 void ReadTitle(Medium& medium, int codePage) {
   try {
-    host::File file = host::File::OpenRead(medium.BlockPath);
+    os::utf8::File file = os::utf8::File::OpenRead(medium.BlockPath);
     medium.BlockSize = file.Size();
     if (medium.BlockSize < cv::kMinBlockFileSize) {
       medium.Faults.Add(std::string(cv::kBlockFileName) + " is " +
@@ -48,7 +49,7 @@ void ReadTitle(Medium& medium, int codePage) {
 }
 
 // The count from the catalogue's last 4 bytes; false when there is none to read on.
-bool ReadCount(Medium& medium, host::File& file) {
+bool ReadCount(Medium& medium, os::utf8::File& file) {
   const std::int64_t size = file.Size();
   medium.CatalogueSize = size;
   const std::string name = cv::kCatalogueName;
@@ -74,46 +75,27 @@ bool ReadCount(Medium& medium, host::File& file) {
   return true;
 }
 
-// The records of the catalogue, read forward in large blocks.
-class RecordReader {
- public:
-  RecordReader(host::File& file, std::int64_t size) : file_(file), size_(size) {}
-
-  // The first 89 bytes of record index; false when the catalogue ends inside them.
-  bool Read(std::int32_t index, std::uint8_t* record) {
-    const std::int64_t start = std::int64_t{cv::kEntryRecordSize} * index;
-    if (start + cv::kEntryReadSize > size_) return false;
-    if (start < bufferStart_ || start + cv::kEntryReadSize > bufferStart_ + bufferFill_) {
-      bufferStart_ = start;
-      file_.Seek(start);
-      bufferFill_ = static_cast<std::int64_t>(file_.ReadSome(buffer_.data(), buffer_.size()));
-      if (bufferFill_ < cv::kEntryReadSize) return false;
-    }
-    std::copy_n(buffer_.data() + (start - bufferStart_), cv::kEntryReadSize, record);
-    return true;
-  }
-
- private:
-  host::File& file_;
-  std::int64_t size_;
-  // 512 records, 46.5 KiB: a few system calls for thousands of entries, and little to hold.
-  std::vector<std::uint8_t> buffer_ =
-      std::vector<std::uint8_t>(std::size_t{cv::kEntryRecordSize} * 512);
-  std::int64_t bufferStart_ = 0;
-  std::int64_t bufferFill_ = 0;
-};
+// The first 89 bytes of record index, through blocks of 512 records (46.5 KiB: a few system
+// calls for thousands of entries, and little to hold); false when the catalogue ends inside them.
+bool ReadRecord(os::utf8::File& file, os::BlockReader& blocks, std::int64_t size,
+                std::int32_t index, std::uint8_t* record) {
+  const std::int64_t start = std::int64_t{cv::kEntryRecordSize} * index;
+  if (start + cv::kEntryReadSize > size) return false;
+  blocks.Seek(file, start);
+  return blocks.ReadSome(file, record, cv::kEntryReadSize) == std::size_t{cv::kEntryReadSize};
+}
 
 // True when every record the count promises could be read.
 bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& visit) {
-  host::File file = host::File::OpenRead(medium.CataloguePath);
-  RecordReader reader(file, medium.CatalogueSize);
+  os::utf8::File file = os::utf8::File::OpenRead(medium.CataloguePath);
+  os::BlockReader blocks(std::size_t{cv::kEntryRecordSize} * 512);
   std::map<std::string, std::string> seen;  // folded name -> the first entry of that name
   bool hasSetup = false;
   std::int64_t offset = 0;
   bool complete = true;
   for (std::int32_t index = 0; index < medium.Count; ++index) {
     std::uint8_t record[cv::kEntryReadSize] = {};
-    if (!reader.Read(index, record)) {
+    if (!ReadRecord(file, blocks, medium.CatalogueSize, index, record)) {
       medium.Faults.Add("the catalogue ends inside entry " + std::to_string(index) + " of " +
                         std::to_string(medium.Count));
       complete = false;
@@ -131,17 +113,16 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
     entry.Offset = offset;
     offset += entry.Record.PackedSize;
     entry.Shown = DisplayName(entry.Record.Name(), medium.CodePage);
-    const std::string problems =
-        EntryNameProblems(entry.Record.Name(), medium.CodePage, entry.Name);
+    const std::string problems = EntryNameFaults(entry.Record.Name(), medium.CodePage, entry.Name);
     entry.NameOk = problems.empty();
-    entry.NameProblems = problems;
+    entry.NameFaults = problems;
     if (!entry.NameOk) medium.Faults.Add(Describe(entry) + ": " + problems);
     const std::string note = EntryNameNote(entry.Record.Name(), medium.CodePage);
     if (!note.empty()) medium.Notes.Add(Describe(entry) + ": " + note);
 
     const std::string raw = entry.Record.Name();
     hasSetup = hasSetup || cv::UpperAscii(raw) == cv::UpperAscii(cv::kInnerSetupName);
-    const std::string key = entry.NameOk ? host::FoldCase(entry.Name) : raw;
+    const std::string key = entry.NameOk ? os::utf8::FoldCase(entry.Name) : raw;
     const auto found = seen.find(key);
     if (found != seen.end()) {
       medium.Notes.Add(Describe(entry) + " has the name of " + found->second +
@@ -186,11 +167,11 @@ std::vector<std::string> Problems::Lines() const {
 }
 
 Medium OpenMedium(const std::string& folder, int codePage) {
-  if (!host::IsFolder(folder)) throw cv::Failure(folder + " is not a folder");
+  if (!os::utf8::IsFolder(folder)) throw cv::Failure(folder + " is not a folder");
   Medium medium;
   medium.Folder = folder;
   medium.CodePage = codePage;
-  const std::vector<host::FolderEntry> listing = host::ListFolder(folder);
+  const std::vector<os::utf8::FolderEntry> listing = os::utf8::ListFolder(folder);
   medium.CataloguePath = FindPackageFile(folder, listing, cv::kCatalogueName);
   medium.PayloadPath = FindPackageFile(folder, listing, cv::kPayloadName);
   medium.BlockPath = FindPackageFile(folder, listing, cv::kBlockFileName);
@@ -204,7 +185,7 @@ Medium OpenMedium(const std::string& folder, int codePage) {
       if (path.empty()) medium.Faults.Add(std::string(name) + " is missing from " + folder);
     }
   }
-  for (const host::FolderEntry& entry : listing) {
+  for (const os::utf8::FolderEntry& entry : listing) {
     const std::string kind = LeftoverKind(entry.Name);
     if (!kind.empty()) medium.Notes.Add(entry.Name + " is " + kind);
   }
@@ -212,7 +193,7 @@ Medium OpenMedium(const std::string& folder, int codePage) {
   if (!medium.BlockPath.empty()) ReadTitle(medium, codePage);
   if (!medium.PayloadPath.empty()) {
     try {
-      medium.PayloadSize = host::File::OpenRead(medium.PayloadPath).Size();
+      medium.PayloadSize = os::utf8::File::OpenRead(medium.PayloadPath).Size();
     } catch (const cv::Failure& failure) {
       medium.Faults.Add(failure.what());
       medium.PayloadPath.clear();
@@ -220,7 +201,7 @@ Medium OpenMedium(const std::string& folder, int codePage) {
   }
   if (!medium.CataloguePath.empty()) {
     try {
-      host::File file = host::File::OpenRead(medium.CataloguePath);
+      os::utf8::File file = os::utf8::File::OpenRead(medium.CataloguePath);
       medium.CountRead = ReadCount(medium, file);
     } catch (const cv::Failure& failure) {
       medium.Faults.Add(failure.what());

@@ -24,7 +24,7 @@ struct MediumEntry {
   std::int64_t Offset = 0;  // where its stream starts in the payload
   bool NameOk = false;      // the launcher can write it; then Name is the UTF-8 form
   std::string Name;
-  std::string NameProblems;  // why the launcher would refuse the name, when not NameOk
+  std::string NameFaults;  // why the launcher would refuse the name, when not NameOk
 };
 
 // Problems of one kind, as many as there are, of which only the first kShown are kept: a

@@ -1,8 +1,8 @@
-#include "PackageSwap.h"
+#include "cvpack/PackageSwap.h"
 
-#include "Host.h"
 #include "base/UpperAscii.h"
 #include "core/PackageFormat.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 namespace {
@@ -31,24 +31,24 @@ void SwapPackage(const std::string& medium, const std::string& prefix,
   std::vector<Move> done;
   std::vector<std::string> aside;
   try {
-    for (const host::FolderEntry& entry : host::ListFolder(medium)) {
-      if (entry.Kind != host::EntryKind::kFile || !IsPackageName(entry.Name)) continue;
-      const Move move{host::Join(medium, entry.Name), prefix + "old." + entry.Name};
-      host::Replace(move.From, move.To);
+    for (const os::utf8::FolderEntry& entry : os::utf8::ListFolder(medium)) {
+      if (entry.Kind != os::utf8::EntryKind::kFile || !IsPackageName(entry.Name)) continue;
+      const Move move{os::utf8::Join(medium, entry.Name), prefix + "old." + entry.Name};
+      os::utf8::Replace(move.From, move.To);
       done.push_back(move);
       aside.push_back(move.To);
     }
     for (const NewPackageFile& file : files) {
-      const Move move{file.TempPath, host::Join(medium, file.Name)};
-      host::Replace(move.From, move.To);
+      const Move move{file.TempPath, os::utf8::Join(medium, file.Name)};
+      os::utf8::Replace(move.From, move.To);
       done.push_back(move);
     }
-    host::FlushFolder(medium);
+    os::utf8::FlushFolder(medium);
   } catch (const cv::Failure& failure) {
     std::string stuck;
     for (auto move = done.rbegin(); move != done.rend(); ++move) {
       try {
-        host::Replace(move->To, move->From);
+        os::utf8::Replace(move->To, move->From);
       } catch (const cv::Failure& undo) {
         stuck += std::string(stuck.empty() ? "" : "; ") + undo.what();
       }
@@ -58,7 +58,7 @@ void SwapPackage(const std::string& medium, const std::string& prefix,
                       "; putting the earlier package back failed too: " + stuck +
                       " (its files are the ones named " + prefix + "old.*)");
   }
-  for (const std::string& path : aside) host::Remove(path);
+  for (const std::string& path : aside) os::utf8::Remove(path);
 }
 
 std::string LeftoverKind(const std::string& fileName) {

@@ -1,10 +1,10 @@
-#include "Progress.h"
+#include "cvpack/Progress.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "Host.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 namespace {
@@ -43,7 +43,7 @@ std::string HumanBytes(double bytes) {
 Progress::Progress(std::string label, std::int64_t total, bool quiet)
     : label_(std::move(label)),
       total_(total),
-      enabled_(!quiet && host::StderrIsTerminal()),
+      enabled_(!quiet && os::utf8::StderrIsTerminal()),
       start_(Clock::now()),
       lastDraw_(start_) {}
 
@@ -75,13 +75,13 @@ void Progress::Draw() {
             " left";
   }
   if (line.size() < static_cast<std::size_t>(kLineWidth)) line.resize(kLineWidth, ' ');
-  host::WriteErr("\r" + line);
+  os::utf8::WriteErr("\r" + line);
   drawn_ = true;
 }
 
 void Progress::Finish() {
   if (!drawn_) return;
-  host::WriteErr("\r" + std::string(kLineWidth, ' ') + "\r");
+  os::utf8::WriteErr("\r" + std::string(kLineWidth, ' ') + "\r");
   drawn_ = false;
 }
 

@@ -1,10 +1,20 @@
-#include "Report.h"
+#include "cvpack/Report.h"
 
 #include <cstdio>
 
-#include "Host.h"
+#include "cvpack/Commands.h"
+#include "cvpack/Medium.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
+
+void ReportNotes(const Medium& medium) {
+  for (const std::string& note : medium.Notes.Lines()) Complain("note: " + note);
+}
+
+std::string CountOfFaults(std::int64_t count) {
+  return std::to_string(count) + (count == 1 ? " fault" : " faults");
+}
 
 std::string JsonString(const std::string& utf8) {
   std::string out = "\"";
@@ -55,7 +65,7 @@ Output& Output::operator<<(const std::string& text) {
 }
 
 void Output::Flush() {
-  if (!buffer_.empty()) host::WriteOut(buffer_);
+  if (!buffer_.empty()) os::utf8::WriteOut(buffer_);
   buffer_.clear();
 }
 

@@ -1,5 +1,5 @@
-// What list and verify print alike: JSON text, the Adler-32 as the table shows it, and standard
-// output gathered into large writes.
+// What list, verify and extract print alike: JSON text, the Adler-32 as the table shows it, the
+// medium's notes, and standard output gathered into large writes.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,8 @@
 #include <vector>
 
 namespace cvpack {
+
+struct Medium;
 
 // utf8 as a JSON string, quotes included; control characters escaped.
 std::string JsonString(const std::string& utf8);
@@ -22,6 +24,11 @@ std::string JsonOpening(bool hasTitle, const std::string& title);
 std::string JsonEntryLead(std::int32_t index);
 // What closes the entries, of which count went out.
 std::string JsonEntriesEnd(std::int32_t count);
+
+// Every note of the medium on standard error, "note: " first.
+void ReportNotes(const Medium& medium);
+// "1 fault", "3 faults".
+std::string CountOfFaults(std::int64_t count);
 
 // Output gathered into blocks of about 64 KiB: one write per block, whatever the entry count.
 class Output {

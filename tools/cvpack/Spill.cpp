@@ -1,21 +1,21 @@
-#include "Spill.h"
+#include "cvpack/Spill.h"
 
 #include <vector>
 
 namespace cvpack {
 
 TempFile::~TempFile() {
-  if (!moved_) host::Remove(path_);
+  if (!moved_) os::utf8::Remove(path_);
 }
 
 void TempFile::MoveTo(const std::string& finalPath) {
-  host::Replace(path_, finalPath);
+  os::utf8::Replace(path_, finalPath);
   moved_ = true;
 }
 
 void Spill::Write(const std::uint8_t* bytes, std::size_t count) {
   if (!spilled_ && memory_.size() + count > kMemoryLimit) {
-    file_ = host::File::Create(temp_.Path());
+    file_ = os::utf8::File::Create(temp_.Path());
     file_.WriteExact(memory_.data(), memory_.size());
     memory_.clear();
     memory_.shrink_to_fit();
@@ -33,12 +33,12 @@ void Spill::Finish() {
   if (spilled_) file_.Close();
 }
 
-void Spill::CopyTo(host::File& out) {
+void Spill::CopyTo(os::utf8::File& out) {
   if (!spilled_) {
     out.WriteExact(memory_.data(), memory_.size());
     return;
   }
-  host::File in = host::File::OpenRead(temp_.Path());
+  os::utf8::File in = os::utf8::File::OpenRead(temp_.Path());
   std::vector<std::uint8_t> buffer(1 << 16);
   for (;;) {
     const std::size_t n = in.ReadSome(buffer.data(), buffer.size());

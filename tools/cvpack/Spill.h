@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Host.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 
@@ -38,12 +38,12 @@ class Spill {
   // No more writes come.
   void Finish();
   std::int64_t Size() const { return size_; }
-  void CopyTo(host::File& out);
+  void CopyTo(os::utf8::File& out);
 
  private:
   TempFile temp_;
   std::string memory_;
-  host::File file_;
+  os::utf8::File file_;
   bool spilled_ = false;
   std::int64_t size_ = 0;
 };

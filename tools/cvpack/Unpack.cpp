@@ -1,8 +1,7 @@
-#include "Unpack.h"
+#include "cvpack/Unpack.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "core/InflateStream.h"
 
@@ -32,7 +31,9 @@ class CurrentEntryScope {
 std::int32_t ReadPacked(std::uint8_t* buffer, std::int32_t count) {
   const std::int32_t n =
       count < Current.PackedRemaining ? count : static_cast<std::int32_t>(Current.PackedRemaining);
-  if (n != 0) Current.Payload->ReadExact(buffer, static_cast<std::size_t>(n));
+  if (n != 0) {
+    Current.Payload->Blocks.ReadExact(Current.Payload->Source, buffer, static_cast<std::size_t>(n));
+  }
   Current.PackedRemaining -= n;
   Current.Gauge->Advance(n);
   Current.Gauge->Tick();
@@ -51,36 +52,6 @@ std::string Hex32(std::uint32_t value) {
 
 }  // namespace
 
-void PayloadReader::Seek(std::int64_t offset) {
-  if (offset >= blockStart_ && offset <= blockStart_ + static_cast<std::int64_t>(end_)) {
-    at_ = static_cast<std::size_t>(offset - blockStart_);
-    return;
-  }
-  file_.Seek(offset);
-  blockStart_ = offset;
-  at_ = end_ = 0;
-}
-
-void PayloadReader::ReadExact(std::uint8_t* buffer, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    if (at_ == end_) {
-      if (block_.empty()) block_.resize(kBlockSize);
-      blockStart_ += static_cast<std::int64_t>(end_);
-      at_ = 0;
-      end_ = file_.ReadSome(block_.data(), block_.size());
-      if (end_ == 0) {
-        throw cv::ReadFailure("cannot read " + file_.Path() + ": it ended after " +
-                              std::to_string(done) + " of " + std::to_string(count) + " bytes");
-      }
-    }
-    const std::size_t n = std::min(count - done, end_ - at_);
-    std::memcpy(buffer + done, block_.data() + at_, n);
-    at_ += n;
-    done += n;
-  }
-}
-
 std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const MediumEntry& entry,
                          const PlainSink& sink, Progress& progress) {
   const std::int64_t end = entry.Offset + entry.Record.PackedSize;
@@ -93,7 +64,7 @@ std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const
   std::uint32_t checksum = 0;
   bool inflated = false;
   try {
-    payload.Seek(entry.Offset);
+    payload.Blocks.Seek(payload.Source, entry.Offset);
     CurrentEntryScope scope({&payload, entry.Record.PackedSize, &sink, &progress});
     inflated = cv::InflateStream(ReadPacked, WritePlain, checksum);
   } catch (const cv::Failure& failure) {

@@ -9,34 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "Host.h"
-#include "Medium.h"
-#include "Progress.h"
+#include "cvpack/Medium.h"
+#include "cvpack/Progress.h"
+#include "os/BlockReader.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 
-// The payload, read forward in large blocks from which the launcher's 16 KiB reads are served.
-// The entries are read in payload order, so the seek to each one's start is mostly to where the
-// reading stands already and costs nothing. Reads behave as host::File's.
-class PayloadReader {
- public:
-  // file is read from its start.
-  explicit PayloadReader(host::File& file) : file_(file) {}
-  PayloadReader(const PayloadReader&) = delete;
-  PayloadReader& operator=(const PayloadReader&) = delete;
+// The payload, read forward in blocks from which the launcher's 16 KiB reads are served. The
+// entries are read in payload order, so the seek to each one's start is mostly to where the
+// reading stands already and costs nothing.
+struct PayloadReader {
+  explicit PayloadReader(os::utf8::File& payload) : Source(payload) {}
 
-  void Seek(std::int64_t offset);
-  void ReadExact(std::uint8_t* buffer, std::size_t count);
-
- private:
+  os::utf8::File& Source;
   // Four of the launcher's reads per system call: larger blocks measured no faster, and the whole
   // block stays resident.
-  static constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
-  host::File& file_;
-  std::vector<std::uint8_t> block_;
-  std::int64_t blockStart_ = 0;  // the file offset of block_[0]
-  std::size_t at_ = 0;           // the next byte to hand out
-  std::size_t end_ = 0;          // the end of what the block holds
+  os::BlockReader Blocks{std::size_t{64} * 1024};
 };
 
 using PlainSink = std::function<void(const std::uint8_t* bytes, std::size_t count)>;

@@ -1,7 +1,7 @@
 // cvpack: makes, lists, checks and unpacks the packages of installation media.
-#include "Commands.h"
-#include "Host.h"
+#include "cvpack/Commands.h"
+#include "os/os_utf8.h"
 
 int main(int argc, char** argv) {
-  return cvpack::RunCvpack(cvpack::host::Arguments(argc, argv));
+  return cvpack::RunCvpack(os::utf8::Arguments(argc, argv));
 }

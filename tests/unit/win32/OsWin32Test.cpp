@@ -1,4 +1,5 @@
-// The Win32 twin on the real API, under Wine: files, folders and the child process runner.
+// What only the Win32 twin has, on the real API under Wine: attributes, code pages, the answers of
+// GetTempPathA and access lists. The contract it shares with the POSIX twin is OsTest.cpp's.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <sddl.h>
@@ -6,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -20,78 +20,26 @@ namespace {
 
 using cvtest::ScratchFolder;
 
-TEST(Win32File, ReadsWritesSeeksAndFailsLoudly) {
+// Hidden and system entries are visited only when the mask admits them; a POSIX file system has
+// no such attributes (native/ has its dot names).
+TEST(Win32Folders, AHiddenOrSystemEntryIsVisitedOnlyWhenTheMaskAdmitsIt) {
   ScratchFolder scratch;
-  const std::string path = scratch.Text() + "data.bin";
-  // The second create finds the first file in the way and replaces it, shorter.
-  for (const char* bytes : {"first version, longer", "0123456789"}) {
-    File out = File::Create(path);
-    out.WriteExact(bytes, std::strlen(bytes));
-    out.Close();
+  for (const char* name : {"a.txt", "hidden.txt", "system.txt"}) {
+    cvtest::WriteBytes(scratch.Text() + name, "x");
   }
-  File in = File::OpenRead(path);
-  EXPECT_EQ(in.Size(), 10);
-  in.Seek(4);
-  char buffer[4] = {};
-  in.ReadExact(buffer, 3);
-  EXPECT_EQ(std::string(buffer, 3), "456");
-  in.Skip(1);
-  in.ReadExact(buffer, 2);
-  EXPECT_EQ(std::string(buffer, 2), "89");
-  EXPECT_THROW(in.ReadExact(buffer, 1), cv::ReadFailure);
-  // A read-only open works on a file that is read-only, as on a CD.
-  in.Close();
-  cvtest::SetReadOnly(path, true);
-  EXPECT_NO_THROW(File::OpenRead(path));
-  try {
-    File::Create(path);
-    ADD_FAILURE() << "a read-only file was replaced";
-  } catch (const cv::Failure& failure) {
-    EXPECT_NE(std::string(failure.what()).find(path), std::string::npos) << failure.what();
-  }
-  try {
-    File::OpenRead(scratch.Text() + "missing.bin");
-    ADD_FAILURE() << "a missing file was opened";
-  } catch (const cv::Failure& failure) {
-    EXPECT_NE(std::string(failure.what()).find("missing.bin"), std::string::npos);
-  }
-}
-
-TEST(Win32Folders, ExistenceCreationEnumerationAndRemoval) {
-  ScratchFolder scratch;
-  const std::string folder = scratch.Text() + "sub";
-  EXPECT_EQ(CreateFolder(folder), CreateFolderResult::kCreated);
-  EXPECT_EQ(CreateFolder(folder), CreateFolderResult::kAlreadyExists);
-  EXPECT_EQ(CreateFolder(scratch.Text() + "no\\such\\parent"), CreateFolderResult::kFailed);
-  EXPECT_TRUE(FolderExists(folder));
-  EXPECT_FALSE(FileExists(folder));
-  cvtest::WriteBytes(folder + "\\a.txt", "a");
-  cvtest::WriteBytes(folder + "\\hidden.txt", "h");
-  SetFileAttributesA((folder + "\\hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
-  EXPECT_TRUE(FileExists(folder + "\\A.TXT"));
-  std::vector<std::string> all;
-  ForEachEntry(folder + "\\", kAnyEntry,
-               [&](const std::string& name, unsigned) { all.push_back(name); });
-  std::sort(all.begin(), all.end());
-  EXPECT_EQ(all, (std::vector<std::string>{".", "..", "a.txt", "hidden.txt"}));
-  std::vector<std::string> plain;
-  ForEachEntry(folder + "\\", 0, [&](const std::string& name, unsigned) { plain.push_back(name); });
-  EXPECT_EQ(plain, std::vector<std::string>{"a.txt"});
-  EXPECT_FALSE(RemoveFolder(folder + "\\"));
-  EXPECT_TRUE(RemoveFile(folder + "\\a.txt"));
-  EXPECT_TRUE(RemoveFile(folder + "\\hidden.txt"));
-  EXPECT_TRUE(RemoveFolder(folder + "\\"));
-}
-
-TEST(Win32Machine, FoldersOfTheProcess) {
-  const std::string temp = TempFolder();
-  ASSERT_FALSE(temp.empty());
-  EXPECT_EQ(temp.back(), '\\');
-  EXPECT_TRUE(FolderExists(temp));
-  const std::string program = ProgramFolder();
-  EXPECT_EQ(program.back(), '\\');
-  EXPECT_TRUE(FileExists(program + "cv_unit_tests.exe")) << program;
-  EXPECT_FALSE(CurrentFolder().empty());
+  SetFileAttributesA((scratch.Text() + "hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  SetFileAttributesA((scratch.Text() + "system.txt").c_str(), FILE_ATTRIBUTE_SYSTEM);
+  const auto visited = [&](unsigned mask) {
+    std::vector<std::string> names;
+    ForEachEntry(scratch.Text(), mask, [&](const std::string& name, unsigned attributes) {
+      if ((attributes & kFolder) == 0) names.push_back(name);
+    });
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(visited(kAnyEntry), (std::vector<std::string>{"a.txt", "hidden.txt", "system.txt"}));
+  EXPECT_EQ(visited(kHidden), (std::vector<std::string>{"a.txt", "hidden.txt"}));
+  EXPECT_EQ(visited(0), std::vector<std::string>{"a.txt"});
 }
 
 // The twin reads texts as the system's ANSI code page does, which Wine takes from the locale:
@@ -184,57 +132,6 @@ TEST(Win32Machine, TheTemporaryFolderAnswerIsReadWithinItsBuffer) {
   EXPECT_EQ(TempFolderFromAnswer(0, buffer.c_str()), "");
   EXPECT_EQ(TempFolderFromAnswer(261, buffer.c_str()), "");
   EXPECT_EQ(TempFolderFromAnswer(32768, buffer.c_str()), "");
-}
-
-class RunAndWaitTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char buffer[MAX_PATH];
-    GetSystemDirectoryA(buffer, MAX_PATH);
-    cmd_ = std::string(buffer) + "\\cmd.exe";
-    GetCurrentDirectoryA(MAX_PATH, buffer);
-    saved_ = buffer;
-  }
-  void TearDown() override { SetCurrentDirectoryA(saved_.c_str()); }
-  std::string cmd_;
-  std::string saved_;
-};
-
-TEST_F(RunAndWaitTest, GivesBackTheChildsExitCode) {
-  EXPECT_EQ(RunAndWait("\"" + cmd_ + "\" /c exit 3", kShowNormal), 3);
-  EXPECT_EQ(RunAndWait("\"" + cmd_ + "\" /c exit 0", kShowNormal), 0);
-}
-
-TEST_F(RunAndWaitTest, AProgramThatCannotStartGivesMinusOne) {
-  EXPECT_EQ(RunAndWait("C:\\no\\such\\program.exe", kShowNormal), -1);
-  EXPECT_EQ(RunAndWait("", kShowNormal), -1);
-}
-
-TEST_F(RunAndWaitTest, TheChildStartsInTheCurrentFolder) {
-  ScratchFolder scratch;
-  ASSERT_TRUE(SetCurrentDirectoryA(scratch.Path().string().c_str()));
-  ASSERT_EQ(RunAndWait("\"" + cmd_ + "\" /c cd > where.txt", kShowNormal), 0);
-  std::string where = cvtest::ReadBytes(scratch.Text() + "where.txt");
-  while (!where.empty() && (where.back() == '\n' || where.back() == '\r')) where.pop_back();
-  EXPECT_EQ(where, scratch.Path().string());
-}
-
-TEST_F(RunAndWaitTest, OverlongCommandLinesAndWorkingFoldersAreRefused) {
-  const std::string exact = "\"" + cmd_ + "\" /c exit 4 ";
-  EXPECT_EQ(RunAndWait(exact + std::string(512 - exact.size(), ' '), kShowNormal), 4);
-  EXPECT_EQ(RunAndWait(exact + std::string(513 - exact.size(), ' '), kShowNormal), -1);
-
-  // A working folder of 256 characters: made through the long-path form, entered as it stands.
-  ScratchFolder scratch;
-  std::string deep = scratch.Path().string();
-  while (deep.size() < 256) {
-    deep += "\\" + std::string(std::min<std::size_t>(40, 256 - deep.size() - 1), 'd');
-    const std::wstring wide(deep.begin(), deep.end());
-    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + wide).c_str(), nullptr)) << deep;
-  }
-  ASSERT_EQ(deep.size(), 256u);
-  ASSERT_TRUE(SetCurrentDirectoryA(deep.c_str())) << GetLastError();
-  EXPECT_EQ(RunAndWait("\"" + cmd_ + "\" /c exit 0", kShowNormal), -1);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "NameRules.h"
+#include "cvpack/NameChecks.h"
 
 #include <cstdio>
 
-#include "Host.h"
 #include "base/Utf8.h"
 #include "core/NameRule.h"
 #include "core/PackageFormat.h"
+#include "os/os_utf8.h"
 
 namespace cvpack {
 namespace {
@@ -16,38 +16,38 @@ std::string Hex(unsigned char byte) {
   return text;
 }
 
-void AddProblem(std::string& problems, const std::string& problem) {
-  if (problem.empty()) return;
-  if (!problems.empty()) problems += "; ";
-  problems += problem;
+void AddFault(std::string& faults, const std::string& fault) {
+  if (fault.empty()) return;
+  if (!faults.empty()) faults += "; ";
+  faults += fault;
 }
 
 }  // namespace
 
-std::string SourceNameProblem(const std::string& name, int codePage, std::string& bytes) {
-  std::string problems;
+std::string SourceNameFaults(const std::string& name, int codePage, std::string& bytes) {
+  std::string faults;
   std::u32string characters;
   if (cv::DecodeUtf8(name, characters)) {
-    AddProblem(problems, cv::FileNameProblem(characters));
+    AddFault(faults, cv::FileNameProblem(characters));
     if (cv::IsPackageFileName(characters)) {
-      AddProblem(problems,
-                 "it is the name of one of the package's own files, which setup.exe /S "
-                 "would write over");
+      AddFault(faults,
+               "it is the name of one of the package's own files, which setup.exe /S "
+               "would write over");
     }
   }
   const std::string cp = std::to_string(codePage);
-  if (!host::Encode(name, codePage, bytes)) {
-    AddProblem(problems, "it cannot be encoded in code page " + cp);
+  if (!os::utf8::Encode(name, codePage, bytes)) {
+    AddFault(faults, "it cannot be encoded in code page " + cp);
   } else if (bytes.size() > static_cast<std::size_t>(cv::kMaxNameLength)) {
-    AddProblem(problems, "it is " + std::to_string(bytes.size()) + " bytes long in code page " +
-                             cp + "; at most " + std::to_string(cv::kMaxNameLength) + " fit");
+    AddFault(faults, "it is " + std::to_string(bytes.size()) + " bytes long in code page " + cp +
+                         "; at most " + std::to_string(cv::kMaxNameLength) + " fit");
   }
-  return problems;
+  return faults;
 }
 
-std::string EntryNameProblems(const std::string& bytes, int codePage, std::string& name) {
+std::string EntryNameFaults(const std::string& bytes, int codePage, std::string& name) {
   std::u32string characters;
-  if (!host::Decode(bytes, codePage, name) || !cv::DecodeUtf8(name, characters)) {
+  if (!os::utf8::Decode(bytes, codePage, name) || !cv::DecodeUtf8(name, characters)) {
     return "it is not valid text in code page " + std::to_string(codePage);
   }
   return cv::FileNameProblem(characters);
@@ -56,31 +56,30 @@ std::string EntryNameProblems(const std::string& bytes, int codePage, std::strin
 std::string EntryNameNote(const std::string& bytes, int codePage) {
   std::string name;
   std::u32string characters;
-  if (!EntryNameProblems(bytes, codePage, name).empty() || !cv::DecodeUtf8(name, characters)) {
+  if (!EntryNameFaults(bytes, codePage, name).empty() || !cv::DecodeUtf8(name, characters)) {
     return {};
   }
   std::string notes;
   if (bytes.find('\\') != std::string::npos) {
-    AddProblem(notes, "unpacks only where the system code page is " + std::to_string(codePage));
+    AddFault(notes, "unpacks only where the system code page is " + std::to_string(codePage));
   }
   const std::u32string stored = cv::StoredName(characters);
   if (stored != characters) {
     std::string shown;
     for (const char32_t c : stored) cv::AppendUtf8(shown, c);
-    AddProblem(notes,
-               "Windows drops the dots and blanks at its end: it unpacks as " + Quoted(shown));
+    AddFault(notes, "Windows drops the dots and blanks at its end: it unpacks as " + Quoted(shown));
   }
   if (cv::IsPackageFileName(characters)) {
-    AddProblem(notes,
-               "it has the name of one of the package's own files: setup.exe /S refuses "
-               "the medium");
+    AddFault(notes,
+             "it has the name of one of the package's own files: setup.exe /S refuses "
+             "the medium");
   }
   return notes;
 }
 
 std::string DisplayName(const std::string& bytes, int codePage) {
   std::string name;
-  if (host::Decode(bytes, codePage, name)) return name;
+  if (os::utf8::Decode(bytes, codePage, name)) return name;
   std::string shown;
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);

@@ -1,5 +1,5 @@
-// The machine as cvpack sees it: one header, a POSIX twin (host_posix.cpp) and a Win32 twin
-// (host_win32.cpp), chosen by the build.
+// The machine's UTF-8 face, the one cvpack uses (os.h is the launcher's ANSI face): one header, a
+// POSIX twin (os_utf8_posix.cpp) and a Win32 twin (os_utf8_win32.cpp), chosen by the build.
 //
 // Inside the tool every text the user gave or reads is UTF-8: the arguments, the names of the
 // source files, paths, and what is printed. On Linux that is the locale's own form; on Windows the
@@ -18,7 +18,7 @@
 #include "base/Failure.h"
 #include "os/OwnedFile.h"
 
-namespace cvpack::host {
+namespace os::utf8 {
 
 // The command-line arguments after the program name, as UTF-8.
 std::vector<std::string> Arguments(int argc, char** argv);
@@ -32,14 +32,17 @@ bool Decode(const std::string& bytes, int codePage, std::string& utf8);
 // The upper-case form under which Windows file systems compare names.
 std::string FoldCase(const std::string& utf8);
 
-// Paths are UTF-8 (see above); what it does alike with os::File comes from os::OwnedFile, the
-// exact read among it.
-class File : public os::OwnedFile {
+// Paths are UTF-8 (see above); what it does alike with os::File comes from OwnedFile, the exact
+// read among it. Each verb keeps the contract of os::File's verb of the same name.
+class File : public OwnedFile {
  public:
   File() = default;
 
+  // Opens an existing file for reading only; a folder is refused.
   static File OpenRead(const std::string& path);
-  // Creates the file for writing, replacing an existing one.
+  // Creates a file for writing, replacing an existing plain file of that name. A link (symbolic
+  // or hard), a reparse point or a read-only file at that name is refused before any byte of it
+  // changes.
   static File Create(const std::string& path);
   // Creates a file where the name was free, in one system call. A File that is not open when
   // anything holds the name already: a file, a folder or a link, even one that leads nowhere (a
@@ -47,7 +50,7 @@ class File : public os::OwnedFile {
   // another file.
   static File CreateNew(const std::string& path);
 
-  // Reading, writing, seeking, measuring and closing are os::OwnedFile's.
+  // Reading, writing, seeking, measuring and closing are OwnedFile's.
   // Puts what was written on the disk before it returns, so that a crash cannot leave the file
   // shorter once it has been renamed into place.
   void Flush();
@@ -55,8 +58,6 @@ class File : public os::OwnedFile {
  private:
   File(std::intptr_t handle, std::string path) : OwnedFile(handle, std::move(path)) {}
 };
-
-// The write limit of the tests is os::LimitWritesForTests, one for both file classes.
 
 enum class EntryKind { kFile, kFolder, kOther };
 
@@ -79,11 +80,7 @@ void Replace(const std::string& from, const std::string& to);
 // Puts the folder's own record of its names on the disk, so that renames inside it survive a
 // crash (a no-op where the file system journals them itself).
 void FlushFolder(const std::string& folder);
-// Tests only: the next count renames succeed, the one after them fails, and the rest succeed
-// again. Negative: none fails.
-void FailOneRenameForTests(int count);
-// False for the rename chosen above to fail.
-bool RenameAllowed();
+// Replace is the verb that os/TestSeams.h can make fail once.
 // Removes a file; false when that failed. Never raises.
 bool Remove(const std::string& path);
 // True when both paths name the same existing folder.
@@ -95,4 +92,4 @@ bool StderrIsTerminal();
 void WriteOut(const std::string& utf8);
 void WriteErr(const std::string& utf8);
 
-}  // namespace cvpack::host
+}  // namespace os::utf8

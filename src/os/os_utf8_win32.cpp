@@ -1,4 +1,4 @@
-// The Win32 twin of Host.h: the wide command line and the wide file API, converted to and from
+// The Win32 twin of os_utf8.h: the wide command line and the wide file API, converted to and from
 // UTF-8 at this edge, so that no name passes through the ANSI code page of the machine.
 #include <windows.h>
 // shellapi.h needs the types of windows.h.
@@ -6,11 +6,13 @@
 
 #include <algorithm>
 
-#include "Host.h"
+#include "os/TestSeams.h"
+#include "os/Win32OpenFile.h"
 #include "os/Win32Owners.h"
 #include "os/Win32Reason.h"
+#include "os/os_utf8.h"
 
-namespace cvpack::host {
+namespace os::utf8 {
 namespace {
 
 std::wstring Wide(const std::string& utf8) {
@@ -36,7 +38,7 @@ std::string Utf8(const std::wstring& wide) {
 
 [[noreturn]] void Raise(const std::string& what, const std::string& path) {
   const DWORD error = GetLastError();
-  throw cv::Failure(what + " " + path + ": " + os::win32::SystemReason(error, CP_UTF8));
+  throw cv::Failure(what + " " + path + ": " + win32::SystemReason(error, CP_UTF8));
 }
 
 // MB_ERR_INVALID_CHARS makes a byte sequence that the code page does not define an error.
@@ -121,15 +123,13 @@ std::string FoldCase(const std::string& utf8) {
 }
 
 File File::OpenRead(const std::string& path) {
-  const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = win32::OpenForReading(Wide(path).c_str());
   if (handle == INVALID_HANDLE_VALUE) Raise("cannot open", path);
   return File(reinterpret_cast<std::intptr_t>(handle), path);
 }
 
 File File::Create(const std::string& path) {
-  const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = win32::CreateReplacingPlainFile(Wide(path).c_str());
   if (handle == INVALID_HANDLE_VALUE) Raise("cannot create", path);
   return File(reinterpret_cast<std::intptr_t>(handle), path);
 }
@@ -153,8 +153,8 @@ void File::Flush() {
 
 std::vector<FolderEntry> ListFolder(const std::string& folder) {
   WIN32_FIND_DATAW data;
-  const os::win32::FindHandle find(FindFirstFileW(Wide(Join(folder, "*")).c_str(), &data));
-  if (!os::win32::Holds(find)) Raise("cannot list", folder);
+  const win32::FindHandle find(FindFirstFileW(Wide(Join(folder, "*")).c_str(), &data));
+  if (!win32::Holds(find)) Raise("cannot list", folder);
   std::vector<FolderEntry> entries;
   do {
     const std::string name = Utf8(data.cFileName);
@@ -216,10 +216,10 @@ bool Remove(const std::string& path) {
 bool SameFolder(const std::string& a, const std::string& b) {
   const auto identify = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
     // FILE_FLAG_BACKUP_SEMANTICS is what lets CreateFileW open a folder.
-    const os::win32::KernelHandle handle(
+    const win32::KernelHandle handle(
         CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return os::win32::Holds(handle) && GetFileInformationByHandle(handle.get(), &info) != 0;
+    return win32::Holds(handle) && GetFileInformationByHandle(handle.get(), &info) != 0;
   };
   BY_HANDLE_FILE_INFORMATION infoA;
   BY_HANDLE_FILE_INFORMATION infoB;
@@ -251,4 +251,4 @@ void WriteErr(const std::string& utf8) {
   WriteTo(STD_ERROR_HANDLE, utf8);
 }
 
-}  // namespace cvpack::host
+}  // namespace os::utf8

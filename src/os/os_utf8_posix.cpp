@@ -1,4 +1,4 @@
-// The POSIX twin of Host.h: UTF-8 is the locale's form, so names and paths pass as they are, and
+// The POSIX twin of os_utf8.h: UTF-8 is the locale's form, so names and paths pass as they are, and
 // code pages are converted with the C library's iconv.
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,11 +14,13 @@
 #include <memory>
 #include <utility>
 
-#include "Host.h"
 #include "base/Utf8.h"
+#include "os/PosixOpen.h"
 #include "os/PosixOwners.h"
+#include "os/TestSeams.h"
+#include "os/os_utf8.h"
 
-namespace cvpack::host {
+namespace os::utf8 {
 namespace {
 
 [[noreturn]] void Raise(const std::string& what, const std::string& path) {
@@ -161,13 +163,13 @@ std::string FoldCase(const std::string& utf8) {
 }
 
 File File::OpenRead(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = posix::OpenForReading(path);
   if (fd < 0) Raise("cannot open", path);
   return File(fd, path);
 }
 
 File File::Create(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = posix::CreateReplacingPlainFile(path);
   if (fd < 0) Raise("cannot create", path);
   return File(fd, path);
 }
@@ -185,7 +187,7 @@ void File::Flush() {
 }
 
 std::vector<FolderEntry> ListFolder(const std::string& folder) {
-  const os::posix::DirectoryStream dir = os::posix::OpenDirectory(folder);
+  const posix::DirectoryStream dir = posix::OpenDirectory(folder);
   if (!dir) Raise("cannot list", folder);
   std::vector<FolderEntry> entries;
   while (const dirent* entry = ::readdir(dir.get())) {
@@ -276,4 +278,4 @@ void WriteErr(const std::string& utf8) {
   WriteAll(2, utf8);
 }
 
-}  // namespace cvpack::host
+}  // namespace os::utf8

@@ -1,4 +1,4 @@
-// The rules a package entry's name must meet before the launcher can write it: the catalogue's 80
+// The checks a package entry's name must pass before the launcher can write it: the catalogue's 80
 // bytes, text of the package's code page, and the launcher's own name rule (core/NameRule.h) on
 // the characters that the bytes spell there. create refuses, verify reports and extract refuses
 // by the same functions, so the three can never disagree, and none can disagree with the
@@ -11,11 +11,11 @@ namespace cvpack {
 
 // Every reason why a source file of this name (UTF-8) cannot become an entry under codePage;
 // empty when it can. On success bytes holds the encoded name.
-std::string SourceNameProblem(const std::string& name, int codePage, std::string& bytes);
+std::string SourceNameFaults(const std::string& name, int codePage, std::string& bytes);
 
 // Every reason why the launcher could not write an entry of these name bytes; empty when it can.
 // On success name holds the name as UTF-8.
-std::string EntryNameProblems(const std::string& bytes, int codePage, std::string& name);
+std::string EntryNameFaults(const std::string& bytes, int codePage, std::string& name);
 
 // What is worth knowing about a name that the launcher accepts, or empty. A byte 0x5C inside a
 // character (乗 is 81 5C in code page 936) is a letter only where the system reads the package's

@@ -1,10 +1,8 @@
-// The name rules and the code page conversions of cvpack's host layer. Built natively and for
-// Windows, where the Win32 twin's converters answer under Wine.
-#include "NameRules.h"
+// The name rules of cvpack. Built natively and for Windows, where the Win32 twin's converters
+// answer under Wine.
+#include "cvpack/NameChecks.h"
 
 #include <gtest/gtest.h>
-
-#include "Host.h"
 
 namespace cvpack {
 namespace {
@@ -16,8 +14,6 @@ const std::string kCheng = "\xE4\xB9\x97";      // 乗, GBK 81 5C: "\" as its se
 const std::string kShang = "\xE4\xB8\x84";      // 丄, GBK 81 41
 const std::string kYe = "\xE4\xB9\xA4";         // 乤, GBK 81 61: 丄's bytes but for case
 const std::string kEmoji = "\xF0\x9F\x98\x80";  // not in GBK
-const std::string kAUmlaut = "\xC3\xA4";        // ä
-const std::string kAUmlautUpper = "\xC3\x84";   // Ä
 
 std::string Repeat(const std::string& text, int times) {
   std::string out;
@@ -58,7 +54,7 @@ TEST(SourceNames, RefusedWithTheReason) {
   };
   for (const Row& row : rows) {
     std::string bytes;
-    const std::string problem = SourceNameProblem(row.name, 936, bytes);
+    const std::string problem = SourceNameFaults(row.name, 936, bytes);
     if (row.problem.empty()) {
       EXPECT_EQ(problem, "") << row.name;
     } else {
@@ -70,11 +66,11 @@ TEST(SourceNames, RefusedWithTheReason) {
 
 TEST(SourceNames, EncodedBytesInTheCodePage) {
   std::string bytes;
-  EXPECT_EQ(SourceNameProblem(kZhong + kWen + ".txt", 936, bytes), "");
+  EXPECT_EQ(SourceNameFaults(kZhong + kWen + ".txt", 936, bytes), "");
   EXPECT_EQ(bytes, "\xD6\xD0\xCE\xC4.txt");
-  EXPECT_EQ(SourceNameProblem("caf\xC3\xA9", 1252, bytes), "");
+  EXPECT_EQ(SourceNameFaults("caf\xC3\xA9", 1252, bytes), "");
   EXPECT_EQ(bytes, "caf\xE9");
-  EXPECT_NE(SourceNameProblem(kZhong, 1252, bytes), "");
+  EXPECT_NE(SourceNameFaults(kZhong, 1252, bytes), "");
 }
 
 TEST(EntryNames, AsTheLauncherJudgesTheirBytes) {
@@ -98,7 +94,7 @@ TEST(EntryNames, AsTheLauncherJudgesTheirBytes) {
   };
   for (const Row& row : rows) {
     std::string name;
-    const std::string problem = EntryNameProblems(row.bytes, 936, name);
+    const std::string problem = EntryNameFaults(row.bytes, 936, name);
     if (row.problem.empty()) {
       EXPECT_EQ(problem, "") << DisplayName(row.bytes, 936);
       EXPECT_EQ(name, row.name);
@@ -132,21 +128,6 @@ TEST(EntryNames, ShownDecodedOrEscaped) {
   EXPECT_EQ(DisplayName("\xD6\xD0.txt", 936), kZhong + ".txt");
   EXPECT_EQ(DisplayName("bad\x81", 936), "bad\\x81");
   EXPECT_EQ(Quoted("a\xFF" + kZhong), "\"a\\xFF" + kZhong + "\"");
-}
-
-TEST(CodePages, UnknownOnesAreRefused) {
-  EXPECT_NO_THROW(host::CheckCodePage(936));
-  EXPECT_NO_THROW(host::CheckCodePage(1252));
-  EXPECT_NO_THROW(host::CheckCodePage(65001));
-  EXPECT_THROW(host::CheckCodePage(12345), cv::Failure);
-}
-
-TEST(CodePages, FoldCaseAsWindowsComparesNames) {
-  EXPECT_EQ(host::FoldCase("Read.me"), host::FoldCase("READ.ME"));
-  EXPECT_EQ(host::FoldCase(kAUmlaut), host::FoldCase(kAUmlautUpper));
-  // Their GBK bytes differ only in an ASCII letter's case, yet they are different characters.
-  EXPECT_NE(host::FoldCase(kShang), host::FoldCase(kYe));
-  EXPECT_NE(host::FoldCase("a.txt"), host::FoldCase("b.txt"));
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#include "os/PosixOpen.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace os::posix {
+
+namespace {
+
+// Closes fd and hands back -1 with error in errno.
+int Refuse(int fd, int error) {
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+bool IsReadOnly(unsigned mode) {
+  return (mode & S_IWUSR) == 0;
+}
+
+int OpenForReading(const std::string& native) {
+  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) return Refuse(fd, EISDIR);
+  return fd;
+}
+
+int CreateReplacingPlainFile(const std::string& native) {
+  int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd >= 0 || errno != EEXIST) return fd;
+  // Opened without truncating, looked at, and emptied only when it is a plain file that may be
+  // written: root opens a file without its write bit, Windows does not.
+  fd = ::open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP) errno = EPERM;
+    return -1;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+    return Refuse(fd, EPERM);
+  }
+  if (IsReadOnly(info.st_mode)) return Refuse(fd, EACCES);
+  if (::ftruncate(fd, 0) != 0) return Refuse(fd, errno);
+  return fd;
+}
+
+}  // namespace os::posix

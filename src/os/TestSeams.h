@@ -1,0 +1,34 @@
+// The OS layer's fault switches, all in this one block. Each is named Verb...ForTests, each is off
+// until a test turns it on, and ResetForTests turns them all off again.
+//
+// They are compiled into setup.exe and cvpack on purpose: the program the tests drive is the one
+// that ships, not a build of its own, and a switch that is off costs one comparison.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace os {
+
+// The next bytes bytes written through any file of either face succeed and every byte after them
+// fails as on a full disk, the way a small disk would. A negative value lifts the limit.
+void LimitWritesForTests(std::int64_t bytes);
+// The next count renames (utf8::Replace) succeed, the one after them fails, and the rest succeed
+// again. Negative: none fails.
+void FailOneRenameForTests(int count);
+// The POSIX twin matches a name only as it is written, not also without regard to case as
+// Windows does: for the native benchmark, whose yardsticks write exact names and whose folders
+// hold thousands, where the twin's plain scan of the folder for each new name would be measured
+// instead of the extraction. The Win32 twin has no such scan; Windows matches names itself.
+void MatchNamesExactlyForTests(bool exactly);
+// Every switch above off.
+void ResetForTests();
+
+// What the twins ask of the switches. How many of count bytes the write limit lets through: the
+// twins write those, then fail.
+std::size_t WritableBytes(std::size_t count);
+// False for the rename chosen to fail.
+bool RenameAllowed();
+bool NamesMatchExactly();
+
+}  // namespace os

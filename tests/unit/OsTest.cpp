@@ -1,0 +1,299 @@
+// The contract of the ANSI face (os.h), the launcher's machine, run by both builds: the Win32
+// twin under Wine and the POSIX twin natively must answer every case alike, since the native tests
+// of the launcher trust the POSIX twin to stand for Windows. What only one system has (attributes,
+// code pages, access lists) is tested in native/ and win32/.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/SplitCommandLine.h"
+#include "os/os.h"
+#include "support/TestFiles.h"
+
+namespace os {
+namespace {
+
+namespace fs = std::filesystem;
+using cvtest::ScratchFolder;
+
+// Started as RunAndWait's child ("PROGRAM --run-and-wait-child CODE"), the test program writes the
+// folder it was started in to where.txt there and ends with CODE before any test runs. So the
+// runner is tested on both systems with one child that each can start.
+constexpr char kChildSwitch[] = "--run-and-wait-child";
+
+const bool kStartedAsChild = [] {
+  const std::vector<std::string> items = cv::SplitCommandLine(CommandLine());
+  for (std::size_t i = 1; i + 1 < items.size(); ++i) {
+    if (items[i] != kChildSwitch) continue;
+    std::ofstream("where.txt", std::ios::binary) << CurrentFolder();
+    std::exit(std::stoi(items[i + 1]));
+  }
+  return false;
+}();
+
+// This program, as a quoted first item of a command line.
+std::string QuotedProgram() {
+  const std::string first = cv::SplitCommandLine(CommandLine()).at(0);
+  const std::size_t slash = first.find_last_of("\\/");
+  return "\"" + ProgramFolder() + first.substr(slash == std::string::npos ? 0 : slash + 1) + "\"";
+}
+
+std::string ChildCommand(int exitCode) {
+  return QuotedProgram() + " " + kChildSwitch + " " + std::to_string(exitCode);
+}
+
+TEST(OsPaths, BackslashesSeparateAndNamesMatchWithoutRegardToCase) {
+  ScratchFolder scratch;
+  cvtest::WriteBytes(scratch.Join("_SETUP.LST"), "abc");
+  const std::string windowsStyle = scratch.Text() + "medium\\..\\_Setup.Lst";
+  fs::create_directory(scratch.Join("medium"));
+  EXPECT_TRUE(FileExists(windowsStyle));
+  EXPECT_TRUE(FileExists(scratch.Text() + "_setup.lst"));
+  EXPECT_FALSE(FileExists(scratch.Text() + "_setup.ls"));
+  EXPECT_FALSE(FileExists(scratch.Text() + "medium"));
+  EXPECT_TRUE(FolderExists(scratch.Text() + "MEDIUM\\"));
+  EXPECT_FALSE(FolderExists(windowsStyle));
+  EXPECT_EQ(File::OpenRead(windowsStyle).Size(), 3);
+  // Replacing a file of another letter case keeps its one file, as Windows does.
+  File::Create(scratch.Text() + "_Setup.lst").WriteExact("xy", 2);
+  EXPECT_EQ(cvtest::ListFolder(scratch.Path().string()),
+            (std::vector<std::string>{"_SETUP.LST", "medium"}));
+  EXPECT_EQ(cvtest::ReadBytes(scratch.Join("_SETUP.LST")), "xy");
+}
+
+// What another program does to a folder between two lookups shows in the next one, in several
+// folders one after another.
+TEST(OsPaths, CaseBlindLookupsSeeWhatOthersDidToTheFolderSinceTheLastOne) {
+  ScratchFolder scratch;
+  const auto exists = [](const std::string& folder, const char* name) {
+    return FileExists(folder + "\\" + name);
+  };
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const std::string outer = scratch.Join("f" + std::to_string(i));
+    const std::string folder = (fs::path(outer) / "sub").string();
+    const auto inside = [&](const char* name) { return (fs::path(folder) / name).string(); };
+    fs::create_directories(folder);
+    EXPECT_FALSE(exists(folder, "NEW.TXT"));
+    cvtest::WriteBytes(inside("new.txt"), "abc");
+    EXPECT_TRUE(exists(folder, "NEW.TXT"));
+    EXPECT_EQ(File::OpenRead(folder + "\\New.Txt").Size(), 3);
+    fs::rename(inside("new.txt"), inside("Other"));
+    EXPECT_FALSE(exists(folder, "NEW.TXT"));
+    EXPECT_TRUE(exists(folder, "OTHER"));
+    fs::remove(inside("Other"));
+    EXPECT_FALSE(exists(folder, "other"));
+    // Written under the name as given, not under the one that was there before.
+    File::Create(folder + "\\OTHER").WriteExact("c", 1);
+    EXPECT_EQ(cvtest::ListFolder(folder), std::vector<std::string>{"OTHER"});
+    // Another folder takes the path when the parent moves away.
+    fs::rename(outer, outer + ".old");
+    fs::create_directories(folder);
+    cvtest::WriteBytes(inside("zz"), "");
+    EXPECT_FALSE(exists(folder, "other"));
+    EXPECT_TRUE(exists(folder, "ZZ"));
+  }
+}
+
+// Many files written into one folder: each later name of another case finds its one file.
+TEST(OsPaths, FilesWrittenOneAfterAnotherAreFoundInAnotherCase) {
+  ScratchFolder scratch;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "part" + std::to_string(i) + ".bin";
+    File::Create(scratch.Text() + name).WriteExact("a", 1);
+    expected.push_back(name);
+    if (i % 7 == 0) {
+      const std::string shouted = "PART" + std::to_string(i / 2) + ".BIN";
+      File::Create(scratch.Text() + shouted).WriteExact("bb", 2);
+      EXPECT_EQ(cvtest::ReadBytes(scratch.Join("part" + std::to_string(i / 2) + ".bin")), "bb");
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(cvtest::ListFolder(scratch.Path().string()), expected);
+}
+
+TEST(OsFile, SkipMovesFromWhereTheReadingStands) {
+  ScratchFolder scratch;
+  cvtest::WriteBytes(scratch.Join("data.bin"), "0123456789");
+  File in = File::OpenRead(scratch.Text() + "data.bin");
+  char buffer[2] = {};
+  in.Seek(4);
+  in.Skip(3);
+  in.ReadExact(buffer, 2);
+  EXPECT_EQ(std::string(buffer, 2), "78");
+  in.Skip(-5);
+  in.ReadExact(buffer, 1);
+  EXPECT_EQ(buffer[0], '4');
+}
+
+TEST(OsFolders, CreatedListedAndRemoved) {
+  ScratchFolder scratch;
+  const std::string folder = scratch.Text() + "sub";
+  EXPECT_EQ(CreateFolder(folder), CreateFolderResult::kCreated);
+  EXPECT_EQ(CreateFolder(folder), CreateFolderResult::kAlreadyExists);
+  EXPECT_EQ(CreateFolder(scratch.Text() + "no\\such\\parent"), CreateFolderResult::kFailed);
+  EXPECT_EQ(CreatePrivateFolder(scratch.Text() + "own"), CreateFolderResult::kCreated);
+  EXPECT_EQ(CreatePrivateFolder(scratch.Text() + "own"), CreateFolderResult::kAlreadyExists);
+  EXPECT_TRUE(FolderExists(folder));
+  EXPECT_FALSE(FileExists(folder));
+  cvtest::WriteBytes((fs::path(folder) / "a.txt").string(), "a");
+  fs::create_directory(fs::path(folder) / "inner");
+  std::vector<std::string> all;
+  ForEachEntry(folder + "\\", kAnyEntry,
+               [&](const std::string& name, unsigned) { all.push_back(name); });
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, (std::vector<std::string>{".", "..", "a.txt", "inner"}));
+  // Without the folder bit in the mask, only files are visited.
+  std::vector<std::string> files;
+  ForEachEntry(folder + "\\", 0, [&](const std::string& name, unsigned) { files.push_back(name); });
+  EXPECT_EQ(files, std::vector<std::string>{"a.txt"});
+  std::vector<std::string> none;
+  ForEachEntry(folder + "\\missing\\", kAnyEntry,
+               [&](const std::string& name, unsigned) { none.push_back(name); });
+  EXPECT_TRUE(none.empty());
+  EXPECT_FALSE(RemoveFolder(folder + "\\"));
+  EXPECT_FALSE(RemoveFile(folder + "\\inner"));
+  EXPECT_TRUE(RemoveFolder(folder + "\\inner"));
+  EXPECT_TRUE(RemoveFile(folder + "\\A.TXT"));
+  EXPECT_FALSE(RemoveFile(folder + "\\a.txt"));
+  EXPECT_TRUE(RemoveFolder(folder + "\\"));
+  EXPECT_FALSE(FolderExists(folder));
+}
+
+// A listing tells what each entry is, so that no caller asks again; links where this file
+// system lets the test make them.
+TEST(OsFolders, AListingGivesEachEntrysAttributes) {
+  ScratchFolder scratch;
+  cvtest::WriteBytes(scratch.Join("plain"), "x");
+  cvtest::WriteBytes(scratch.Join("locked"), "x");
+  cvtest::SetReadOnly(scratch.Join("locked"), true);
+  fs::create_directory(scratch.Join("folder"));
+  std::map<std::string, unsigned> expected = {
+      {"plain", 0u}, {"locked", unsigned{kReadOnly}}, {"folder", unsigned{kFolder}}};
+  std::error_code error;
+  fs::create_directory_symlink(scratch.Join("folder"), scratch.Join("folder link"), error);
+  if (!error) expected["folder link"] = kLink;
+  fs::create_symlink(scratch.Join("plain"), scratch.Join("file link"), error);
+  if (!error) expected["file link"] = kLink;
+  if (expected.size() < 5) std::cout << "links are not made on this file system\n";
+  std::map<std::string, unsigned> found;
+  ForEachEntry(scratch.Text(), kAnyEntry,
+               [&](const std::string& name, unsigned attributes) { found[name] = attributes; });
+  for (const auto& [name, attributes] : expected) {
+    // A link to a folder may carry the folder bit as well: the link bit is what counts.
+    const unsigned kinds = attributes == kLink ? kLink : kFolder | kLink | kReadOnly;
+    EXPECT_EQ(found.at(name) & kinds, attributes) << name;
+  }
+}
+
+// A read-only file can be read but neither removed nor replaced, even when the tests run as root.
+TEST(OsFolders, AReadOnlyFileStays) {
+  ScratchFolder scratch;
+  const std::string path = scratch.Join("locked");
+  cvtest::WriteBytes(path, "keep");
+  cvtest::SetReadOnly(path, true);
+  EXPECT_FALSE(RemoveFile(path));
+  EXPECT_THROW(File::Create(path), cv::Failure);
+  EXPECT_NO_THROW(File::OpenRead(path));
+  EXPECT_EQ(cvtest::ReadBytes(path), "keep");
+}
+
+TEST(OsFolders, AHoldNeedsAFolderThatIsNoLink) {
+  ScratchFolder scratch;
+  cvtest::WriteBytes(scratch.Join("file"), "x");
+  FolderHold hold = FolderHold::Open(scratch.Text());
+  EXPECT_TRUE(hold.IsHeld());
+  FolderHold moved = std::move(hold);
+  EXPECT_TRUE(moved.IsHeld());
+  moved.Release();
+  EXPECT_FALSE(moved.IsHeld());
+  EXPECT_THROW(FolderHold::Open(scratch.Text() + "file"), cv::Failure);
+  EXPECT_THROW(FolderHold::Open(scratch.Text() + "missing\\"), cv::Failure);
+  EXPECT_FALSE(IsLink(scratch.Text()));
+  EXPECT_FALSE(IsLink(scratch.Text() + "file"));
+  EXPECT_FALSE(RemoveLink(scratch.Text() + "file"));
+  EXPECT_TRUE(FileExists(scratch.Text() + "file"));
+  std::error_code error;
+  fs::create_directory_symlink(scratch.Path(), scratch.Join("link"), error);
+  if (error) {
+    std::cout << "links are not made on this file system\n";
+    return;
+  }
+  EXPECT_TRUE(IsLink(scratch.Text() + "link\\"));
+  EXPECT_THROW(FolderHold::Open(scratch.Text() + "link\\"), cv::Failure);
+  EXPECT_TRUE(RemoveLink(scratch.Text() + "link\\"));
+  EXPECT_TRUE(FileExists(scratch.Text() + "file"));
+}
+
+TEST(OsMachine, FoldersOfTheProcess) {
+  const std::string temp = TempFolder();
+  ASSERT_FALSE(temp.empty());
+  EXPECT_EQ(temp.back(), '\\');
+  EXPECT_TRUE(FolderExists(temp));
+  const std::string program = ProgramFolder();
+  EXPECT_EQ(program.back(), '\\');
+  EXPECT_TRUE(FileExists(QuotedProgram().substr(1, QuotedProgram().size() - 2))) << program;
+  const std::string current = CurrentFolder();
+  ASSERT_FALSE(current.empty());
+  EXPECT_TRUE(FolderExists(current));
+  EXPECT_EQ(FullPath("name.txt"), current + (current.back() == '\\' ? "" : "\\") + "name.txt");
+}
+
+class OsRunAndWait : public ::testing::Test {
+ protected:
+  void TearDown() override { fs::current_path(saved_); }
+  const fs::path saved_ = fs::current_path();
+};
+
+TEST_F(OsRunAndWait, GivesBackTheChildsExitCodeAndStartsItInTheCurrentFolder) {
+  ScratchFolder scratch;
+  fs::current_path(scratch.Path());
+  std::string why = "untouched";
+  EXPECT_EQ(RunAndWait(ChildCommand(3), kShowNormal, &why), 3);
+  EXPECT_EQ(why, "untouched");
+  EXPECT_EQ(cvtest::ReadBytes(scratch.Join("where.txt")), CurrentFolder());
+  EXPECT_EQ(RunAndWait(ChildCommand(0), kShowNormal), 0);
+}
+
+TEST_F(OsRunAndWait, AProgramThatCannotStartGivesMinusOneAndWhy) {
+  ScratchFolder scratch;
+  for (const std::string& commandLine : {scratch.Text() + "missing.exe", std::string()}) {
+    std::string why;
+    EXPECT_EQ(RunAndWait(commandLine, kShowNormal, &why), -1) << commandLine;
+    EXPECT_EQ(why.rfind("cannot start ", 0), 0u) << why;
+  }
+}
+
+TEST_F(OsRunAndWait, OverlongCommandLinesAndWorkingFoldersAreRefused) {
+  const std::string exact = ChildCommand(4) + " ";
+  ASSERT_LT(exact.size(), 512u);
+  EXPECT_EQ(RunAndWait(exact + std::string(512 - exact.size(), ' '), kShowNormal), 4);
+  std::string why;
+  EXPECT_EQ(RunAndWait(exact + std::string(513 - exact.size(), ' '), kShowNormal, &why), -1);
+  EXPECT_NE(why.find("512"), std::string::npos) << why;
+
+  // A working folder of 256 characters; Windows makes one that long only in the long-path form.
+  ScratchFolder scratch;
+  const char separator = static_cast<char>(fs::path::preferred_separator);
+  const std::string longForm = separator == '\\' ? "\\\\?\\" : "";
+  std::string deep = fs::canonical(scratch.Path()).string();
+  while (deep.size() < 256) {
+    deep += separator + std::string(std::min<std::size_t>(40, 256 - deep.size() - 1), 'd');
+    ASSERT_TRUE(fs::create_directory(longForm + deep)) << deep;
+  }
+  fs::current_path(deep);
+  ASSERT_EQ(CurrentFolder().size(), 256u);
+  EXPECT_EQ(RunAndWait(ChildCommand(0), kShowNormal, &why), -1);
+  EXPECT_NE(why.find("255"), std::string::npos) << why;
+}
+
+}  // namespace
+}  // namespace os

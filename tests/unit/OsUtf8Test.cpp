@@ -1,0 +1,162 @@
+// The contract of the UTF-8 face (os_utf8.h), cvpack's machine, run by both builds. Under Wine the
+// tests run in code page 1252, which cannot spell the Chinese names below: they pass only through
+// the wide API.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "os/TestSeams.h"
+#include "os/os_utf8.h"
+#include "support/TestFiles.h"
+
+namespace os::utf8 {
+namespace {
+
+namespace fs = std::filesystem;
+using cvtest::ScratchFolder;
+
+// UTF-8 spelled in bytes, so that the test means the same whatever the compiler's charset is.
+const std::string kShuJu = "\xE6\x95\xB0\xE6\x8D\xAE";  // 数据, GBK CA FD BE DD
+const std::string kShang = "\xE4\xB8\x84";              // 丄, GBK 81 41
+const std::string kYe = "\xE4\xB9\xA4";                 // 乤, GBK 81 61: 丄's bytes but for case
+const std::string kAUmlaut = "\xC3\xA4";                // ä
+const std::string kAUmlautUpper = "\xC3\x84";           // Ä
+
+class Utf8Face : public ::testing::Test {
+ protected:
+  void TearDown() override { ResetForTests(); }
+  ScratchFolder scratch_;
+  const std::string folder_ = scratch_.Path().string();
+};
+
+TEST_F(Utf8Face, ANameBeyondTheAnsiCodePageIsWrittenListedAndRead) {
+  const std::string path = Join(folder_, kShuJu + ".txt");
+  File out = File::Create(path);
+  out.WriteExact("abc", 3);
+  out.Flush();
+  out.Close();
+  EXPECT_TRUE(IsFile(path));
+  EXPECT_TRUE(fs::exists(fs::u8path(path)));
+  EXPECT_EQ(File::OpenRead(path).Size(), 3);
+  MakeFolder(Join(folder_, kShuJu));
+  std::map<std::string, FolderEntry> listed;
+  for (const FolderEntry& entry : ListFolder(folder_)) listed[entry.Name] = entry;
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed.at(kShuJu + ".txt").Kind, EntryKind::kFile);
+  EXPECT_EQ(listed.at(kShuJu + ".txt").Size, 3);
+  EXPECT_EQ(listed.at(kShuJu).Kind, EntryKind::kFolder);
+}
+
+TEST_F(Utf8Face, WhatIsUnderAName) {
+  cvtest::WriteBytes(Join(folder_, "file"), "x");
+  fs::create_directory(Join(folder_, "folder"));
+  struct Row {
+    const char* name;
+    bool isFile, isFolder, exists;
+  };
+  for (const Row& row : {Row{"file", true, false, true}, Row{"folder", false, true, true},
+                         Row{"missing", false, false, false}}) {
+    const std::string path = Join(folder_, row.name);
+    EXPECT_EQ(IsFile(path), row.isFile) << row.name;
+    EXPECT_EQ(IsFolder(path), row.isFolder) << row.name;
+    EXPECT_EQ(Exists(path), row.exists) << row.name;
+  }
+  EXPECT_TRUE(SameFolder(folder_, Join(Join(folder_, "folder"), "..")));
+  EXPECT_FALSE(SameFolder(folder_, Join(folder_, "folder")));
+  EXPECT_FALSE(SameFolder(folder_, Join(folder_, "missing")));
+  EXPECT_THROW(ListFolder(Join(folder_, "missing")), cv::Failure);
+  EXPECT_EQ(Join("", "name"), "name");
+  EXPECT_EQ(Join(Join(folder_, ""), "file"), Join(folder_, "file"));
+}
+
+// A broken link counts as something under the name: it is never followed to make a file.
+TEST_F(Utf8Face, CreateNewTakesOnlyAFreeName) {
+  cvtest::WriteBytes(Join(folder_, "taken"), "keep");
+  fs::create_directory(Join(folder_, "folder"));
+  std::vector<std::string> taken = {"taken", "folder"};
+  std::error_code error;
+  fs::create_symlink(Join(folder_, "nowhere"), Join(folder_, "dangling"), error);
+  if (error) {
+    std::cout << "links are not made on this file system\n";
+  } else {
+    taken.push_back("dangling");
+    EXPECT_TRUE(Exists(Join(folder_, "dangling")));
+  }
+  for (const std::string& name : taken) {
+    EXPECT_FALSE(File::CreateNew(Join(folder_, name)).IsOpen()) << name;
+  }
+  EXPECT_EQ(cvtest::ReadBytes(Join(folder_, "taken")), "keep");
+  EXPECT_FALSE(Exists(Join(folder_, "nowhere")));
+  File fresh = File::CreateNew(Join(folder_, "fresh"));
+  EXPECT_TRUE(fresh.IsOpen());
+  EXPECT_THROW(File::CreateNew(Join(Join(folder_, "missing"), "x")), cv::Failure);
+}
+
+TEST_F(Utf8Face, FoldersAreMadeOnceAndFilesRemoved) {
+  const std::string sub = Join(folder_, "sub");
+  EXPECT_TRUE(MakeFolder(sub));
+  EXPECT_FALSE(MakeFolder(sub));
+  cvtest::WriteBytes(Join(folder_, "file"), "x");
+  EXPECT_THROW(MakeFolder(Join(folder_, "file")), cv::Failure);
+  EXPECT_TRUE(Remove(Join(folder_, "file")));
+  EXPECT_FALSE(Remove(Join(folder_, "file")));
+  EXPECT_NO_THROW(FlushFolder(sub));
+}
+
+TEST_F(Utf8Face, ReplaceRenamesOverAFileAndTheSwitchFailsOneRename) {
+  const std::string from = Join(folder_, "new");
+  const std::string to = Join(folder_, "old");
+  cvtest::WriteBytes(from, "new");
+  cvtest::WriteBytes(to, "old");
+  FailOneRenameForTests(0);
+  try {
+    Replace(from, to);
+    ADD_FAILURE() << "the switched rename went through";
+  } catch (const cv::Failure& failure) {
+    const std::string what = failure.what();
+    EXPECT_NE(what.find(from), std::string::npos) << what;
+    EXPECT_NE(what.find(to), std::string::npos) << what;
+  }
+  EXPECT_EQ(cvtest::ReadBytes(to), "old");
+  Replace(from, to);
+  EXPECT_EQ(cvtest::ReadBytes(to), "new");
+  EXPECT_FALSE(Exists(from));
+  EXPECT_THROW(Replace(from, to), cv::Failure);
+}
+
+TEST(Utf8CodePages, EncodeAndDecodeTellWhatHasNoForm) {
+  std::string bytes;
+  EXPECT_TRUE(Encode(kShuJu, 936, bytes));
+  EXPECT_EQ(bytes, "\xCA\xFD\xBE\xDD");
+  std::string text;
+  EXPECT_TRUE(Decode(bytes, 936, text));
+  EXPECT_EQ(text, kShuJu);
+  EXPECT_TRUE(Encode("", 936, bytes));
+  EXPECT_EQ(bytes, "");
+  EXPECT_FALSE(Encode(kShuJu, 1252, bytes));
+  EXPECT_FALSE(Encode("bad \xFF utf-8", 936, bytes));
+  EXPECT_FALSE(Decode("ends in a lead byte \x81", 936, text));
+}
+
+TEST(Utf8CodePages, UnknownOnesAreRefused) {
+  EXPECT_NO_THROW(CheckCodePage(936));
+  EXPECT_NO_THROW(CheckCodePage(1252));
+  EXPECT_NO_THROW(CheckCodePage(65001));
+  EXPECT_THROW(CheckCodePage(12345), cv::Failure);
+}
+
+TEST(Utf8CodePages, FoldCaseAsWindowsComparesNames) {
+  EXPECT_EQ(FoldCase("Read.me"), FoldCase("READ.ME"));
+  EXPECT_EQ(FoldCase(kAUmlaut), FoldCase(kAUmlautUpper));
+  // Their GBK bytes differ only in an ASCII letter's case, yet they are different characters.
+  EXPECT_NE(FoldCase(kShang), FoldCase(kYe));
+  EXPECT_NE(FoldCase("a.txt"), FoldCase("b.txt"));
+}
+
+}  // namespace
+}  // namespace os::utf8
