@@ -32,7 +32,7 @@ class CountingUi : public cv::ProgressUi {
 };
 
 // Text-like bytes that deflate about 3:1, made as they are packed so none is held whole.
-cv::TByteSource Generated(std::int64_t size) {
+cv::ByteSource Generated(std::int64_t size) {
   return [size, done = std::int64_t{0}, seed = 12345u](std::uint8_t* buffer,
                                                        std::size_t room) mutable {
     const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(room, size - done));

@@ -18,7 +18,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-enum class TKind { Text, Binary, Random, Mixed };
+enum class DataKind { Text, Binary, Random, Mixed };
 
 constexpr std::size_t kDataSize = 4 << 20;
 
@@ -46,36 +46,36 @@ void AppendRandom(Bytes& out, std::size_t size, std::mt19937& random) {
   for (; size > 0; --size) out.push_back(static_cast<std::uint8_t>(random()));
 }
 
-Bytes MakeData(TKind kind) {
+Bytes MakeData(DataKind kind) {
   std::mt19937 random(42);
   Bytes data;
   data.reserve(kDataSize);
   while (data.size() < kDataSize) {
-    TKind part = kind;
+    DataKind part = kind;
     std::size_t run = kDataSize;
-    if (kind == TKind::Mixed) {
-      part = static_cast<TKind>(random() % 3);
+    if (kind == DataKind::Mixed) {
+      part = static_cast<DataKind>(random() % 3);
       run = 4096 + random() % 200000;
     }
     if (run > kDataSize - data.size()) run = kDataSize - data.size();
-    if (part == TKind::Text) AppendText(data, run, random);
-    if (part == TKind::Binary) AppendBinary(data, run, random);
-    if (part == TKind::Random) AppendRandom(data, run, random);
+    if (part == DataKind::Text) AppendText(data, run, random);
+    if (part == DataKind::Binary) AppendBinary(data, run, random);
+    if (part == DataKind::Random) AppendRandom(data, run, random);
   }
   return data;
 }
 
-struct TCase {
+struct BenchCase {
   Bytes Plain;
   Bytes Packed;
   std::uint32_t Adler = 0;
 };
 
-const TCase& Case(TKind kind) {
-  static std::map<TKind, TCase> cases;
+const BenchCase& Case(DataKind kind) {
+  static std::map<DataKind, BenchCase> cases;
   auto found = cases.find(kind);
   if (found != cases.end()) return found->second;
-  TCase c;
+  BenchCase c;
   c.Plain = MakeData(kind);
   uLongf packedSize = compressBound(static_cast<uLong>(c.Plain.size()));
   c.Packed.resize(packedSize);
@@ -87,14 +87,14 @@ const TCase& Case(TKind kind) {
 }
 
 // The callbacks take no context: the stream being read lives here.
-struct TFeed {
+struct FeedState {
   const Bytes* Packed = nullptr;
   std::size_t Position = 0;
   std::int32_t ReadSize = cv::kInflateBlockSize;
   std::size_t Written = 0;
 };
 
-TFeed Feed;
+FeedState Feed;
 
 std::int32_t Read(std::uint8_t* buffer, std::int32_t size) {
   const std::size_t want = static_cast<std::size_t>(Feed.ReadSize < size ? Feed.ReadSize : size);
@@ -111,10 +111,10 @@ void Write(const std::uint8_t* buffer, std::int32_t count) {
 }
 
 // range(0): bytes that the read callback places per call.
-void InflateStreamBench(benchmark::State& state, TKind kind) {
-  const TCase& c = Case(kind);
+void InflateStreamBench(benchmark::State& state, DataKind kind) {
+  const BenchCase& c = Case(kind);
   for (auto _ : state) {
-    Feed = TFeed{&c.Packed, 0, static_cast<std::int32_t>(state.range(0)), 0};
+    Feed = FeedState{&c.Packed, 0, static_cast<std::int32_t>(state.range(0)), 0};
     std::uint32_t checksum = 0;
     if (!cv::InflateStream(Read, Write, checksum) || checksum != c.Adler ||
         Feed.Written != c.Plain.size()) {
@@ -127,8 +127,8 @@ void InflateStreamBench(benchmark::State& state, TKind kind) {
       static_cast<double>(c.Plain.size()) / static_cast<double>(c.Packed.size());
 }
 
-void OneCallBench(benchmark::State& state, TKind kind) {
-  const TCase& c = Case(kind);
+void OneCallBench(benchmark::State& state, DataKind kind) {
+  const BenchCase& c = Case(kind);
   Bytes out(c.Plain.size());
   for (auto _ : state) {
     uLongf size = static_cast<uLongf>(out.size());
@@ -147,10 +147,10 @@ void OneCallBench(benchmark::State& state, TKind kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::pair<const char*, TKind> kinds[] = {{"text", TKind::Text},
-                                                 {"binary", TKind::Binary},
-                                                 {"random", TKind::Random},
-                                                 {"mixed", TKind::Mixed}};
+  const std::pair<const char*, DataKind> kinds[] = {{"text", DataKind::Text},
+                                                    {"binary", DataKind::Binary},
+                                                    {"random", DataKind::Random},
+                                                    {"mixed", DataKind::Mixed}};
   for (const auto& [name, kind] : kinds) {
     benchmark::RegisterBenchmark((std::string("InflateStream/") + name).c_str(), InflateStreamBench,
                                  kind)

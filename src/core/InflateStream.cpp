@@ -33,14 +33,14 @@ int RaiseOnMemoryError(int answer) {
 }
 
 // One of the two 16 KiB buffers of a call.
-class TBlock {
+class Block {
  public:
-  TBlock() : bytes_(static_cast<std::uint8_t*>(InflateAllocate(kInflateBlockSize))) {
+  Block() : bytes_(static_cast<std::uint8_t*>(InflateAllocate(kInflateBlockSize))) {
     if (bytes_ == nullptr) throw std::bad_alloc();
   }
-  ~TBlock() { InflateRelease(bytes_); }
-  TBlock(const TBlock&) = delete;
-  TBlock& operator=(const TBlock&) = delete;
+  ~Block() { InflateRelease(bytes_); }
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
 
   std::uint8_t* Bytes() const { return bytes_; }
 
@@ -50,18 +50,18 @@ class TBlock {
 
 // The stream record of one call. End() closes it on the ways out that return a result and reports
 // how closing went; when a failure is raised through the call, the destructor closes it instead.
-class TInflater {
+class Inflater {
  public:
-  TInflater() {
+  Inflater() {
     std::memset(&stream_, 0, sizeof stream_);
     stream_.zalloc = AllocateForZlib;
     stream_.zfree = ReleaseForZlib;
   }
-  ~TInflater() {
+  ~Inflater() {
     if (open_) inflateEnd(&stream_);
   }
-  TInflater(const TInflater&) = delete;
-  TInflater& operator=(const TInflater&) = delete;
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
 
   // zlib format with window bits 15: a zlib header and an Adler-32 trailer are required, so raw
   // deflate data and gzip are refused.
@@ -129,9 +129,9 @@ bool Decode(z_stream& stream, std::uint8_t* input, std::uint8_t* output, TInflat
 }  // namespace
 
 bool InflateStream(TInflateRead read, TInflateWrite write, std::uint32_t& checksum) {
-  TBlock input;
-  TBlock output;
-  TInflater inflater;
+  Block input;
+  Block output;
+  Inflater inflater;
   if (!inflater.Open()) return false;
   bool result = Decode(inflater.Stream(), input.Bytes(), output.Bytes(), read, write, checksum);
   if (!inflater.End()) result = false;

@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kChunkSize = std::size_t{64} * 1024;
 
 // Fills buffer as far as the source goes; a short count means the source is used up.
-std::size_t FillChunk(const TByteSource& source, std::uint8_t* buffer, std::size_t size) {
+std::size_t FillChunk(const ByteSource& source, std::uint8_t* buffer, std::size_t size) {
   std::size_t filled = 0;
   while (filled < size) {
     const std::size_t n = source(buffer + filled, size - filled);
@@ -39,7 +39,7 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-DeflateResult DeflateStream(const TByteSource& source, const TByteSink& sink, int level,
+DeflateResult DeflateStream(const ByteSource& source, const ByteSink& sink, int level,
                             std::int64_t maxPlainSize) {
   if (level < 0 || level > 9) {
     throw Failure("compression level " + std::to_string(level) + " is not between 0 and 9");
@@ -159,7 +159,7 @@ void PackageWriter::AddFile(const std::string& name, const std::string& sourcePa
   source.Close();
 }
 
-void PackageWriter::AddFrom(const std::string& name, const TByteSource& source) {
+void PackageWriter::AddFrom(const std::string& name, const ByteSource& source) {
   // The record is checked first, so that a bad name leaves the payload as it was.
   MakeEntry(name, 0, 1);
   try {

@@ -30,9 +30,9 @@ constexpr int kDefaultLevel = 9;
 constexpr int kMaxTitleLength = kTitleSize - 1;  // so that a zero byte always ends the title
 
 // Places up to size next bytes at the start of buffer and returns their count; 0 at the end.
-using TByteSource = std::function<std::size_t(std::uint8_t* buffer, std::size_t size)>;
+using ByteSource = std::function<std::size_t(std::uint8_t* buffer, std::size_t size)>;
 // Takes count bytes before it returns.
-using TByteSink = std::function<void(const std::uint8_t* bytes, std::size_t count)>;
+using ByteSink = std::function<void(const std::uint8_t* bytes, std::size_t count)>;
 
 struct DeflateResult {
   std::int64_t PlainSize = 0;
@@ -45,7 +45,7 @@ struct DeflateResult {
 // stream however the source splits them. Raises Failure for a level outside 0 to 9 and as soon as
 // the source delivers more than maxPlainSize bytes; std::bad_alloc when zlib runs out of memory;
 // whatever source or sink raise passes out unchanged.
-DeflateResult DeflateStream(const TByteSource& source, const TByteSink& sink,
+DeflateResult DeflateStream(const ByteSource& source, const ByteSink& sink,
                             int level = kDefaultLevel, std::int64_t maxPlainSize = kMaxPackSize);
 
 // Raises Failure when a payload of currentSize bytes cannot take added more within maxSize.
@@ -82,7 +82,7 @@ class PackageWriter {
 
   void Add(const std::string& name, const std::string& contents);
   void AddFile(const std::string& name, const std::string& sourcePath);
-  void AddFrom(const std::string& name, const TByteSource& source);
+  void AddFrom(const std::string& name, const ByteSource& source);
   // A record taken as it stands, and payloadBytes appended for it, whatever they are.
   void AddRaw(const TPackEntry& entry, const std::string& payloadBytes);
   // Bytes in the payload that no record accounts for.

@@ -24,7 +24,7 @@ void Require(bool condition, const char* what) {
   std::abort();
 }
 
-struct TFeed {
+struct FeedState {
   const std::uint8_t* Input = nullptr;
   std::size_t Size = 0;
   std::size_t Position = 0;
@@ -33,7 +33,7 @@ struct TFeed {
   Bytes Output;
 };
 
-TFeed Feed;
+FeedState Feed;
 
 std::int32_t Read(std::uint8_t* buffer, std::int32_t size) {
   Require(size == cv::kInflateBlockSize, "the read callback is asked for a whole buffer");
@@ -52,15 +52,15 @@ void Write(const std::uint8_t* buffer, std::int32_t count) {
   Feed.Output.insert(Feed.Output.end(), buffer, buffer + count);
 }
 
-enum class TEnd { Complete, Error, RanOut };
+enum class StreamEnd { Complete, Error, RanOut };
 
 // zlib with all input at once and all the room it wants.
-TEnd Reference(const std::uint8_t* input, std::size_t size, Bytes& output) {
+StreamEnd Reference(const std::uint8_t* input, std::size_t size, Bytes& output) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) std::abort();
   z.next_in = const_cast<Bytef*>(input);
   z.avail_in = static_cast<uInt>(size);
-  TEnd end = TEnd::RanOut;
+  StreamEnd end = StreamEnd::RanOut;
   std::uint8_t chunk[65536];
   for (;;) {
     z.next_out = chunk;
@@ -68,12 +68,12 @@ TEnd Reference(const std::uint8_t* input, std::size_t size, Bytes& output) {
     const int answer = inflate(&z, Z_NO_FLUSH);
     output.insert(output.end(), chunk, chunk + (sizeof chunk - z.avail_out));
     if (answer == Z_STREAM_END) {
-      end = TEnd::Complete;
+      end = StreamEnd::Complete;
       break;
     }
     if (answer == Z_BUF_ERROR) break;
     if (answer != Z_OK) {
-      end = TEnd::Error;
+      end = StreamEnd::Error;
       break;
     }
   }
@@ -90,7 +90,7 @@ bool IsPrefix(const Bytes& part, const Bytes& whole) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   static const std::int32_t kChunks[] = {cv::kInflateBlockSize, 1, 2, 3, 7, 64, 1000, 4096};
-  Feed = TFeed{};
+  Feed = FeedState{};
   Feed.Input = data + 1;
   Feed.Size = size - 1;
   Feed.Chunk = kChunks[data[0] & 7];
@@ -120,17 +120,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Bytes expected;
   switch (Reference(Feed.Input, Feed.Size, expected)) {
-    case TEnd::Complete:
+    case StreamEnd::Complete:
       Require(result, "a complete stream succeeds");
       Require(Feed.Output == expected, "a complete stream is written whole");
       Require(Feed.RanDry, "bytes beyond the stream are drawn to the end");
       break;
-    case TEnd::Error:
+    case StreamEnd::Error:
       Require(!result, "a broken stream fails");
       Require(checksum == kUntouched, "a failure leaves the checksum alone");
       Require(IsPrefix(Feed.Output, expected), "what was written before a failure is right");
       break;
-    case TEnd::RanOut:
+    case StreamEnd::RanOut:
       Require(result, "a stream cut short succeeds");
       Require(IsPrefix(Feed.Output, expected), "a stream cut short writes a true prefix");
       break;

@@ -24,22 +24,22 @@ constexpr std::uint32_t kUntouched = 0xDEADBEEF;
 
 // ---- streams and data ----
 
-enum class TKind { Text, Random, Zeros, Mixed };
+enum class DataKind { Text, Random, Zeros, Mixed };
 
-Bytes MakeData(TKind kind, std::size_t size, std::uint32_t seed = 1) {
+Bytes MakeData(DataKind kind, std::size_t size, std::uint32_t seed = 1) {
   static const char* const kWords[] = {"setup ",  "package ", "entry ", "folder ", "stream ",
                                        "window ", "\r\n",     "0123 ",  "gauge "};
   std::mt19937 random(seed);
   Bytes data;
   data.reserve(size);
   while (data.size() < size) {
-    TKind part = kind;
-    if (kind == TKind::Mixed) part = static_cast<TKind>(random() % 3);
-    const std::size_t run = kind == TKind::Mixed ? 1 + random() % 9000 : size;
+    DataKind part = kind;
+    if (kind == DataKind::Mixed) part = static_cast<DataKind>(random() % 3);
+    const std::size_t run = kind == DataKind::Mixed ? 1 + random() % 9000 : size;
     for (std::size_t i = 0; i < run && data.size() < size; ++i) {
-      if (part == TKind::Random) {
+      if (part == DataKind::Random) {
         data.push_back(static_cast<std::uint8_t>(random()));
-      } else if (part == TKind::Zeros) {
+      } else if (part == DataKind::Zeros) {
         data.push_back(0);
       } else {
         for (const char* c = kWords[random() % 9]; *c && data.size() < size; ++c) {
@@ -94,7 +94,7 @@ Bytes Join(Bytes a, const Bytes& b) {
 
 // ---- the fake callbacks ----
 
-struct TSource {
+struct SourceState {
   Bytes Input;
   std::size_t Position = 0;
   // Bytes placed by each read, the last one repeated; empty: as many as asked. A count below 0
@@ -108,15 +108,15 @@ struct TSource {
   std::set<const std::uint8_t*> Buffers;
 };
 
-struct TSink {
+struct SinkState {
   Bytes Output;
   std::vector<std::int32_t> Counts;
   int ThrowAtCall = 0;
   std::set<const std::uint8_t*> Buffers;
 };
 
-TSource Source;
-TSink Sink;
+SourceState Source;
+SinkState Sink;
 
 // Every allocation (size) and release (size 0) of the allocation point, in order.
 std::vector<std::pair<const void*, std::size_t>> Heap;
@@ -126,7 +126,7 @@ void Observe(void* block, std::size_t size) {
 }
 
 // What the callbacks raise: no std::exception, so only an unchanged pass-through is caught.
-struct TCallbackError {
+struct CallbackError {
   int Tag;
 };
 
@@ -135,7 +135,7 @@ std::int32_t Read(std::uint8_t* buffer, std::int32_t size) {
   if (Source.RanDry) Source.CalledAfterDry = true;
   Source.Sizes.insert(size);
   Source.Buffers.insert(buffer);
-  if (Source.Calls == Source.ThrowAtCall) throw TCallbackError{1};
+  if (Source.Calls == Source.ThrowAtCall) throw CallbackError{1};
   std::int32_t want = size;
   if (!Source.Plan.empty()) {
     const std::size_t step = static_cast<std::size_t>(Source.Calls - 1);
@@ -165,11 +165,11 @@ void Write(const std::uint8_t* buffer, std::int32_t count) {
   if (Sink.Counts.size() >= kStepLimit) throw std::runtime_error("the write callback runs forever");
   Sink.Counts.push_back(count);
   Sink.Buffers.insert(buffer);
-  if (static_cast<int>(Sink.Counts.size()) == Sink.ThrowAtCall) throw TCallbackError{2};
+  if (static_cast<int>(Sink.Counts.size()) == Sink.ThrowAtCall) throw CallbackError{2};
   if (count > 0) Sink.Output.insert(Sink.Output.end(), buffer, buffer + count);
 }
 
-struct TRun {
+struct RunResult {
   bool Result;
   std::uint32_t Checksum;
 };
@@ -180,17 +180,17 @@ class InflateStreamTest : public ::testing::Test {
   void TearDown() override { cv::ResetForTests(); }
 
   static void Reset() {
-    Source = TSource{};
-    Sink = TSink{};
+    Source = SourceState{};
+    Sink = SinkState{};
     Heap.clear();
     cv::ResetForTests();
     cv::ObserveInflateAllocationForTests(Observe);
   }
 
-  static TRun Run(const Bytes& input, std::vector<std::int32_t> plan = {}) {
+  static RunResult Run(const Bytes& input, std::vector<std::int32_t> plan = {}) {
     Source.Input = input;
     Source.Plan = std::move(plan);
-    TRun run{false, kUntouched};
+    RunResult run{false, kUntouched};
     run.Result = cv::InflateStream(Read, Write, run.Checksum);
     return run;
   }
@@ -211,7 +211,7 @@ class InflateStreamTest : public ::testing::Test {
     // The input buffer is taken first, the output buffer second, and they go last, the output
     // buffer first; the read callback gets the input buffer's start, the write callback the
     // output buffer itself.
-    using TBuffers = std::set<const std::uint8_t*>;
+    using BufferSet = std::set<const std::uint8_t*>;
     const auto block = static_cast<std::size_t>(cv::kInflateBlockSize);
     const std::size_t n = Heap.size();
     if (n >= 1) {
@@ -219,7 +219,7 @@ class InflateStreamTest : public ::testing::Test {
       EXPECT_EQ(Heap[0].second, block);
       EXPECT_EQ(Heap[n - 1], std::make_pair<const void*>(input, std::size_t{0}));
       if (Source.Calls > 0) {
-        EXPECT_EQ(Source.Buffers, TBuffers{input});
+        EXPECT_EQ(Source.Buffers, BufferSet{input});
       }
     }
     if (n >= 4) {
@@ -227,14 +227,14 @@ class InflateStreamTest : public ::testing::Test {
       EXPECT_EQ(Heap[1].second, block);
       EXPECT_EQ(Heap[n - 2], std::make_pair<const void*>(output, std::size_t{0}));
       if (!Sink.Counts.empty()) {
-        EXPECT_EQ(Sink.Buffers, TBuffers{output});
+        EXPECT_EQ(Sink.Buffers, BufferSet{output});
       }
     }
   }
 };
 
 TEST_F(InflateStreamTest, FirstReadOfNothingSucceedsWithChecksumOne) {
-  const TRun run = Run({});
+  const RunResult run = Run({});
   EXPECT_TRUE(run.Result);
   EXPECT_EQ(run.Checksum, 1u);
   EXPECT_EQ(Source.Calls, 1);
@@ -246,9 +246,9 @@ TEST_F(InflateStreamTest, FirstReadOfNothingSucceedsWithChecksumOne) {
   ExpectContractKept();
 }
 
-struct TRoundTrip {
+struct RoundTrip {
   const char* Name;
-  TKind Kind;
+  DataKind Kind;
   std::size_t Size;
   int Level;
   std::vector<std::int32_t> Plan;
@@ -256,25 +256,25 @@ struct TRoundTrip {
 
 TEST_F(InflateStreamTest, EveryByteArrivesOnceAndInOrder) {
   const std::int32_t kBlock = cv::kInflateBlockSize;
-  const TRoundTrip cases[] = {
-      {"empty stream", TKind::Text, 0, 6, {}},
-      {"one byte", TKind::Text, 1, 6, {}},
-      {"one block", TKind::Text, 16384, 6, {}},
-      {"one stored block", TKind::Random, 16384, 0, {}},
-      {"one block, one-byte reads", TKind::Random, 16384, 6, {1}},
-      {"block plus one", TKind::Mixed, 16385, 6, {}},
-      {"four blocks of zeros", TKind::Zeros, 4 * 16384, 9, {}},
-      {"forty windows", TKind::Mixed, 40 * 32768, 6, {}},
-      {"twelve windows, one-byte reads", TKind::Mixed, 12 * 32768, 6, {1}},
-      {"ten windows stored, one-byte reads", TKind::Random, 10 * 32768, 0, {1}},
-      {"ten windows, uneven reads", TKind::Text, 10 * 32768, 9, {7, 4093, 1, kBlock, 3}},
+  const RoundTrip cases[] = {
+      {"empty stream", DataKind::Text, 0, 6, {}},
+      {"one byte", DataKind::Text, 1, 6, {}},
+      {"one block", DataKind::Text, 16384, 6, {}},
+      {"one stored block", DataKind::Random, 16384, 0, {}},
+      {"one block, one-byte reads", DataKind::Random, 16384, 6, {1}},
+      {"block plus one", DataKind::Mixed, 16385, 6, {}},
+      {"four blocks of zeros", DataKind::Zeros, 4 * 16384, 9, {}},
+      {"forty windows", DataKind::Mixed, 40 * 32768, 6, {}},
+      {"twelve windows, one-byte reads", DataKind::Mixed, 12 * 32768, 6, {1}},
+      {"ten windows stored, one-byte reads", DataKind::Random, 10 * 32768, 0, {1}},
+      {"ten windows, uneven reads", DataKind::Text, 10 * 32768, 9, {7, 4093, 1, kBlock, 3}},
   };
-  for (const TRoundTrip& c : cases) {
+  for (const RoundTrip& c : cases) {
     SCOPED_TRACE(c.Name);
     Reset();
     const Bytes data = MakeData(c.Kind, c.Size);
     const Bytes stream = Deflate(data, c.Level);
-    const TRun run = Run(stream, c.Plan);
+    const RunResult run = Run(stream, c.Plan);
     EXPECT_TRUE(run.Result);
     EXPECT_TRUE(Sink.Output == data) << Sink.Output.size() << " bytes out of " << data.size();
     EXPECT_EQ(run.Checksum, Adler(data));
@@ -285,10 +285,10 @@ TEST_F(InflateStreamTest, EveryByteArrivesOnceAndInOrder) {
 }
 
 TEST_F(InflateStreamTest, StepsOverHeaderOrTrailerAloneWriteNothing) {
-  const Bytes data = MakeData(TKind::Text, 3000);
+  const Bytes data = MakeData(DataKind::Text, 3000);
   const Bytes stream = Deflate(data);
   const auto middle = static_cast<std::int32_t>(stream.size() - 6);
-  const TRun run = Run(stream, {2, middle, 4});
+  const RunResult run = Run(stream, {2, middle, 4});
   EXPECT_TRUE(run.Result);
   EXPECT_EQ(run.Checksum, Adler(data));
   EXPECT_EQ(Sink.Counts, (std::vector<std::int32_t>{0, 3000, 0}));
@@ -296,13 +296,14 @@ TEST_F(InflateStreamTest, StepsOverHeaderOrTrailerAloneWriteNothing) {
 }
 
 TEST_F(InflateStreamTest, InputEndingInsideTheStreamGivesTheChecksumOfWhatWasWritten) {
-  const Bytes data = MakeData(TKind::Mixed, 100000);
+  const Bytes data = MakeData(DataKind::Mixed, 100000);
   const Bytes stream = Deflate(data);
   const std::size_t cuts[] = {1, 2, 3, stream.size() / 2, stream.size() - 4, stream.size() - 1};
   for (std::size_t cut : cuts) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
     Reset();
-    const TRun run = Run(Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut)));
+    const RunResult run =
+        Run(Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut)));
     EXPECT_TRUE(run.Result);
     EXPECT_EQ(run.Checksum, Adler(Sink.Output));
     ASSERT_LE(Sink.Output.size(), data.size());
@@ -314,15 +315,15 @@ TEST_F(InflateStreamTest, InputEndingInsideTheStreamGivesTheChecksumOfWhatWasWri
   }
 }
 
-struct TRejected {
+struct Rejected {
   const char* Name;
   Bytes Stream;
   bool WritesBefore;  // whether earlier steps hand over data before the faulty one
 };
 
 TEST_F(InflateStreamTest, BadStreamsAreRefusedAndLeaveTheChecksumAlone) {
-  const Bytes data = MakeData(TKind::Text, 1000);
-  const Bytes big = MakeData(TKind::Random, 5 * 16384);
+  const Bytes data = MakeData(DataKind::Text, 1000);
+  const Bytes big = MakeData(DataKind::Random, 5 * 16384);
   const Bytes good = Deflate(data);
   Bytes badTrailer = good;
   badTrailer.back() ^= 1;
@@ -334,21 +335,21 @@ TEST_F(InflateStreamTest, BadStreamsAreRefusedAndLeaveTheChecksumAlone) {
   const Bytes notDeflate = Join(Header(0x77), body);
   const Bytes window64k = Join(Header(0x88), body);
   const Bytes blockType3 = Join(Header(0x78), {0x07, 0x00, 0x00, 0x00, 0x00});
-  const TRejected cases[] = {
+  const Rejected cases[] = {
       {"trailer mismatch", badTrailer, false},
       {"trailer mismatch after many blocks", bigBadTrailer, true},
       {"header check bits", badCheckBits, false},
       {"method other than deflate", notDeflate, false},
       {"window above 32 KiB", window64k, false},
       {"reserved block type", blockType3, false},
-      {"preset dictionary", Deflate(data, 6, 15, MakeData(TKind::Text, 300, 7)), false},
+      {"preset dictionary", Deflate(data, 6, 15, MakeData(DataKind::Text, 300, 7)), false},
       {"gzip", Deflate(data, 6, 31), false},
       {"raw deflate", Deflate(data, 6, -15), false},
   };
-  for (const TRejected& c : cases) {
+  for (const Rejected& c : cases) {
     SCOPED_TRACE(c.Name);
     Reset();
-    const TRun run = Run(c.Stream);
+    const RunResult run = Run(c.Stream);
     EXPECT_FALSE(run.Result);
     EXPECT_EQ(run.Checksum, kUntouched);
     // The output of the step that failed is never handed over.
@@ -362,11 +363,11 @@ TEST_F(InflateStreamTest, BadStreamsAreRefusedAndLeaveTheChecksumAlone) {
 
 TEST_F(InflateStreamTest, ReadCountsOutsideTheBufferAreRefused) {
   // Stored data: zlib would copy every byte it is told of.
-  const Bytes stream = Deflate(MakeData(TKind::Random, 50000), 0);
+  const Bytes stream = Deflate(MakeData(DataKind::Random, 50000), 0);
   for (std::int32_t lie : {-1, cv::kInflateBlockSize + 1}) {
     SCOPED_TRACE(lie);
     Reset();
-    const TRun run = Run(stream, {100, lie});
+    const RunResult run = Run(stream, {100, lie});
     EXPECT_FALSE(run.Result);
     EXPECT_EQ(run.Checksum, kUntouched);
     EXPECT_EQ(Source.Calls, 2);
@@ -374,21 +375,21 @@ TEST_F(InflateStreamTest, ReadCountsOutsideTheBufferAreRefused) {
   }
 }
 
-struct TRaising {
+struct Raising {
   const char* Name;
   int ReadThrowsAt;
   int WriteThrowsAt;
 };
 
 TEST_F(InflateStreamTest, AFailureOfACallbackPassesOutUnchangedAfterTheCleanUp) {
-  const Bytes stream = Deflate(MakeData(TKind::Mixed, 8 * 16384));
-  const TRaising cases[] = {
+  const Bytes stream = Deflate(MakeData(DataKind::Mixed, 8 * 16384));
+  const Raising cases[] = {
       {"first read", 1, 0},
       {"third read", 3, 0},
       {"first write", 0, 1},
       {"third write", 0, 3},
   };
-  for (const TRaising& c : cases) {
+  for (const Raising& c : cases) {
     SCOPED_TRACE(c.Name);
     Reset();
     Source.ThrowAtCall = c.ReadThrowsAt;
@@ -399,7 +400,7 @@ TEST_F(InflateStreamTest, AFailureOfACallbackPassesOutUnchangedAfterTheCleanUp) 
     try {
       cv::InflateStream(Read, Write, checksum);
       ADD_FAILURE() << "no failure came out";
-    } catch (const TCallbackError& error) {
+    } catch (const CallbackError& error) {
       EXPECT_EQ(error.Tag, c.ReadThrowsAt ? 1 : 2);
     }
     EXPECT_EQ(checksum, kUntouched);
@@ -418,7 +419,7 @@ TEST_F(InflateStreamTest, AFailureOfACallbackPassesOutUnchangedAfterTheCleanUp) 
 }
 
 TEST_F(InflateStreamTest, EachAllocationThatFailsRaisesOutOfMemoryWithoutALeak) {
-  const Bytes stream = Deflate(MakeData(TKind::Mixed, 3 * 16384));
+  const Bytes stream = Deflate(MakeData(DataKind::Mixed, 3 * 16384));
   ASSERT_TRUE(Run(stream).Result);
   const std::int64_t allocations = cv::InflateAllocationCountsForTests().Allocations;
   // The two buffers, zlib's state and its window.
@@ -443,8 +444,8 @@ TEST_F(InflateStreamTest, EachAllocationThatFailsRaisesOutOfMemoryWithoutALeak) 
 }
 
 TEST_F(InflateStreamTest, ACallStartsAfreshWhateverTheLastOneLeft) {
-  const Bytes first = Deflate(MakeData(TKind::Mixed, 70000, 3));
-  const Bytes second = MakeData(TKind::Text, 50000, 4);
+  const Bytes first = Deflate(MakeData(DataKind::Mixed, 70000, 3));
+  const Bytes second = MakeData(DataKind::Text, 50000, 4);
   Bytes corrupt = first;
   corrupt[corrupt.size() / 2] ^= 0x55;
   const Bytes before[] = {Bytes(first.begin(), first.begin() + 1000), corrupt, first};
@@ -453,7 +454,7 @@ TEST_F(InflateStreamTest, ACallStartsAfreshWhateverTheLastOneLeft) {
     Run(earlier);
     ExpectContractKept();
     Reset();
-    const TRun run = Run(Deflate(second), {5000});
+    const RunResult run = Run(Deflate(second), {5000});
     EXPECT_TRUE(run.Result);
     EXPECT_TRUE(Sink.Output == second);
     EXPECT_EQ(run.Checksum, Adler(second));
@@ -461,26 +462,26 @@ TEST_F(InflateStreamTest, ACallStartsAfreshWhateverTheLastOneLeft) {
   }
 }
 
-struct TSurplus {
+struct Surplus {
   const char* Name;
   Bytes After;
   std::vector<std::int32_t> Plan;
 };
 
 TEST_F(InflateStreamTest, InputBeyondTheStreamIsDrawnToTheEndAndDropped) {
-  const Bytes data = MakeData(TKind::Mixed, 40000, 5);
+  const Bytes data = MakeData(DataKind::Mixed, 40000, 5);
   const Bytes stream = Deflate(data);
-  const Bytes next = Deflate(MakeData(TKind::Text, 20000, 6));
-  const TSurplus cases[] = {
+  const Bytes next = Deflate(MakeData(DataKind::Text, 20000, 6));
+  const Surplus cases[] = {
       {"a few bytes in the same read", Bytes(10, 0xAB), {}},
       {"the next entry's stream", next, {}},
-      {"several buffers of it", MakeData(TKind::Random, 50000), {}},
+      {"several buffers of it", MakeData(DataKind::Random, 50000), {}},
       {"one-byte reads", next, {1}},
   };
-  for (const TSurplus& c : cases) {
+  for (const Surplus& c : cases) {
     SCOPED_TRACE(c.Name);
     Reset();
-    const TRun run = Run(Join(stream, c.After), c.Plan);
+    const RunResult run = Run(Join(stream, c.After), c.Plan);
     EXPECT_TRUE(run.Result);
     EXPECT_TRUE(Sink.Output == data);
     EXPECT_EQ(run.Checksum, Adler(data));

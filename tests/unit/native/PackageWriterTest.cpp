@@ -25,7 +25,7 @@ std::string SampleData(std::size_t size, unsigned seed = 1) {
   return data;
 }
 
-TByteSource SourceOf(const std::string& data, std::size_t step) {
+ByteSource SourceOf(const std::string& data, std::size_t step) {
   auto taken = std::make_shared<std::size_t>(0);
   return [&data, step, taken](std::uint8_t* buffer, std::size_t size) {
     const std::size_t n = std::min({size, step, data.size() - *taken});
