@@ -1,7 +1,7 @@
 // The contract of the ANSI face (os.h), the launcher's machine, run by both builds: the Win32
 // twin under Wine and the POSIX twin natively must answer every case alike, since the native tests
 // of the launcher trust the POSIX twin to stand for Windows. What only one system has (attributes,
-// code pages, access lists) is tested in native/ and win32/.
+// code pages, access lists) is tested in native/ and win/.
 #include <gtest/gtest.h>
 
 #include <algorithm>
