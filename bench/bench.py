@@ -22,7 +22,11 @@ import zlib
 from pathlib import Path
 
 # What the corpus is made of; a change here makes the media again.
-CORPUS_VERSION = 1
+CORPUS_VERSION = 2
+# The source folder of each medium's files.
+SOURCES = {"many": "corpus", "large": "src-large", "small": "src-small",
+           "m100": "corpus100", "m1000": "corpus1000", "m10000": "corpus10000",
+           "l10": "src-l10", "l100": "src-l100"}
 
 
 def log(text):
@@ -163,6 +167,14 @@ class Media:
                     os.link(self.work / label / name, medium / name)
                 if mode == "N":
                     write_bmp(medium / "Setup.bmp")
+        # ExtractAll's own copies: the package files under the names the launcher opens them by,
+        # since its native runs match names exactly, as the plain loop writes them.
+        for label in SOURCES:
+            medium = self.work / f"{label}-X"
+            medium.mkdir()
+            for name, opened in (("_SETUP.LST", "_Setup.Lst"), ("_SETUP.z", "_Setup.z"),
+                                 ("_SETUP.LIB", "_setup.lib")):
+                os.link(self.work / label / name, medium / opened)
         subprocess.run(["zip", "-q", "-9", "-j", "-r", str(self.work / "many.zip"), str(corpus)],
                        check=True)
         stamp_file.write_text(self.stamp)
@@ -313,10 +325,6 @@ class Bench:
             yield (f"wine setup normal {label}", ["wine", w.path(n_medium / "setup.exe")],
                    None, lambda: self.check_no_temp())
 
-    # The source folder of each medium's files.
-    SOURCES = {"many": "corpus", "large": "src-large", "small": "src-small",
-               "m100": "corpus100", "m1000": "corpus1000", "m10000": "corpus10000",
-               "l10": "src-l10", "l100": "src-l100"}
 
     def check_output(self, folder, label, extra=0, renamed=None):
         """Every round: as many files as the medium holds entries (besides `extra` of the medium
@@ -328,7 +336,7 @@ class Bench:
             raise RuntimeError(f"{folder}: {have} files unpacked, {wanted} expected")
         if self.round != 0:
             return
-        source = self.work / self.SOURCES[label]
+        source = self.work / SOURCES[label]
         for original in source.iterdir():
             unpacked = folder / (renamed or {}).get(original.name, original.name)
             if not unpacked.is_file() or not filecmp.cmp(original, unpacked, shallow=False):
@@ -345,7 +353,8 @@ class Bench:
         n = self.native
         reset = lambda: fresh(out)  # noqa: E731
         check = lambda: self.check_output(out, label)  # noqa: E731
-        yield (f"ExtractAll {label}", [str(n / "extract_all"), str(medium), str(out)], reset, check)
+        yield (f"ExtractAll {label}", [str(n / "extract_all"), str(self.work / f"{label}-X"),
+                                       str(out)], reset, check)
         yield (f"cvpack extract {label}", [str(n / "cvpack"), "extract", str(medium), str(out),
                                            "--quiet", "--codepage", "1252"],
                lambda: shutil.rmtree(out, ignore_errors=True), check)
@@ -384,7 +393,7 @@ class Bench:
         out = self.target()
         for label in ("m100", "m1000", "m10000", "l10", "l100", "large"):
             yield (f"growth ExtractAll {label}",
-                   [str(self.native / "extract_all"), str(self.work / label), str(out)],
+                   [str(self.native / "extract_all"), str(self.work / f"{label}-X"), str(out)],
                    lambda: fresh(out), lambda label=label: self.check_output(out, label))
 
     def all_commands(self):
@@ -403,7 +412,7 @@ class Bench:
     def run(self):
         self.entries = {}
         self.round = 0
-        for label in self.SOURCES:
+        for label in SOURCES:
             size = (self.work / label / "_SETUP.LST").stat().st_size
             self.entries[label] = int.from_bytes(
                 (self.work / label / "_SETUP.LST").read_bytes()[size - 4:], "little")

@@ -74,11 +74,13 @@ void RefuseTheMediumsOwnNames(std::int64_t count) {
 //
 // In place, a file of the entry's name may lie in the medium already, and a failed entry must not
 // cost it its bytes: the entry is written under a name of its own in the same folder and moved
-// over the old file only once it is complete and checked.
+// over the old file only once it is complete and checked. Only then: a name of its own and the
+// move cost more than the entry's own writing on a medium of many small files.
 class EntryOutput {
  public:
-  EntryOutput(const std::string& folder, const std::string& name, bool beside)
+  EntryOutput(const std::string& folder, const std::string& name, bool inPlace)
       : path_(JoinPath(folder, name)) {
+    const bool beside = inPlace && os::FileExists(path_);
     Launcher().OutFile =
         beside ? os::File::CreateInFolder(WithTrailingBackslash(folder)) : os::File::Create(path_);
     written_ = Launcher().OutFile.Path();

@@ -225,9 +225,13 @@ TEST_F(ExtractionTest, AFailedEntryLeavesNoPartialFileInEitherMode) {
       {"disk full", bomb, 1 << 20},
       {"disk full at the first byte", {"one.txt", "x"}, 0},
   };
-  for (const bool inPlace : {false, true}) {
+  enum class Mode { kNormal, kInPlace, kInPlaceOverAnOlderFile };
+  for (const Mode mode : {Mode::kNormal, Mode::kInPlace, Mode::kInPlaceOverAnOlderFile}) {
+    const bool inPlace = mode != Mode::kNormal;
     for (const Case& c : cases) {
-      const std::string what = std::string(c.what) + (inPlace ? ", in place" : "");
+      const std::string what = std::string(c.what) + (mode == Mode::kInPlace ? ", in place"
+                                                      : inPlace ? ", in place over an older file"
+                                                                : "");
       fs::remove_all(target_);
       fs::create_directory(target_);
       fs::remove_all(medium_);
@@ -236,7 +240,9 @@ TEST_F(ExtractionTest, AFailedEntryLeavesNoPartialFileInEitherMode) {
       package.entries = {{"before.txt", "kept"}, c.bad, {"after.txt", "never"}};
       package.WriteTo(medium_);
       // In place an older file of the failed entry's name keeps its bytes.
-      if (inPlace) cvtest::WriteBytes(medium_ + "/" + c.bad.name, "an older file");
+      if (mode == Mode::kInPlaceOverAnOlderFile) {
+        cvtest::WriteBytes(medium_ + "/" + c.bad.name, "an older file");
+      }
       const auto mediumBefore = Snapshot(medium_);
       Launcher().InPlaceMode = inPlace;
       Launcher().TargetDir = inPlace ? Launcher().SourceDir : target_;
