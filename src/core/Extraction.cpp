@@ -80,9 +80,11 @@ class EntryOutput {
  public:
   EntryOutput(const std::string& folder, const std::string& name, bool inPlace)
       : path_(JoinPath(folder, name)) {
-    const bool beside = inPlace && os::FileExists(path_);
-    Launcher().OutFile =
-        beside ? os::File::CreateInFolder(WithTrailingBackslash(folder)) : os::File::Create(path_);
+    // In place a fresh name costs one call; only a taken one goes through a name of its own.
+    Launcher().OutFile = inPlace ? os::File::CreateNew(path_) : os::File::Create(path_);
+    if (!Launcher().OutFile.IsOpen()) {
+      Launcher().OutFile = os::File::CreateInFolder(WithTrailingBackslash(folder));
+    }
     written_ = Launcher().OutFile.Path();
   }
   ~EntryOutput() {

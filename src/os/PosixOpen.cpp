@@ -31,6 +31,10 @@ int OpenForReading(const std::string& native) {
   return fd;
 }
 
+int CreateNewFile(const std::string& native) {
+  return ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+}
+
 int CreateReplacingPlainFile(const std::string& native) {
   int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd >= 0 || errno != EEXIST) return fd;

@@ -12,6 +12,9 @@ int OpenForReading(const std::string& native);
 // second name of a file, anything but a plain file (EPERM) and a file without its owner's write
 // bit (EACCES, even for root, as Windows refuses a read-only one) are left as they were.
 int CreateReplacingPlainFile(const std::string& native);
+// For writing, a file where the name was free, in one call; EEXIST when anything holds the name,
+// a link too, even one that leads nowhere (O_EXCL does not follow it).
+int CreateNewFile(const std::string& native);
 
 // The owner's write bit stands for the Windows read-only attribute.
 bool IsReadOnly(unsigned mode);

@@ -35,6 +35,20 @@ HANDLE OpenForReading(const Char* path) {
   return IsValid(h) ? h : INVALID_HANDLE_VALUE;
 }
 
+// For writing, a file where the name was free; ERROR_FILE_EXISTS (or ERROR_ALREADY_EXISTS) when
+// anything holds the name. FILE_FLAG_OPEN_REPARSE_POINT: a link at the name holds it; it is not
+// followed to make what it leads to.
+template <typename Char>
+HANDLE CreateNewFile(const Char* path) {
+  const HANDLE h = CreateFileOf(path, GENERIC_WRITE, 0, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+  return IsValid(h) ? h : INVALID_HANDLE_VALUE;
+}
+
+inline bool IsTakenError(DWORD error) {
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
 // For writing, a fresh file, or an existing plain file emptied. A link, a second name of a file,
 // a folder and a read-only file are refused (ERROR_ACCESS_DENIED) before any byte of them changes.
 template <typename Char>

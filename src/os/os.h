@@ -31,6 +31,10 @@ class File : public OwnedFile {
   // replaced: a link (symbolic or hard) or a reparse point at that name is refused before any
   // byte of it changes, so nothing planted there can lead the writing elsewhere.
   static File Create(const std::string& path);
+  // Creates a file where the name was free, in one system call. A File that is not open when
+  // anything holds the name already, in any case of its letters: a file, a folder or a link (not
+  // followed).
+  static File CreateNew(const std::string& path);
   // Creates a new file under a name of its own in folder (which ends in "\"), never one that
   // exists, open for writing; Path() tells its name.
   static File CreateInFolder(const std::string& folder);

@@ -111,6 +111,14 @@ File File::Create(const std::string& path) {
   return File(fd, path);
 }
 
+File File::CreateNew(const std::string& path) {
+  // ToNative finds a file of the name in another case, as Windows would: it holds the name too.
+  const int fd = posix::CreateNewFile(ToNative(path));
+  if (fd < 0 && errno == EEXIST) return File();
+  if (fd < 0) Raise("cannot create", path, errno);
+  return File(fd, path);
+}
+
 File File::CreateInFolder(const std::string& folder) {
   std::string native = ToNative(folder);
   if (native.empty() || native.back() != '/') native += '/';

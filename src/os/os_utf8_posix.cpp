@@ -175,8 +175,7 @@ File File::Create(const std::string& path) {
 }
 
 File File::CreateNew(const std::string& path) {
-  // O_EXCL refuses a link at the name too, without following it.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = posix::CreateNewFile(path);
   if (fd < 0 && errno == EEXIST) return File();
   if (fd < 0) Raise("cannot create", path);
   return File(fd, path);

@@ -135,13 +135,9 @@ File File::Create(const std::string& path) {
 }
 
 File File::CreateNew(const std::string& path) {
-  // FILE_FLAG_OPEN_REPARSE_POINT: a link at the name holds it; it is not followed to make what
-  // it leads to.
-  const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE handle = win32::CreateNewFile(Wide(path).c_str());
   if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return File();
+    if (win32::IsTakenError(GetLastError())) return File();
     Raise("cannot create", path);
   }
   return File(reinterpret_cast<std::intptr_t>(handle), path);

@@ -49,6 +49,15 @@ File File::Create(const std::string& path) {
   return File(reinterpret_cast<std::intptr_t>(h), path);
 }
 
+File File::CreateNew(const std::string& path) {
+  const HANDLE h = win32::CreateNewFile(path.c_str());
+  if (h == INVALID_HANDLE_VALUE) {
+    if (win32::IsTakenError(GetLastError())) return File();
+    Raise("cannot create", path);
+  }
+  return File(reinterpret_cast<std::intptr_t>(h), path);
+}
+
 File File::CreateInFolder(const std::string& folder) {
   // GetTempFileNameA makes the file itself (CREATE_NEW, trying name after name), so no file of
   // the folder is ever taken over; Create then opens the empty plain file it made.

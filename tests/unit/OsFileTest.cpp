@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "os/BlockReader.h"
 #include "os/TestSeams.h"
@@ -102,6 +103,29 @@ TYPED_TEST(FileContract, CreateReplacesOnlyAPlainWritableFile) {
       EXPECT_EQ(cvtest::ReadBytes(c.keptAtOther ? scratch.Join("other") : path), c.keptBytes);
     }
   }
+}
+
+// A broken link counts as something under the name: it is never followed to make a file.
+TYPED_TEST(FileContract, CreateNewTakesOnlyAFreeName) {
+  ScratchFolder scratch;
+  cvtest::WriteBytes(scratch.Join("taken"), "keep");
+  fs::create_directory(scratch.Join("folder"));
+  std::vector<std::string> taken = {"taken", "folder"};
+  std::error_code error;
+  fs::create_symlink(scratch.Join("nowhere"), scratch.Join("dangling"), error);
+  if (error) {
+    std::cout << "links are not made on this file system\n";
+  } else {
+    taken.push_back("dangling");
+  }
+  for (const std::string& name : taken) {
+    EXPECT_FALSE(TypeParam::CreateNew(scratch.Join(name)).IsOpen()) << name;
+  }
+  EXPECT_EQ(cvtest::ReadBytes(scratch.Join("taken")), "keep");
+  EXPECT_FALSE(fs::exists(scratch.Join("nowhere")));
+  TypeParam fresh = TypeParam::CreateNew(scratch.Join("fresh"));
+  EXPECT_TRUE(fresh.IsOpen());
+  EXPECT_THROW(TypeParam::CreateNew(scratch.Join("missing") + "/x"), cv::Failure);
 }
 
 TYPED_TEST(FileContract, ReadsSeeksAndMeasures) {

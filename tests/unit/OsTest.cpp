@@ -120,6 +120,16 @@ TEST(OsPaths, FilesWrittenOneAfterAnotherAreFoundInAnotherCase) {
   EXPECT_EQ(cvtest::ListFolder(scratch.Path().string()), expected);
 }
 
+// The launcher writes a fresh entry in place through CreateNew: a file of the name in another
+// case holds it, as on Windows, and keeps its bytes.
+TEST(OsPaths, CreateNewSeesANameTakenInAnotherCase) {
+  ScratchFolder scratch;
+  cvtest::WriteBytes(scratch.Join("Readme.TXT"), "keep");
+  EXPECT_FALSE(File::CreateNew(scratch.Text() + "readme.txt").IsOpen());
+  EXPECT_EQ(cvtest::ReadBytes(scratch.Join("Readme.TXT")), "keep");
+  EXPECT_EQ(cvtest::ListFolder(scratch.Path().string()), std::vector<std::string>{"Readme.TXT"});
+}
+
 TEST(OsFile, SkipMovesFromWhereTheReadingStands) {
   ScratchFolder scratch;
   cvtest::WriteBytes(scratch.Join("data.bin"), "0123456789");

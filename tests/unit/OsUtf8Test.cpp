@@ -74,29 +74,6 @@ TEST_F(Utf8Face, WhatIsUnderAName) {
   EXPECT_EQ(Join(Join(folder_, ""), "file"), Join(folder_, "file"));
 }
 
-// A broken link counts as something under the name: it is never followed to make a file.
-TEST_F(Utf8Face, CreateNewTakesOnlyAFreeName) {
-  cvtest::WriteBytes(Join(folder_, "taken"), "keep");
-  fs::create_directory(Join(folder_, "folder"));
-  std::vector<std::string> taken = {"taken", "folder"};
-  std::error_code error;
-  fs::create_symlink(Join(folder_, "nowhere"), Join(folder_, "dangling"), error);
-  if (error) {
-    std::cout << "links are not made on this file system\n";
-  } else {
-    taken.push_back("dangling");
-    EXPECT_TRUE(Exists(Join(folder_, "dangling")));
-  }
-  for (const std::string& name : taken) {
-    EXPECT_FALSE(File::CreateNew(Join(folder_, name)).IsOpen()) << name;
-  }
-  EXPECT_EQ(cvtest::ReadBytes(Join(folder_, "taken")), "keep");
-  EXPECT_FALSE(Exists(Join(folder_, "nowhere")));
-  File fresh = File::CreateNew(Join(folder_, "fresh"));
-  EXPECT_TRUE(fresh.IsOpen());
-  EXPECT_THROW(File::CreateNew(Join(Join(folder_, "missing"), "x")), cv::Failure);
-}
-
 TEST_F(Utf8Face, FoldersAreMadeOnceAndFilesRemoved) {
   const std::string sub = Join(folder_, "sub");
   EXPECT_TRUE(MakeFolder(sub));
