@@ -686,5 +686,69 @@ class Progress(CvpackCase):
         self.assertNotIn("[", err)
 
 
+@unittest.skipIf(ON_WINE, "a signal to the runner does not reach the Windows program as Ctrl-C; "
+                          "the OS contract test runs the console handler's path instead")
+class Interrupts(CvpackCase):
+    """A signal in the middle of a run: the exit status, and what stays in the folders."""
+
+    BIG = 48 << 20  # incompressible, so that the run is still going when the signal comes
+
+    def start(self, *args):
+        return subprocess.Popen([OPTIONS.cvpack] + list(args), cwd=self.work, env=ENV,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def signal_when(self, process, seen, signum):
+        """Sends signum once seen() holds; returns the exit status and standard error."""
+        import signal
+        import time
+        deadline = time.monotonic() + 120
+        while not seen():
+            self.assertIsNone(process.poll(), "the run ended before the signal could be sent")
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.002)
+        process.send_signal(signum)
+        _, err = process.communicate(timeout=120)
+        return process.returncode, err.decode("utf-8", "replace")
+
+    def ours(self, folder):
+        return [name for name in os.listdir(self.path(folder)) if name.startswith(".cvpack-")]
+
+    def test_create_removes_its_temporaries_and_keeps_the_earlier_package(self):
+        import signal
+        self.make_files({"Setup.exe": b"MZ small"})
+        self.create()
+        earlier = self.snapshot("med")
+        self.make_files({"Setup.exe": b"MZ", "noise.bin": random.Random(3).randbytes(self.BIG)})
+        for signum, status in [(signal.SIGINT, 130), (signal.SIGTERM, 143),
+                               (signal.SIGHUP, 129)]:
+            with self.subTest(signal=signum.name):
+                process = self.start("create", "src", "-o", "med", "--title", "t", "--force",
+                                     "--jobs", "1", "-q")
+                code, err = self.signal_when(process, lambda: self.ours("med"), signum)
+                self.assertEqual(sorted(os.listdir(self.path("med"))), sorted(earlier))
+                self.assertEqual(self.snapshot("med"), earlier)
+                self.assertEqual(code, status, err)
+
+    def test_extract_removes_the_entry_it_was_writing_and_keeps_the_whole_ones(self):
+        import signal
+        small = sample(4096, 5)
+        big = random.Random(4).randbytes(self.BIG)
+        self.make_files({"a.small": small, "b.big": big})
+        self.create()
+        cases = [("SIGINT", signal.SIGINT, 130, False), ("SIGTERM", signal.SIGTERM, 143, False),
+                 ("SIGINT, -f over an earlier file", signal.SIGINT, 130, True)]
+        for name, signum, status, force in cases:
+            with self.subTest(case=name):
+                out = self.path("out-" + str(int(signum)) + ("f" if force else ""))
+                earlier = {"b.big": b"earlier"} if force else {}
+                self.make_files(earlier, folder=out)
+                cut = (lambda: self.ours(out)) if force else (
+                    lambda: os.path.exists(os.path.join(out, "b.big")))
+                process = self.start("extract", "med", out, *(["-f"] if force else []), "-q")
+                code, err = self.signal_when(process, cut, signum)
+                self.assertSameFiles(self.snapshot(out), dict(earlier, **{"a.small": small}))
+                self.assertEqual(code, status, err)
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]] + UNITTEST_ARGS, verbosity=2)

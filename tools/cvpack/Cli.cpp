@@ -29,7 +29,8 @@ const char kToolHelp[] =
     "\n"
     "'cvpack COMMAND --help' describes a command and its options.\n"
     "Exit status: 0 done, 1 a bad package, a failed check or a file that cannot be read or\n"
-    "written, 2 a usage error or an unexpected failure.\n";
+    "written, 2 a usage error or an unexpected failure, 130 interrupted (143 by SIGTERM, 129\n"
+    "by SIGHUP or a closed console); an interrupted run leaves none of its temporary files.\n";
 
 const char kCreateHelp[] =
     "usage: cvpack create SOURCE_FOLDER -o MEDIUM_FOLDER --title TEXT [options]\n"

@@ -9,7 +9,8 @@
 // package is the same for any --jobs.
 //
 // All three files are written under temporary names in the medium folder and renamed into place
-// only when all are complete; on any failure the temporaries go and an earlier package stays.
+// only when all are complete; on any failure or interrupt the temporaries go and an earlier package
+// stays.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -373,10 +374,15 @@ int Create(const CreateOptions& options) {
   TempFile blockTemp(NewFileName(prefix, cv::kBlockFileName));
   WriteWholeFile(blockTemp.Path(), block);
 
-  SwapPackage(options.Medium, prefix,
-              {{payloadTemp.Path(), cv::kPayloadName},
-               {catalogueTemp.Path(), cv::kCatalogueName},
-               {blockTemp.Path(), cv::kBlockFileName}});
+  {
+    // An interrupt waits for the swap, which is renames only: otherwise it could leave the earlier
+    // package moved aside and the new one not yet in place.
+    const os::utf8::InterruptsHeld held;
+    SwapPackage(options.Medium, prefix,
+                {{payloadTemp.Path(), cv::kPayloadName},
+                 {catalogueTemp.Path(), cv::kCatalogueName},
+                 {blockTemp.Path(), cv::kBlockFileName}});
+  }
 
   const bool hasSetup = std::any_of(sources.begin(), sources.end(), [](const Source& source) {
     return cv::UpperAscii(source.Bytes) == cv::UpperAscii(cv::kInnerSetupName);
