@@ -24,6 +24,7 @@
 #include "base/UpperAscii.h"
 #include "cvpack/BlockDeflate.h"
 #include "cvpack/Commands.h"
+#include "cvpack/Loudness.h"
 #include "cvpack/NameChecks.h"
 #include "cvpack/PackageSwap.h"
 #include "cvpack/Progress.h"
@@ -326,6 +327,7 @@ std::vector<cv::TPackEntry> WritePayload(const std::vector<Source>& sources,
     payload.WriteExact(trailer.data(), trailer.size());
     entries.push_back(cv::MakeEntry(sources[k].Bytes,
                                     static_cast<std::int32_t>(payloadSize - entryStart), adler));
+    SayEntry(sources[k].Name, progress);
   }
   return entries;
 }
@@ -384,6 +386,7 @@ int Create(const CreateOptions& options) {
                  {blockTemp.Path(), cv::kBlockFileName}});
   }
 
+  if (!Chatty()) return kDoneStatus;
   const bool hasSetup = std::any_of(sources.begin(), sources.end(), [](const Source& source) {
     return cv::UpperAscii(source.Bytes) == cv::UpperAscii(cv::kInnerSetupName);
   });

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "cvpack/Commands.h"
+#include "cvpack/Loudness.h"
 #include "cvpack/Report.h"
 #include "cvpack/Unpack.h"
 #include "os/os_utf8.h"
@@ -129,8 +130,10 @@ int Extract(const ExtractOptions& options) {
     out.Keep();
   }
   progress.Finish();
-  os::utf8::WriteOut("extracted " + std::to_string(entries.size()) + " entries into " +
-                     options.Target + "\n");
+  if (Chatty()) {
+    os::utf8::WriteOut("extracted " + std::to_string(entries.size()) + " entries into " +
+                       options.Target + "\n");
+  }
   return kDoneStatus;
 }
 
