@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/TestSeams.h"
@@ -161,6 +165,25 @@ TEST_F(Utf8Face, AnInterruptRemovesTheListedFilesOnly) {
     Remove(partial);
     Remove(made);
   }
+}
+
+// An interrupt waits for a hold to end, and then removes what was made and listed under it: what
+// is done under a hold is done whole before the interrupt looks.
+TEST_F(Utf8Face, AnInterruptWaitsForAHold) {
+  KeepRunningOnInterruptForTests(true);
+  const cvtest::SystemInterrupt row = cvtest::SystemInterrupts().front();
+  const std::string path = Join(folder_, "made under the hold");
+  std::optional<InterruptsHeld> held(std::in_place);
+  std::atomic<int> status{-1};
+  std::thread interrupt([&] { status = InterruptForTests(row.Event); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(status, -1);
+  RemovedOnInterrupt listed(path);
+  File::Create(path).Close();
+  held.reset();
+  interrupt.join();
+  EXPECT_EQ(status, row.Status);
+  EXPECT_FALSE(Exists(path));
 }
 
 TEST(Utf8CodePages, EncodeAndDecodeTellWhatHasNoForm) {
