@@ -9,6 +9,7 @@ namespace {
 std::int64_t WriteAllowance = -1;
 int RenamesBeforeTheFailure = -1;
 bool ExactNames = false;
+bool KeepRunning = false;
 
 }  // namespace
 
@@ -41,10 +42,19 @@ void MatchNamesExactlyForTests(bool exactly) {
   ExactNames = exactly;
 }
 
+void KeepRunningOnInterruptForTests(bool keep) {
+  KeepRunning = keep;
+}
+
 void ResetForTests() {
   LimitWritesForTests(-1);
   FailOneRenameForTests(-1);
   MatchNamesExactlyForTests(false);
+  KeepRunningOnInterruptForTests(false);
+}
+
+bool KeepsRunningOnInterrupt() {
+  return KeepRunning;
 }
 
 bool NamesMatchExactly() {

@@ -21,6 +21,13 @@ void FailOneRenameForTests(int count);
 // hold thousands, where the twin's plain scan of the folder for each new name would be measured
 // instead of the extraction. The Win32 twin has no such scan; Windows matches names itself.
 void MatchNamesExactlyForTests(bool exactly);
+// An interrupt empties the interrupt list (os_utf8.h) and then, instead of ending the process,
+// lets it run on: InterruptForTests returns the exit status it would have ended with.
+void KeepRunningOnInterruptForTests(bool keep);
+// Runs what the twin runs when the system reports the interrupt event: on POSIX a signal's
+// number, on Windows a console control event (CTRL_C_EVENT...). Returns the exit status, or 0 for
+// an event the twin leaves to the system. Turn KeepRunningOnInterruptForTests on first.
+int InterruptForTests(unsigned long event);
 // Every switch above off.
 void ResetForTests();
 
@@ -30,5 +37,6 @@ std::size_t WritableBytes(std::size_t count);
 // False for the rename chosen to fail.
 bool RenameAllowed();
 bool NamesMatchExactly();
+bool KeepsRunningOnInterrupt();
 
 }  // namespace os

@@ -38,9 +38,10 @@ HANDLE OpenForReading(const Char* path) {
 // For writing, a file where the name was free; ERROR_FILE_EXISTS (or ERROR_ALREADY_EXISTS) when
 // anything holds the name. FILE_FLAG_OPEN_REPARSE_POINT: a link at the name holds it; it is not
 // followed to make what it leads to.
+// share: as for CreateReplacingPlainFile below.
 template <typename Char>
-HANDLE CreateNewFile(const Char* path) {
-  const HANDLE h = CreateFileOf(path, GENERIC_WRITE, 0, CREATE_NEW,
+HANDLE CreateNewFile(const Char* path, DWORD share = 0) {
+  const HANDLE h = CreateFileOf(path, GENERIC_WRITE, share, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
   return IsValid(h) ? h : INVALID_HANDLE_VALUE;
 }
@@ -51,12 +52,13 @@ inline bool IsTakenError(DWORD error) {
 
 // For writing, a fresh file, or an existing plain file emptied. A link, a second name of a file,
 // a folder and a read-only file are refused (ERROR_ACCESS_DENIED) before any byte of them changes.
+// share: what others may do meanwhile (the UTF-8 face lets its own interrupt delete the file).
 template <typename Char>
-HANDLE CreateReplacingPlainFile(const Char* path) {
+HANDLE CreateReplacingPlainFile(const Char* path, DWORD share = 0) {
   // In a fresh folder nothing is in the way, and the call that makes the new file is the only
   // one. Only when a file of that name exists is its attribute read: Windows refuses to replace
   // a read-only file, and Wine run by root would replace it all the same.
-  HANDLE h = CreateFileOf(path, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+  HANDLE h = CreateFileOf(path, GENERIC_WRITE, share, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
   if (IsValid(h) || GetLastError() != ERROR_FILE_EXISTS) return h;
   const DWORD existing = AttributesOf(path);
   if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
@@ -65,7 +67,7 @@ HANDLE CreateReplacingPlainFile(const Char* path) {
   }
   // Opened as it is, not followed if it is a link, looked at, and emptied only when it is a
   // plain file: CREATE_ALWAYS would have emptied whatever a link or a second name led to.
-  h = CreateFileOf(path, GENERIC_WRITE, 0, OPEN_EXISTING,
+  h = CreateFileOf(path, GENERIC_WRITE, share, OPEN_EXISTING,
                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
   if (!IsValid(h)) return INVALID_HANDLE_VALUE;
   BY_HANDLE_FILE_INFORMATION info;

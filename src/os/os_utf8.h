@@ -32,6 +32,49 @@ bool Decode(const std::string& bytes, int codePage, std::string& utf8);
 // The upper-case form under which Windows file systems compare names.
 std::string FoldCase(const std::string& utf8);
 
+// Interrupts. From HandleInterrupts on, an interrupt (SIGINT, SIGTERM or SIGHUP; on Windows Ctrl-C,
+// Ctrl-Break or the console's closing, logging off or shutting down) removes every path on the
+// interrupt list and ends the process at once with its exit status: 128 and the signal's number,
+// so 130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP; on Windows 130 for Ctrl-C and Ctrl-Break
+// and 129 for the others, which end the console as a hang-up does. An interrupt that the parent
+// ignores (nohup, a background job) stays ignored.
+//
+// The removal runs on a thread of its own (a thread waiting in sigwait; the thread Windows starts
+// for the console's handler), never in a signal handler, so it may take locks and allocate. Call
+// it before any other thread starts: on POSIX the threads inherit the mask that keeps the signals
+// for that one thread.
+void HandleInterrupts();
+
+// A path on the interrupt list while it lives (or until Release). A file is listed only once its
+// name is surely its own: made just now, or a temporary name of this process.
+class RemovedOnInterrupt {
+ public:
+  RemovedOnInterrupt() = default;
+  explicit RemovedOnInterrupt(const std::string& path);
+  ~RemovedOnInterrupt() { Release(); }
+  RemovedOnInterrupt(RemovedOnInterrupt&& other) noexcept : id_(other.id_) { other.id_ = 0; }
+  RemovedOnInterrupt& operator=(RemovedOnInterrupt&& other) noexcept;
+  RemovedOnInterrupt(const RemovedOnInterrupt&) = delete;
+  RemovedOnInterrupt& operator=(const RemovedOnInterrupt&) = delete;
+
+  void Release();
+
+ private:
+  std::uint64_t id_ = 0;  // 0: not listed
+};
+
+// While one lives, an interrupt waits, so that what is done under it (making a file and listing
+// it, renaming files into place and taking them off the list) is done whole or not at all. Holds
+// nest. File::Create and CreateNew hold interrupts themselves: no file is made once an interrupt
+// has emptied the list.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+};
+
 // Paths are UTF-8 (see above); what it does alike with os::File comes from OwnedFile, the exact
 // read among it. Each verb keeps the contract of os::File's verb of the same name.
 class File : public OwnedFile {

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <locale.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +14,11 @@
 #include <cwctype>
 #include <map>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "base/Utf8.h"
+#include "os/Interrupts.h"
 #include "os/PosixOpen.h"
 #include "os/PosixOwners.h"
 #include "os/TestSeams.h"
@@ -169,12 +173,14 @@ File File::OpenRead(const std::string& path) {
 }
 
 File File::Create(const std::string& path) {
+  const InterruptsHeld held;
   const int fd = posix::CreateReplacingPlainFile(path);
   if (fd < 0) Raise("cannot create", path);
   return File(fd, path);
 }
 
 File File::CreateNew(const std::string& path) {
+  const InterruptsHeld held;
   const int fd = posix::CreateNewFile(path);
   if (fd < 0 && errno == EEXIST) return File();
   if (fd < 0) Raise("cannot create", path);
@@ -277,4 +283,47 @@ void WriteErr(const std::string& utf8) {
   WriteAll(2, utf8);
 }
 
+namespace {
+
+sigset_t InterruptSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  return signals;
+}
+
+bool IsInterruptSignal(unsigned long signal) {
+  return signal == SIGINT || signal == SIGTERM || signal == SIGHUP;
+}
+
+}  // namespace
+
+void HandleInterrupts() {
+  // Blocked here, and so in every thread started later, the signals reach only the thread below,
+  // which takes them with sigwait: no signal handler runs, so none has to keep to the few calls
+  // that are safe in one. An ignored signal is dropped by the kernel and never waited for.
+  const sigset_t signals = InterruptSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread([signals] {
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&signals, &signal) == 0) EndOnInterrupt(128 + signal);
+    }
+  }).detach();
+}
+
+void EndProcessNow(int status) {
+  ::_exit(status);
+}
+
 }  // namespace os::utf8
+
+namespace os {
+
+int InterruptForTests(unsigned long event) {
+  return utf8::IsInterruptSignal(event) ? utf8::EndOnInterrupt(128 + static_cast<int>(event)) : 0;
+}
+
+}  // namespace os

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "os/Interrupts.h"
 #include "os/TestSeams.h"
 #include "os/Win32OpenFile.h"
 #include "os/Win32Owners.h"
@@ -128,14 +129,19 @@ File File::OpenRead(const std::string& path) {
   return File(reinterpret_cast<std::intptr_t>(handle), path);
 }
 
+// Both open with FILE_SHARE_DELETE: an interrupt removes the files being written while other
+// threads still hold them open. Windows then deletes each when its last handle closes, which
+// ending the process does; without the share, DeleteFileW would fail with a sharing violation.
 File File::Create(const std::string& path) {
-  const HANDLE handle = win32::CreateReplacingPlainFile(Wide(path).c_str());
+  const InterruptsHeld held;
+  const HANDLE handle = win32::CreateReplacingPlainFile(Wide(path).c_str(), FILE_SHARE_DELETE);
   if (handle == INVALID_HANDLE_VALUE) Raise("cannot create", path);
   return File(reinterpret_cast<std::intptr_t>(handle), path);
 }
 
 File File::CreateNew(const std::string& path) {
-  const HANDLE handle = win32::CreateNewFile(Wide(path).c_str());
+  const InterruptsHeld held;
+  const HANDLE handle = win32::CreateNewFile(Wide(path).c_str(), FILE_SHARE_DELETE);
   if (handle == INVALID_HANDLE_VALUE) {
     if (win32::IsTakenError(GetLastError())) return File();
     Raise("cannot create", path);
@@ -247,4 +253,59 @@ void WriteErr(const std::string& utf8) {
   WriteTo(STD_ERROR_HANDLE, utf8);
 }
 
+namespace {
+
+// The exit status for a console control event, 0 for one left to the next handler.
+int InterruptStatus(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      return 130;
+    // The console goes away: a hang-up. Windows ends the process once the handler returns (or
+    // after some seconds); EndOnInterrupt ends it first. Logoff and shutdown reach only services,
+    // but mean the same.
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      return 129;
+    default:
+      return 0;
+  }
+}
+
+// Windows runs it on a thread it starts for the event, so it may do what any thread does.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  const int status = InterruptStatus(event);
+  if (status == 0) return FALSE;
+  EndOnInterrupt(status);
+  return TRUE;
+}
+
+}  // namespace
+
+void HandleInterrupts() {
+  // A process started with Ctrl-C ignored (CREATE_NEW_PROCESS_GROUP) keeps ignoring it: the
+  // handler list is added to, the inherited flag left as it is.
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void EndProcessNow(int status) {
+  // Not ExitProcess: that runs the libraries' detach code while the other threads were stopped
+  // wherever they stood, perhaps holding a lock it needs.
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+  // Not reached: TerminateProcess of the calling process does not return. ExitProcess says so to
+  // the compiler.
+  ExitProcess(static_cast<UINT>(status));
+}
+
 }  // namespace os::utf8
+
+namespace os {
+
+int InterruptForTests(unsigned long event) {
+  const int status = utf8::InterruptStatus(static_cast<DWORD>(event));
+  if (status == 0) return 0;
+  return utf8::EndOnInterrupt(status);
+}
+
+}  // namespace os

@@ -73,7 +73,7 @@ class CvpackCase(unittest.TestCase):
         return out, err
 
     def create(self, *extra, source="src", medium="med", title="测试安装", expect=0):
-        return self.run_cvpack("create", source, "-o", medium, "--title", title, "--quiet",
+        return self.run_cvpack("create", source, "-o", medium, "--title", title,
                                *extra, expect=expect)
 
     def assertSameFiles(self, actual, expected):
@@ -128,7 +128,7 @@ class RoundTrip(CvpackCase):
         self.assertEqual(listing["payload_size"], package.payload_size)
         self.assertEqual((listing["notes"], listing["faults"]), ([], []))
 
-        out, _ = self.run_cvpack("verify", "med", "--quiet")
+        out, _ = self.run_cvpack("verify", "med")
         self.assertIn("ok: 7 entries", out)
         self.run_cvpack("extract", "med", "out", "--quiet")
         self.assertSameFiles(self.snapshot("out"), self.FILES)
@@ -320,7 +320,7 @@ class Verify(CvpackCase):
             f.write(data)
 
     def verify(self, expect):
-        return self.run_cvpack("verify", "med", "--quiet", expect=expect)[1]
+        return self.run_cvpack("verify", "med", expect=expect)[1]
 
     def test_a_flipped_byte_in_the_payload(self):
         entry = self.entries[1]  # b.bin
@@ -426,7 +426,7 @@ class Verify(CvpackCase):
         self.assertEqual(json.loads(out)["entry_count"], count)
 
     def test_json_gives_each_entry_its_outcome_and_the_problems_in_catalogue_order(self):
-        good = json.loads(self.run_cvpack("verify", "med", "--json", "-q")[0])
+        good = json.loads(self.run_cvpack("verify", "med", "--json")[0])
         self.assertEqual([(e["name"], e["adler32"], e["ok"], e["fault"]) for e in good["entries"]],
                          [(e.name.decode("gbk"), "%08X" % e.adler, True, None)
                           for e in self.entries])
@@ -437,7 +437,7 @@ class Verify(CvpackCase):
         # meet it, though the name is found while the catalogue is read.
         package_io.write_package(self.path("med"), [
             (b"Setup.exe", b"MZ"), (b"a.bin", b"abc", {"adler": 7}), (b"..\\evil.exe", b"x")])
-        out, err = self.run_cvpack("verify", "med", "--json", "-q", expect=1)
+        out, err = self.run_cvpack("verify", "med", "--json", expect=1)
         bad = json.loads(out)
         self.assertEqual([e["ok"] for e in bad["entries"]], [True, False, False])
         self.assertIn("but the catalogue records 00000007", bad["entries"][1]["fault"])
@@ -535,7 +535,7 @@ class Extract(CvpackCase):
     def test_a_later_entry_of_the_same_name_replaces_the_earlier(self):
         package_io.write_package(self.path("med"), [(b"Read.me", b"first"),
                                                     (b"READ.ME", b"second")])
-        _, err = self.run_cvpack("extract", "med", "out", "--quiet")
+        _, err = self.run_cvpack("extract", "med", "out")
         self.assertIn("the later file replaces the earlier one", err)
         self.assertEqual(self.snapshot("out"), {"Read.me": b"second"})
 
@@ -647,6 +647,68 @@ class Usage(CvpackCase):
                       self.create("--codepage", "12345", expect=1)[1])
 
 
+class Loudness(CvpackCase):
+    """-q leaves nothing but errors, -v a line per entry; no Setup.exe, so that every command has
+    a note to keep quiet about."""
+
+    FILES = {"b.dat": sample(300000, 7), ZHONG_WEN: b"text", "a.txt": b""}
+    ORDER = sorted(FILES, key=lambda name: name.encode("gbk"))  # the catalogue's order
+
+    def runs(self, flag):
+        """(what, arguments) of every command, each into a folder of its own."""
+        return [("create", ["create", "src", "-o", "med" + flag, "--title", "t", flag]),
+                ("list", ["list", "med", flag]),
+                ("list --json", ["list", "med", "--json", flag]),
+                ("verify", ["verify", "med", flag]),
+                ("verify --json", ["verify", "med", "--json", flag]),
+                ("extract", ["extract", "med", "out" + flag, flag])]
+
+    def test_quiet_prints_nothing_but_errors(self):
+        self.make_files(self.FILES)
+        self.create()
+        for what, args in self.runs("-q"):
+            with self.subTest(command=what):
+                self.assertEqual(self.run_cvpack(*args), ("", ""))
+        self.assertSameFiles(self.snapshot("out-q"), self.FILES)
+        # The note that -q kept back is there without it.
+        self.assertIn("no file is named Setup.exe",
+                      self.run_cvpack("create", "src", "-o", "loud", "--title", "t")[1])
+        with open(self.path("med", "_SETUP.z"), "r+b") as f:
+            f.seek(-1, os.SEEK_END)
+            last = f.read(1)
+            f.seek(-1, os.SEEK_END)
+            f.write(bytes([last[0] ^ 0xFF]))
+        for command in ["verify", "extract"]:
+            with self.subTest(command=command + " of a bad medium"):
+                out, err = self.run_cvpack(command, "med", *(["bad"] if command == "extract"
+                                                             else []), "-q", expect=1)
+                self.assertEqual(out, "")
+                self.assertIn('entry 2 "%s": its stream is not valid' % self.ORDER[-1], err)
+
+    def test_verbose_names_each_entry_in_catalogue_order_before_the_summary(self):
+        self.make_files(self.FILES)
+        for what, args in [run for run in self.runs("-v") if "json" not in run[0]]:
+            if what == "list":
+                continue
+            with self.subTest(command=what):
+                lines = self.run_cvpack(*args)[0].splitlines()
+                self.assertEqual(lines[:-1], self.ORDER)
+                self.assertRegex(lines[-1], "^(packed|ok:|extracted) ")
+            if what == "create":
+                os.rename(self.path("med-v"), self.path("med"))
+
+    def test_quiet_and_verbose_exclude_each_other_and_verbose_json(self):
+        self.make_files(self.FILES)
+        self.create()
+        for args in [["verify", "med", "-q", "-v"], ["verify", "med", "-v", "--json"],
+                     ["extract", "med", "out", "--quiet", "--verbose"],
+                     ["create", "src", "-o", "m", "--title", "t", "-q", "-v"]]:
+            with self.subTest(args=args):
+                self.assertIn("do not go together" if "--json" in args else "contradict",
+                              self.run_cvpack(*args, expect=2)[1])
+        self.assertFalse(os.path.exists(self.path("out")))
+
+
 @unittest.skipIf(ON_WINE, "Wine's console is not a terminal here")
 class Progress(CvpackCase):
     def run_on_terminal(self, *args):
@@ -684,6 +746,70 @@ class Progress(CvpackCase):
                                                    "--quiet"))
         _, err = self.run_cvpack("create", "src", "-o", "med3", "--title", "t")
         self.assertNotIn("[", err)
+
+
+@unittest.skipIf(ON_WINE, "a signal to the runner does not reach the Windows program as Ctrl-C; "
+                          "the OS contract test runs the console handler's path instead")
+class Interrupts(CvpackCase):
+    """A signal in the middle of a run: the exit status, and what stays in the folders."""
+
+    BIG = 48 << 20  # incompressible, so that the run is still going when the signal comes
+
+    def start(self, *args):
+        return subprocess.Popen([OPTIONS.cvpack] + list(args), cwd=self.work, env=ENV,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def signal_when(self, process, seen, signum):
+        """Sends signum once seen() holds; returns the exit status and standard error."""
+        import signal
+        import time
+        deadline = time.monotonic() + 120
+        while not seen():
+            self.assertIsNone(process.poll(), "the run ended before the signal could be sent")
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.002)
+        process.send_signal(signum)
+        _, err = process.communicate(timeout=120)
+        return process.returncode, err.decode("utf-8", "replace")
+
+    def ours(self, folder):
+        return [name for name in os.listdir(self.path(folder)) if name.startswith(".cvpack-")]
+
+    def test_create_removes_its_temporaries_and_keeps_the_earlier_package(self):
+        import signal
+        self.make_files({"Setup.exe": b"MZ small"})
+        self.create()
+        earlier = self.snapshot("med")
+        self.make_files({"Setup.exe": b"MZ", "noise.bin": random.Random(3).randbytes(self.BIG)})
+        for signum, status in [(signal.SIGINT, 130), (signal.SIGTERM, 143),
+                               (signal.SIGHUP, 129)]:
+            with self.subTest(signal=signum.name):
+                process = self.start("create", "src", "-o", "med", "--title", "t", "--force",
+                                     "--jobs", "1", "-q")
+                code, err = self.signal_when(process, lambda: self.ours("med"), signum)
+                self.assertEqual(sorted(os.listdir(self.path("med"))), sorted(earlier))
+                self.assertEqual(self.snapshot("med"), earlier)
+                self.assertEqual(code, status, err)
+
+    def test_extract_removes_the_entry_it_was_writing_and_keeps_the_whole_ones(self):
+        import signal
+        small = sample(4096, 5)
+        big = random.Random(4).randbytes(self.BIG)
+        self.make_files({"a.small": small, "b.big": big})
+        self.create()
+        cases = [("SIGINT", signal.SIGINT, 130, False), ("SIGTERM", signal.SIGTERM, 143, False),
+                 ("SIGINT, -f over an earlier file", signal.SIGINT, 130, True)]
+        for name, signum, status, force in cases:
+            with self.subTest(case=name):
+                out = self.path("out-" + str(int(signum)) + ("f" if force else ""))
+                earlier = {"b.big": b"earlier"} if force else {}
+                self.make_files(earlier, folder=out)
+                cut = (lambda: self.ours(out)) if force else (
+                    lambda: os.path.exists(os.path.join(out, "b.big")))
+                process = self.start("extract", "med", out, *(["-f"] if force else []), "-q")
+                code, err = self.signal_when(process, cut, signum)
+                self.assertSameFiles(self.snapshot(out), dict(earlier, **{"a.small": small}))
+                self.assertEqual(code, status, err)
 
 
 if __name__ == "__main__":

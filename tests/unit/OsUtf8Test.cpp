@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/TestSeams.h"
 #include "os/os_utf8.h"
+#include "support/SystemInterrupts.h"
 #include "support/TestFiles.h"
 
 namespace os::utf8 {
@@ -104,6 +109,58 @@ TEST_F(Utf8Face, ReplaceRenamesOverAFileAndTheSwitchFailsOneRename) {
   EXPECT_EQ(cvtest::ReadBytes(to), "new");
   EXPECT_FALSE(Exists(from));
   EXPECT_THROW(Replace(from, to), cv::Failure);
+}
+
+// What the twin runs for the system's interrupt, the process kept running: a listed file goes even
+// while it is open for writing (Windows deletes it once its handle is closed, which ending the
+// process does), one taken off the list and one never listed stay, and an event the twin leaves
+// to the system removes nothing.
+TEST_F(Utf8Face, AnInterruptRemovesTheListedFilesOnly) {
+  KeepRunningOnInterruptForTests(true);
+  for (const cvtest::SystemInterrupt& row : cvtest::SystemInterrupts()) {
+    SCOPED_TRACE(row.Name);
+    const std::string partial = Join(folder_, kShuJu + ".part");
+    const std::string made = Join(folder_, "made");
+    const std::string kept = Join(folder_, "kept");
+    const std::string other = Join(folder_, "other");
+    RemovedOnInterrupt partialListed(partial);
+    File open = File::Create(partial);
+    open.WriteExact("abc", 3);
+    RemovedOnInterrupt madeListed(made);
+    File::Create(made).Close();
+    RemovedOnInterrupt keptListed(kept);
+    cvtest::WriteBytes(kept, "k");
+    keptListed.Release();
+    cvtest::WriteBytes(other, "o");
+
+    EXPECT_EQ(InterruptForTests(row.Event), row.Status);
+    open.Close();
+    EXPECT_EQ(Exists(partial), row.Status == 0);
+    EXPECT_EQ(Exists(made), row.Status == 0);
+    EXPECT_TRUE(Exists(kept));
+    EXPECT_TRUE(Exists(other));
+    Remove(partial);
+    Remove(made);
+  }
+}
+
+// An interrupt waits for a hold to end, and then removes what was made and listed under it: what
+// is done under a hold is done whole before the interrupt looks.
+TEST_F(Utf8Face, AnInterruptWaitsForAHold) {
+  KeepRunningOnInterruptForTests(true);
+  const cvtest::SystemInterrupt row = cvtest::SystemInterrupts().front();
+  const std::string path = Join(folder_, "made under the hold");
+  std::optional<InterruptsHeld> held(std::in_place);
+  std::atomic<int> status{-1};
+  std::thread interrupt([&] { status = InterruptForTests(row.Event); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(status, -1);
+  RemovedOnInterrupt listed(path);
+  File::Create(path).Close();
+  held.reset();
+  interrupt.join();
+  EXPECT_EQ(status, row.Status);
+  EXPECT_FALSE(Exists(path));
 }
 
 TEST(Utf8CodePages, EncodeAndDecodeTellWhatHasNoForm) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "cvpack/Commands.h"
+#include "cvpack/Loudness.h"
 #include "os/os_utf8.h"
 
 namespace cvpack {
@@ -29,7 +30,8 @@ const char kToolHelp[] =
     "\n"
     "'cvpack COMMAND --help' describes a command and its options.\n"
     "Exit status: 0 done, 1 a bad package, a failed check or a file that cannot be read or\n"
-    "written, 2 a usage error or an unexpected failure.\n";
+    "written, 2 a usage error or an unexpected failure, 130 interrupted (143 by SIGTERM, 129\n"
+    "by SIGHUP or a closed console); an interrupted run leaves none of its temporary files.\n";
 
 const char kCreateHelp[] =
     "usage: cvpack create SOURCE_FOLDER -o MEDIUM_FOLDER --title TEXT [options]\n"
@@ -46,39 +48,43 @@ const char kCreateHelp[] =
     "  --codepage CP               code page of names and title (default 936)\n"
     "  --block-file FILE           copy FILE as the block file, writing only its title field\n"
     "  -f, --force                 replace a package that MEDIUM_FOLDER holds already\n"
-    "  -q, --quiet                 no progress bar\n"
+    "  -q, --quiet                 nothing but errors: no progress bar, notes or summary\n"
+    "  -v, --verbose               a line on standard output for each entry as it is packed\n"
     "  -h, --help                  this help\n";
 
 const char kListHelp[] =
-    "usage: cvpack list MEDIUM_FOLDER [--json] [--codepage CP]\n"
+    "usage: cvpack list MEDIUM_FOLDER [--json] [--codepage CP] [-q]\n"
     "\n"
     "Shows the title and, for each entry, its offset in the payload, packed size, Adler-32\n"
     "and name; the totals; and anything odd. Nothing is inflated.\n"
     "\n"
     "  --json          the same as one JSON object\n"
     "  --codepage CP   code page of names and title (default 936)\n"
+    "  -q, --quiet     nothing but errors: the exit status tells whether it is sound\n"
     "  -h, --help      this help\n";
 
 const char kVerifyHelp[] =
-    "usage: cvpack verify MEDIUM_FOLDER [--json] [--codepage CP] [-q]\n"
+    "usage: cvpack verify MEDIUM_FOLDER [--json] [--codepage CP] [-q | -v]\n"
     "\n"
     "Inflates every entry as the launcher does, compares each Adler-32 and checks every name.\n"
     "Exits with 0 only when the launcher would unpack the package without a failure.\n"
     "\n"
     "  --json          the outcome as one JSON object, each entry with its Adler-32 and fault\n"
     "  --codepage CP   code page of names and title (default 936)\n"
-    "  -q, --quiet     no progress bar\n"
+    "  -q, --quiet     nothing but errors: no progress bar, notes or report\n"
+    "  -v, --verbose   a line on standard output for each sound entry as it is checked\n"
     "  -h, --help      this help\n";
 
 const char kExtractHelp[] =
-    "usage: cvpack extract MEDIUM_FOLDER TARGET_FOLDER [-f] [--codepage CP] [-q]\n"
+    "usage: cvpack extract MEDIUM_FOLDER TARGET_FOLDER [-f] [--codepage CP] [-q | -v]\n"
     "\n"
     "Unpacks every entry into TARGET_FOLDER (made when missing), by the launcher's rules: only\n"
     "plain names, each entry checked against its Adler-32 before it is kept.\n"
     "\n"
     "  -f, --force     replace files that exist already\n"
     "  --codepage CP   code page of names (default 936)\n"
-    "  -q, --quiet     no progress bar\n"
+    "  -q, --quiet     nothing but errors: no progress bar, notes or summary\n"
+    "  -v, --verbose   a line on standard output for each entry as it is unpacked\n"
     "  -h, --help      this help\n";
 
 class UsageError : public std::runtime_error {
@@ -191,6 +197,18 @@ Parsed Parse(const CommandRow& row, const std::vector<std::string>& arguments) {
   return parsed;
 }
 
+Loudness LoudnessOf(const Parsed& parsed) {
+  if (parsed.Has("--quiet") && parsed.Has("--verbose")) {
+    throw UsageError(parsed.Command, "--quiet and --verbose contradict each other");
+  }
+  // Each entry is in the JSON already, and a line of its own would break the object.
+  if (parsed.Has("--verbose") && parsed.Has("--json")) {
+    throw UsageError(parsed.Command, "--verbose and --json do not go together");
+  }
+  if (parsed.Has("--quiet")) return Loudness::kQuiet;
+  return parsed.Has("--verbose") ? Loudness::kVerbose : Loudness::kNormal;
+}
+
 int RunCreate(const Parsed& parsed) {
   if (!parsed.Has("--output")) throw UsageError(parsed.Command, "-o MEDIUM_FOLDER is missing");
   if (!parsed.Has("--title")) throw UsageError(parsed.Command, "--title TEXT is missing");
@@ -241,6 +259,7 @@ const OptionRule kCodePage{"--codepage", "", true};
 const OptionRule kQuiet{"--quiet", "-q", false};
 const OptionRule kForce{"--force", "-f", false};
 const OptionRule kJson{"--json", "", false};
+const OptionRule kVerbose{"--verbose", "-v", false};
 
 const CommandRow kCommands[] = {
     {"create",
@@ -252,12 +271,13 @@ const CommandRow kCommands[] = {
       {"--block-file", "", true},
       kForce,
       kCodePage,
-      kQuiet},
+      kQuiet,
+      kVerbose},
      1,
      RunCreate},
-    {"list", kListHelp, {kJson, kCodePage}, 1, RunList},
-    {"verify", kVerifyHelp, {kJson, kCodePage, kQuiet}, 1, RunVerify},
-    {"extract", kExtractHelp, {kForce, kCodePage, kQuiet}, 2, RunExtract},
+    {"list", kListHelp, {kJson, kCodePage, kQuiet}, 1, RunList},
+    {"verify", kVerifyHelp, {kJson, kCodePage, kQuiet, kVerbose}, 1, RunVerify},
+    {"extract", kExtractHelp, {kForce, kCodePage, kQuiet, kVerbose}, 2, RunExtract},
 };
 
 int RunCommand(const std::string& command, const std::vector<std::string>& arguments) {
@@ -268,6 +288,7 @@ int RunCommand(const std::string& command, const std::vector<std::string>& argum
       os::utf8::WriteOut(row.Help);
       return kDoneStatus;
     }
+    const LoudnessScope loudness(LoudnessOf(parsed));
     return row.Run(parsed);
   }
   throw UsageError("", "unknown command \"" + command + "\"");

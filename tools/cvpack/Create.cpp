@@ -9,7 +9,8 @@
 // package is the same for any --jobs.
 //
 // All three files are written under temporary names in the medium folder and renamed into place
-// only when all are complete; on any failure the temporaries go and an earlier package stays.
+// only when all are complete; on any failure or interrupt the temporaries go and an earlier package
+// stays.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -23,6 +24,7 @@
 #include "base/UpperAscii.h"
 #include "cvpack/BlockDeflate.h"
 #include "cvpack/Commands.h"
+#include "cvpack/Loudness.h"
 #include "cvpack/NameChecks.h"
 #include "cvpack/PackageSwap.h"
 #include "cvpack/Progress.h"
@@ -325,6 +327,7 @@ std::vector<cv::TPackEntry> WritePayload(const std::vector<Source>& sources,
     payload.WriteExact(trailer.data(), trailer.size());
     entries.push_back(cv::MakeEntry(sources[k].Bytes,
                                     static_cast<std::int32_t>(payloadSize - entryStart), adler));
+    SayEntry(sources[k].Name, progress);
   }
   return entries;
 }
@@ -373,11 +376,17 @@ int Create(const CreateOptions& options) {
   TempFile blockTemp(NewFileName(prefix, cv::kBlockFileName));
   WriteWholeFile(blockTemp.Path(), block);
 
-  SwapPackage(options.Medium, prefix,
-              {{payloadTemp.Path(), cv::kPayloadName},
-               {catalogueTemp.Path(), cv::kCatalogueName},
-               {blockTemp.Path(), cv::kBlockFileName}});
+  {
+    // An interrupt waits for the swap, which is renames only: otherwise it could leave the earlier
+    // package moved aside and the new one not yet in place.
+    const os::utf8::InterruptsHeld held;
+    SwapPackage(options.Medium, prefix,
+                {{payloadTemp.Path(), cv::kPayloadName},
+                 {catalogueTemp.Path(), cv::kCatalogueName},
+                 {blockTemp.Path(), cv::kBlockFileName}});
+  }
 
+  if (!Chatty()) return kDoneStatus;
   const bool hasSetup = std::any_of(sources.begin(), sources.end(), [](const Source& source) {
     return cv::UpperAscii(source.Bytes) == cv::UpperAscii(cv::kInnerSetupName);
   });

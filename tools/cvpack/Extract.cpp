@@ -3,6 +3,7 @@
 #include <map>
 
 #include "cvpack/Commands.h"
+#include "cvpack/Loudness.h"
 #include "cvpack/Report.h"
 #include "cvpack/Unpack.h"
 #include "os/os_utf8.h"
@@ -19,13 +20,20 @@ namespace {
 // on deleting it, its target removed).
 class EntryFile {
  public:
-  EntryFile(const std::string& path, bool replace, const std::string& tempPath)
-      : path_(path), file_(os::utf8::File::CreateNew(path)) {
-    if (file_.IsOpen()) return;
+  // The file made goes on the interrupt list in the same breath, and only once it is surely ours:
+  // an interrupt must never remove a file that held the name before.
+  EntryFile(const std::string& path, bool replace, const std::string& tempPath) : path_(path) {
+    const os::utf8::InterruptsHeld held;
+    file_ = os::utf8::File::CreateNew(path);
+    if (file_.IsOpen()) {
+      listed_ = os::utf8::RemovedOnInterrupt(path);
+      return;
+    }
     if (!replace) throw cv::Failure("cannot create " + path + ": it exists");
     file_ = os::utf8::File::CreateNew(tempPath);
     if (!file_.IsOpen()) throw cv::Failure("cannot create " + tempPath + ": it exists");
     temp_ = &tempPath;
+    listed_ = os::utf8::RemovedOnInterrupt(tempPath);
   }
   ~EntryFile() { Discard(); }
   EntryFile(const EntryFile&) = delete;
@@ -35,7 +43,11 @@ class EntryFile {
   // Closes it for good; a failed close or rename leaves it to be removed.
   void Keep() {
     file_.Close();
+    // Renamed and taken off the list together, so an interrupt removes a whole file under neither
+    // name.
+    const os::utf8::InterruptsHeld held;
     if (temp_ != nullptr) os::utf8::Replace(*temp_, path_);
+    listed_.Release();
     kept_ = true;
   }
   // Closes and removes it (Windows removes no open file); false when the removal failed.
@@ -43,13 +55,16 @@ class EntryFile {
     if (kept_ || discarded_) return true;
     discarded_ = true;
     file_ = os::utf8::File();
-    return os::utf8::Remove(temp_ != nullptr ? *temp_ : path_);
+    const bool removed = os::utf8::Remove(temp_ != nullptr ? *temp_ : path_);
+    listed_.Release();
+    return removed;
   }
 
  private:
   const std::string& path_;
   const std::string* temp_ = nullptr;
   os::utf8::File file_;
+  os::utf8::RemovedOnInterrupt listed_;
   bool kept_ = false;
   bool discarded_ = false;
 };
@@ -115,8 +130,10 @@ int Extract(const ExtractOptions& options) {
     out.Keep();
   }
   progress.Finish();
-  os::utf8::WriteOut("extracted " + std::to_string(entries.size()) + " entries into " +
-                     options.Target + "\n");
+  if (Chatty()) {
+    os::utf8::WriteOut("extracted " + std::to_string(entries.size()) + " entries into " +
+                       options.Target + "\n");
+  }
   return kDoneStatus;
 }
 

@@ -3,12 +3,14 @@
 #include <cstdio>
 
 #include "cvpack/Commands.h"
+#include "cvpack/Loudness.h"
 #include "cvpack/Medium.h"
 #include "os/os_utf8.h"
 
 namespace cvpack {
 
 void ReportNotes(const Medium& medium) {
+  if (!Chatty()) return;
   for (const std::string& note : medium.Notes.Lines()) Complain("note: " + note);
 }
 
@@ -65,7 +67,7 @@ Output& Output::operator<<(const std::string& text) {
 }
 
 void Output::Flush() {
-  if (!buffer_.empty()) os::utf8::WriteOut(buffer_);
+  if (!buffer_.empty() && Chatty()) os::utf8::WriteOut(buffer_);
   buffer_.clear();
 }
 

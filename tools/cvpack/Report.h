@@ -25,12 +25,13 @@ std::string JsonEntryLead(std::int32_t index);
 // What closes the entries, of which count went out.
 std::string JsonEntriesEnd(std::int32_t count);
 
-// Every note of the medium on standard error, "note: " first.
+// Every note of the medium on standard error, "note: " first; none when quiet.
 void ReportNotes(const Medium& medium);
 // "1 fault", "3 faults".
 std::string CountOfFaults(std::int64_t count);
 
 // Output gathered into blocks of about 64 KiB: one write per block, whatever the entry count.
+// Quiet, it writes nothing: the exit status and the errors tell the outcome.
 class Output {
  public:
   Output() = default;

@@ -9,7 +9,10 @@ TempFile::~TempFile() {
 }
 
 void TempFile::MoveTo(const std::string& finalPath) {
+  // Whole or not at all: an interrupt in between would remove the file under its final name.
+  const os::utf8::InterruptsHeld held;
   os::utf8::Replace(path_, finalPath);
+  listed_.Release();
   moved_ = true;
 }
 

@@ -1,6 +1,7 @@
 // Where a compressed entry waits until the payload takes it: memory while it is small, a
 // temporary file once it outgrows that. TempFile removes its file unless it was moved into place,
-// so no way out of create leaves temporaries behind.
+// so no way out of create leaves temporaries behind, an interrupt neither (its name is on the
+// interrupt list from the start: it is this process's own).
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,7 @@ class TempFile {
 
  private:
   std::string path_;
+  os::utf8::RemovedOnInterrupt listed_{path_};
   bool moved_ = false;
 };
 

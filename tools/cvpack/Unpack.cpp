@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/InflateStream.h"
+#include "cvpack/Loudness.h"
 
 namespace cvpack {
 namespace {
@@ -75,6 +76,7 @@ std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const
     return "its data has the Adler-32 " + Hex32(checksum) + " but the catalogue records " +
            Hex32(entry.Record.Adler);
   }
+  SayEntry(entry.Shown, progress);
   return {};
 }
 

@@ -32,7 +32,7 @@ using PlainSink = std::function<void(const std::uint8_t* bytes, std::size_t coun
 
 // Inflates entry from payload (payloadSize bytes long) into sink, which may be empty. Returns
 // empty when the launcher would have unpacked it, else what it would have failed on. Failures of
-// the sink come back the same way.
+// the sink come back the same way. A sound entry's name is said when verbose (Loudness.h).
 std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const MediumEntry& entry,
                          const PlainSink& sink, Progress& progress);
 

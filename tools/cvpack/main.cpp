@@ -3,5 +3,8 @@
 #include "os/os_utf8.h"
 
 int main(int argc, char** argv) {
+  // First, before any thread starts (os_utf8.h): an interrupt then removes the temporary files
+  // and the entry being written.
+  os::utf8::HandleInterrupts();
   return cvpack::RunCvpack(os::utf8::Arguments(argc, argv));
 }

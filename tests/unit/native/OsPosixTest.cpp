@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "os/TestSeams.h"
 #include "os/os.h"
+#include "support/SystemInterrupts.h"
 #include "support/TestFiles.h"
 
 namespace os {
@@ -47,3 +49,14 @@ TEST(PosixNames, MatchedWithoutRegardToCaseUnlessTheSwitchSaysExactly) {
 
 }  // namespace
 }  // namespace os
+
+namespace cvtest {
+
+std::vector<SystemInterrupt> SystemInterrupts() {
+  return {{"SIGINT", SIGINT, 130},
+          {"SIGTERM", SIGTERM, 143},
+          {"SIGHUP", SIGHUP, 129},
+          {"SIGUSR1", SIGUSR1, 0}};
+}
+
+}  // namespace cvtest

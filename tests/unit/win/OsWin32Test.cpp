@@ -13,6 +13,7 @@
 #include "core/DeleteFolder.h"
 #include "os/Win32TempPath.h"
 #include "os/os.h"
+#include "support/SystemInterrupts.h"
 #include "support/TestFiles.h"
 
 namespace os {
@@ -198,3 +199,14 @@ TEST(Win32Folder, APrivateFolderOfAnElevatedProcessAdmitsOnlyAdministratorsAndSy
 
 }  // namespace
 }  // namespace os
+
+namespace cvtest {
+
+std::vector<SystemInterrupt> SystemInterrupts() {
+  return {{"CTRL_C_EVENT", CTRL_C_EVENT, 130},
+          {"CTRL_BREAK_EVENT", CTRL_BREAK_EVENT, 130},
+          {"CTRL_CLOSE_EVENT", CTRL_CLOSE_EVENT, 129},
+          {"reserved event 3", 3, 0}};
+}
+
+}  // namespace cvtest
