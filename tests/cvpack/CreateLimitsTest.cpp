@@ -85,7 +85,10 @@ TEST_F(CreateLimits, PayloadLimitIsTheLargestPayloadAllowed) {
     CreateOptions options = Options(jobs);
     options.Limits.MaxPayloadSize = payloadSize - 1;
     const std::string what = FailureOf(options);
-    EXPECT_NE(what.find("the payload would grow beyond " + std::to_string(payloadSize - 1)),
+    // Only the last entry's trailer passes the limit, by the one byte it was lowered by: the
+    // check stands where the bytes are appended, not at the end.
+    EXPECT_NE(what.find("the payload would grow beyond " + std::to_string(payloadSize - 1) +
+                        " bytes, the most its sizes can express, by 1 byte"),
               std::string::npos)
         << "jobs " << jobs << ": " << what;
     ExpectEarlierPackageUntouched();
