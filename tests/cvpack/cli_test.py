@@ -315,6 +315,28 @@ class Refusals(CvpackCase):
         self.assertEqual(sorted(os.listdir(self.path("src"))), ["Setup.exe"])
 
 
+    @unittest.skipIf(ON_WINE, "Wine shows a Unix link as the file it leads to")
+    def test_a_link_out_of_the_source_folder_unless_followed(self):
+        os.makedirs(self.path("elsewhere"))
+        with open(self.path("elsewhere", "outside.txt"), "wb") as f:
+            f.write(b"outside")
+        self.make_files({"Setup.exe": PROGRAM})
+        self.create()
+        earlier = self.snapshot("med")
+        self.make_files({"inside.txt": b"inside"})
+        os.symlink(os.path.join("..", "elsewhere", "outside.txt"), self.path("src", "out.txt"))
+        os.symlink("inside.txt", self.path("src", "in.txt"))
+        _, err = self.create("--force", expect=1)
+        self.assertIn("out.txt is a link to ", err)
+        self.assertIn("outside the source folder; --follow-links packs what it leads to", err)
+        self.assertNotIn("in.txt", err)
+        self.assertSameFiles(self.snapshot("med"), earlier)
+        # A link inside the folder is packed as its file; --follow-links packs the other too.
+        self.create("--force", "--follow-links")
+        entries = {e.name: e.data for e in package_io.read_package(self.path("med")).entries}
+        self.assertEqual((entries[b"in.txt"], entries[b"out.txt"]), (b"inside", b"outside"))
+
+
 class Verify(CvpackCase):
     FILES = {"Setup.exe": PROGRAM, "b.bin": sample(200000, 4), "中.txt": b"zhong"}
 

@@ -46,6 +46,8 @@ const char kCreateHelp[] =
     "  --jobs N                    threads that compress (default: one per core)\n"
     "  --codepage CP               code page of names and title (default 936)\n"
     "  --block-file FILE           copy FILE as the block file, writing only its title field\n"
+    "  --follow-links              pack links that lead out of SOURCE_FOLDER too (refused\n"
+    "                              otherwise; links inside it are packed as their files)\n"
     "  -f, --force                 replace a package that MEDIUM_FOLDER holds already\n"
     "  -q, --quiet                 no progress bar\n"
     "  -h, --help                  this help\n";
@@ -208,6 +210,7 @@ int RunCreate(const Parsed& parsed) {
   options.CodePage = parsed.CodePage();
   options.Force = parsed.Has("--force");
   options.Quiet = parsed.Has("--quiet");
+  options.FollowLinks = parsed.Has("--follow-links");
   return Create(options);
 }
 
@@ -254,6 +257,7 @@ const CommandRow kCommands[] = {
       {"--level", "", true},
       {"--jobs", "", true},
       {"--block-file", "", true},
+      {"--follow-links", "", false},
       kForce,
       kCodePage,
       kQuiet},
