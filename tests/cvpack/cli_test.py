@@ -549,6 +549,28 @@ class Verify(CvpackCase):
                         'entry 1 "%s": %s' % (entry_name.decode(), entry["fault"])])
 
 
+    def test_names_of_another_code_page_are_told_where_they_are_valid(self):
+        # \xB1 is a half-width katakana in 932 and "±" in 1252; followed by ".", it is no
+        # character of the double-byte code pages 936, 949 and 950.
+        hint = ("the names not valid in code page 936 are valid in 932 and 1252: pass "
+                "--codepage 932")
+        for names, expected in [([b"\xb1.txt", b"ok.txt"], hint),
+                                # A colon is refused in every code page: nothing to suggest.
+                                ([b"\xb1.txt", b"\xb1:"], None)]:
+            with self.subTest(names=names):
+                package_io.write_package(self.path("med"), [(n, b"x") for n in names])
+                listed = self.run_cvpack("list", "med", expect=1)[0]
+                verified = self.verify(1)
+                self.assertIn("not valid text in code page 936", verified)
+                for report in (listed, verified):
+                    if expected is None:
+                        self.assertNotIn("--codepage", report)
+                    else:
+                        self.assertIn("note: " + expected, report)
+        package_io.write_package(self.path("med"), [(b"\xb1.txt", b"x")])
+        self.assertNotIn("--codepage", self.run_cvpack("list", "med", "--codepage", "932")[0])
+
+
 class Extract(CvpackCase):
     def test_hostile_names_are_refused_and_nothing_is_written(self):
         for name in [b"..\\evil.txt", b"sub/evil.txt", b"C:evil.txt", b"..", b""]:

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/UpperAscii.h"
+#include "cvpack/CodePageHint.h"
 #include "cvpack/NameChecks.h"
 #include "cvpack/PackageSwap.h"
 #include "os/BlockReader.h"
@@ -96,6 +97,8 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
   os::BlockReader blocks(std::size_t{cv::kEntryRecordSize} * 512);
   std::map<std::string, std::string> seen;  // folded name -> the first entry of that name
   bool hasSetup = false;
+  // The names that are not text in the code page, for CodePageHint; bounded like seen.
+  std::vector<std::string> undecoded;
   std::int64_t offset = 0;
   bool complete = true;
   for (std::int32_t index = 0; index < medium.Count; ++index) {
@@ -122,6 +125,11 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
     entry.NameOk = problems.empty();
     entry.NameFaults = problems;
     if (!entry.NameOk) medium.Faults.Add(Describe(entry) + ": " + problems);
+    std::string decoded;
+    if (!entry.NameOk && undecoded.size() < kNamesChecked &&
+        !os::utf8::Decode(entry.Record.Name(), medium.CodePage, decoded)) {
+      undecoded.push_back(entry.Record.Name());
+    }
     const std::string note = EntryNameNote(entry.Record.Name(), medium.CodePage);
     if (!note.empty()) medium.Notes.Add(Describe(entry) + ": " + note);
 
@@ -143,6 +151,8 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
     medium.PackedTotal = offset;
     if (visit) visit(entry);
   }
+  const std::string hint = CodePageHint(undecoded, medium.CodePage);
+  if (!hint.empty()) medium.Notes.Add(hint);
   // Whether Setup.exe is among the entries is known only from a catalogue read to its end.
   if (complete && medium.Strict && medium.EntriesRead == 0) {
     medium.Faults.Add("the catalogue holds no entries: there is nothing to unpack and no " +
