@@ -32,6 +32,10 @@ void WindowsProgramCheck::Feed(const std::uint8_t* bytes, std::size_t count) {
   // e_lfanew is known once the DOS header is in; the PE header may come in the same call.
   if (position_ + count >= kDosHeaderSize) {
     const std::uint64_t peOffset = ReadUInt32LE(dosHeader_ + kLfanewOffset);
+    // An e_lfanew inside the DOS header points at bytes that came in before it was known.
+    if (position_ < kDosHeaderSize) {
+      CopyWindow(dosHeader_, kDosHeaderSize, 0, peOffset, peStart_, kPeStart);
+    }
     CopyWindow(bytes, count, position_, peOffset, peStart_, kPeStart);
   }
   position_ += count;
