@@ -83,8 +83,11 @@ DeflateResult DeflateStream(const ByteSource& source, const ByteSink& sink, int 
 
 void CheckPayloadGrowth(std::int64_t currentSize, std::int64_t added, std::int64_t maxSize) {
   if (added > maxSize - currentSize) {
+    // How much too large, so that the user knows how much to leave out.
+    const std::int64_t over = added - (maxSize - currentSize);
     throw Failure("the payload would grow beyond " + std::to_string(maxSize) +
-                  " bytes, the most its sizes can express");
+                  " bytes, the most its sizes can express, by " + std::to_string(over) +
+                  (over == 1 ? " byte" : " bytes"));
   }
 }
 

@@ -3,7 +3,12 @@
 // and no temporary file.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "Scratch.h"
 #include "cvpack/Commands.h"
@@ -85,7 +90,10 @@ TEST_F(CreateLimits, PayloadLimitIsTheLargestPayloadAllowed) {
     CreateOptions options = Options(jobs);
     options.Limits.MaxPayloadSize = payloadSize - 1;
     const std::string what = FailureOf(options);
-    EXPECT_NE(what.find("the payload would grow beyond " + std::to_string(payloadSize - 1)),
+    // Only the last entry's trailer passes the limit, by the one byte it was lowered by: the
+    // check stands where the bytes are appended, not at the end.
+    EXPECT_NE(what.find("the payload would grow beyond " + std::to_string(payloadSize - 1) +
+                        " bytes, the most its sizes can express, by 1 byte"),
               std::string::npos)
         << "jobs " << jobs << ": " << what;
     ExpectEarlierPackageUntouched();
@@ -134,6 +142,33 @@ TEST_F(CreateLimits, ARenameThatFailsAtAnyPointLeavesTheEarlierPackageWhole) {
   os::FailOneRenameForTests(-1);
   EXPECT_EQ(test::Listing(medium_), "_SETUP.LIB _SETUP.LST _SETUP.z");
   EXPECT_NE(ReadFile(scratch_.Path("medium/_SETUP.z")), "earlier _SETUP.z");
+}
+
+TEST_F(CreateLimits, AFileThatChangesWhileItIsReadIsRefused) {
+  // What another program might do to file7 while create reads it: the size, or only the time.
+  const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> changes = {
+      {"grows", [](const std::string& path) { WriteFile(path, ReadFile(path) + "x"); }},
+      {"touched",
+       [](const std::string& path) {
+         const auto path8 = std::filesystem::u8path(path);
+         std::filesystem::last_write_time(
+             path8, std::filesystem::last_write_time(path8) + std::chrono::seconds(5));
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    CreateOptions options = Options(4);
+    options.AfterReading = [&change = change](const std::string& path) {
+      if (path.find("file7") != std::string::npos) change(path);
+    };
+    const std::string what = FailureOf(options);
+    EXPECT_NE(what.find("file7 changed while it was read"), std::string::npos)
+        << name << ": " << what;
+    ExpectEarlierPackageUntouched();
+  }
+  // Untouched, the same files pack.
+  CreateOptions options = Options(4);
+  options.AfterReading = [](const std::string&) {};
+  EXPECT_EQ(Create(options), 0);
 }
 
 }  // namespace

@@ -47,6 +47,16 @@ def sample(size, seed):
     return bytes(out[:size])
 
 
+def windows_program(machine=0x014C, lfanew=0x40, magic=b"MZ", signature=b"PE\0\0", tail=16):
+    """The headers the launcher's Setup.exe needs to start: a DOS header whose e_lfanew leads to
+    the PE signature and the machine. Each part can be spoilt."""
+    dos = magic + bytes(0x3C - len(magic)) + struct.pack("<I", lfanew)
+    return (dos.ljust(lfanew, b"\0") + signature + struct.pack("<H", machine) + bytes(tail))
+
+
+PROGRAM = windows_program()
+
+
 class CvpackCase(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="cvpack-cli-")
@@ -92,7 +102,7 @@ class CvpackCase(unittest.TestCase):
 
 class RoundTrip(CvpackCase):
     FILES = {
-        "Setup.exe": b"MZ inner setup",
+        "Setup.exe": windows_program(),
         ZHONG_WEN: "说明文字".encode("utf-8"),
         "安装程序.dat": sample(16384, 1),
         "empty": b"",
@@ -134,7 +144,7 @@ class RoundTrip(CvpackCase):
         self.assertSameFiles(self.snapshot("out"), self.FILES)
 
     def test_block_file_template_keeps_all_but_the_title(self):
-        self.make_files({"Setup.exe": b"MZ"})
+        self.make_files({"Setup.exe": PROGRAM})
         template = random.Random(5).randbytes(1000)
         with open(self.path("template.lib"), "wb") as f:
             f.write(template)
@@ -155,7 +165,7 @@ class RoundTrip(CvpackCase):
         self.assertIn("café.txt", out)
 
     def test_title_of_259_bytes_fits(self):
-        self.make_files({"Setup.exe": b"MZ"})
+        self.make_files({"Setup.exe": PROGRAM})
         self.create(title="标" * 129 + "x")
         self.assertEqual(package_io.read_package(self.path("med")).title,
                          ("标" * 129 + "x").encode("gbk"))
@@ -164,7 +174,7 @@ class RoundTrip(CvpackCase):
 class Determinism(CvpackCase):
     def test_same_bytes_whatever_the_jobs_and_the_file_times(self):
         files = {"file%02d.bin" % k: sample(k * 70000 + k, k) for k in range(30)}
-        files["Setup.exe"] = b"MZ"
+        files["Setup.exe"] = PROGRAM
         self.make_files(files)
         results = []
         for run, jobs in enumerate(["1", "8", None]):
@@ -184,7 +194,7 @@ class Refusals(CvpackCase):
 
     def refuse(self, files, message, *extra, title="标题", folders=()):
         shutil.rmtree(self.path("src"), True)
-        self.make_files({"Setup.exe": b"MZ"})
+        self.make_files({"Setup.exe": PROGRAM})
         self.create()
         earlier = self.snapshot("med")
         shutil.rmtree(self.path("src"))
@@ -197,7 +207,7 @@ class Refusals(CvpackCase):
         self.assertSameFiles(self.snapshot("med"), earlier)
 
     def test_an_earlier_package_stays_unless_forced(self):
-        self.make_files({"Setup.exe": b"MZ"})
+        self.make_files({"Setup.exe": PROGRAM})
         self.create()
         earlier = self.snapshot("med")
         self.make_files({"new.txt": b"new"})
@@ -242,7 +252,7 @@ class Refusals(CvpackCase):
     def test_a_trailing_dot_or_blank_is_packed_with_a_note(self):
         if ON_WINE:  # Windows itself drops them from the source file's name
             self.skipTest("Windows stores no name that ends in a dot")
-        self.make_files({"Setup.exe": b"MZ", "end.": b"dot"})
+        self.make_files({"Setup.exe": PROGRAM, "end.": b"dot"})
         _, err = self.create()
         self.assertIn('note: "end." Windows drops the dots and blanks at its end: it unpacks as "end"',
                       err)
@@ -253,7 +263,7 @@ class Refusals(CvpackCase):
 
     def test_a_byte_5c_inside_a_character_is_packed_with_a_note(self):
         # 乗 is GBK 81 5C, 嘰 87 5C: letters where the system code page is 936.
-        files = {"Setup.exe": b"MZ", "乗.txt": b"cheng", "嘰.dat": b"ji"}
+        files = {"Setup.exe": PROGRAM, "乗.txt": b"cheng", "嘰.dat": b"ji"}
         self.make_files(files)
         _, err = self.create()
         note = "unpacks only where the system code page is 936"
@@ -285,7 +295,7 @@ class Refusals(CvpackCase):
         self.refuse({"a": b"a"}, "the title cannot be encoded in code page 936", title="😀")
 
     def test_source_file_over_2_gib_minus_1(self):
-        self.make_files({"Setup.exe": b"MZ"})
+        self.make_files({"Setup.exe": PROGRAM})
         with open(self.path("src", "huge.bin"), "wb") as f:
             f.truncate(1 << 31)  # sparse: nothing is written
         _, err = self.create(expect=1)
@@ -299,14 +309,36 @@ class Refusals(CvpackCase):
                     "--block-file", "short.lib")
 
     def test_the_medium_folder_must_not_be_the_source(self):
-        self.make_files({"Setup.exe": b"MZ"})
+        self.make_files({"Setup.exe": PROGRAM})
         _, err = self.create(medium="src", expect=1)
         self.assertIn("must not be the source folder", err)
         self.assertEqual(sorted(os.listdir(self.path("src"))), ["Setup.exe"])
 
 
+    @unittest.skipIf(ON_WINE, "Wine shows a Unix link as the file it leads to")
+    def test_a_link_out_of_the_source_folder_unless_followed(self):
+        os.makedirs(self.path("elsewhere"))
+        with open(self.path("elsewhere", "outside.txt"), "wb") as f:
+            f.write(b"outside")
+        self.make_files({"Setup.exe": PROGRAM})
+        self.create()
+        earlier = self.snapshot("med")
+        self.make_files({"inside.txt": b"inside"})
+        os.symlink(os.path.join("..", "elsewhere", "outside.txt"), self.path("src", "out.txt"))
+        os.symlink("inside.txt", self.path("src", "in.txt"))
+        _, err = self.create("--force", expect=1)
+        self.assertIn("out.txt is a link to ", err)
+        self.assertIn("outside the source folder; --follow-links packs what it leads to", err)
+        self.assertNotIn("in.txt", err)
+        self.assertSameFiles(self.snapshot("med"), earlier)
+        # A link inside the folder is packed as its file; --follow-links packs the other too.
+        self.create("--force", "--follow-links")
+        entries = {e.name: e.data for e in package_io.read_package(self.path("med")).entries}
+        self.assertEqual((entries[b"in.txt"], entries[b"out.txt"]), (b"inside", b"outside"))
+
+
 class Verify(CvpackCase):
-    FILES = {"Setup.exe": b"MZ", "b.bin": sample(200000, 4), "中.txt": b"zhong"}
+    FILES = {"Setup.exe": PROGRAM, "b.bin": sample(200000, 4), "中.txt": b"zhong"}
 
     def setUp(self):
         super().setUp()
@@ -351,23 +383,9 @@ class Verify(CvpackCase):
         self.assertIn('entry 2 "中.txt": its stream runs to byte', err)
         self.assertIn("truncated", err)
 
-    def test_surplus_bytes_are_reported_but_not_a_failure(self):
-        with open(self.path("med", "_SETUP.z"), "ab") as f:
-            f.write(b"extra")
-        self.assertIn("note: 5 bytes after the last stream", self.verify(0))
-
     def test_a_hostile_name(self):
         package_io.write_package(self.path("med"), [(b"..\\evil.exe", b"x")])
         self.assertIn('entry 0 "..\\evil.exe": it holds "\\"', self.verify(1))
-
-    def test_count_in_the_last_reserved_field_still_works(self):
-        # The launcher finds the count in the last 4 bytes, whatever the size: here they are the
-        # last record's Reserved field, so the file is 93 x N bytes and still readable.
-        with open(self.path("med", "_SETUP.LST"), "rb") as f:
-            catalogue = f.read()
-        with open(self.path("med", "_SETUP.LST"), "wb") as f:
-            f.write(catalogue[:93 * 3 - 4] + catalogue[-4:])
-        self.assertIn("_SETUP.LST is 279 bytes; 3 entries take 93 x 3 + 4 = 283", self.verify(0))
 
     def test_missing_or_short_files(self):
         with open(self.path("med", "_SETUP.LIB"), "r+b") as f:
@@ -403,7 +421,7 @@ class Verify(CvpackCase):
 
     def test_repeated_problems_are_summarised_after_twenty(self):
         package_io.write_package(self.path("med"), [(b"a\\%d" % k, b"x") for k in range(30)] +
-                                 [(b"Setup.exe", b"MZ")] * 26)
+                                 [(b"Setup.exe", PROGRAM)] * 26)
         err = self.verify(1)
         self.assertEqual(err.count('": it holds "\\"'), 20)
         self.assertIn("and 10 more", err)
@@ -420,7 +438,9 @@ class Verify(CvpackCase):
             f.seek(93 * count)
             f.write(struct.pack("<i", count))
         err = self.verify(1)
-        self.assertIn("and %d more" % (2 * count - 20), err)
+        # Two faults an entry, then no Setup.exe and the first package's payload that no entry
+        # covers.
+        self.assertIn("and %d more" % (2 * count + 2 - 20), err)
         self.assertLess(len(err.splitlines()), 60)
         out, _ = self.run_cvpack("list", "med", "--json", expect=1)
         self.assertEqual(json.loads(out)["entry_count"], count)
@@ -436,7 +456,7 @@ class Verify(CvpackCase):
         # A bad stream before a bad name: the stream's fault comes first, as the launcher would
         # meet it, though the name is found while the catalogue is read.
         package_io.write_package(self.path("med"), [
-            (b"Setup.exe", b"MZ"), (b"a.bin", b"abc", {"adler": 7}), (b"..\\evil.exe", b"x")])
+            (b"Setup.exe", PROGRAM), (b"a.bin", b"abc", {"adler": 7}), (b"..\\evil.exe", b"x")])
         out, err = self.run_cvpack("verify", "med", "--json", expect=1)
         bad = json.loads(out)
         self.assertEqual([e["ok"] for e in bad["entries"]], [True, False, False])
@@ -457,6 +477,98 @@ class Verify(CvpackCase):
                 self.setUp()
                 self.patch("_SETUP.LST", offset, data)
                 self.assertIn(message, self.verify(1))
+
+
+    def test_what_create_never_writes_fails_though_the_launcher_gets_past_it(self):
+        with open(self.path("med", "_SETUP.LST"), "rb") as f:
+            catalogue = f.read()
+
+        def write_catalogue(data):
+            with open(self.path("med", "_SETUP.LST"), "wb") as f:
+                f.write(data)
+
+        def append_payload(data):
+            with open(self.path("med", "_SETUP.z"), "ab") as f:
+                f.write(data)
+
+        def package(*entries):
+            return lambda: package_io.write_package(self.path("med"), list(entries))
+
+        cases = [
+            # The count in the last record's Reserved field: 93 x N bytes, readable all the same.
+            ("count in a record", lambda: write_catalogue(catalogue[:93 * 3 - 4] + catalogue[-4:]),
+             "_SETUP.LST is 279 bytes; 3 entries take 93 x 3 + 4 = 283"),
+            ("bytes before the count", lambda: write_catalogue(catalogue[:-4] + b"x" * 7 +
+                                                               catalogue[-4:]),
+             "_SETUP.LST is 290 bytes; 3 entries take 93 x 3 + 4 = 283"),
+            # Cut inside the first record where its bytes read as a count of 0.
+            ("cut inside a record", lambda: write_catalogue(catalogue[:46] + bytes(4)),
+             "_SETUP.LST is 50 bytes; 0 entries take 93 x 0 + 4 = 4"),
+            ("no entries", package(), "the catalogue holds no entries",
+             "no entry is named Setup.exe"),
+            ("no Setup.exe", package((b"a.txt", b"x")), "no entry is named Setup.exe"),
+            ("surplus payload", lambda: append_payload(b"extra"),
+             "5 bytes after the last stream: no entry covers them"),
+        ]
+        for name, spoil, message, *listed in cases:
+            with self.subTest(name):
+                self.setUp()
+                spoil()
+                self.assertIn("cvpack: " + message, self.verify(1))
+                report = json.loads(self.run_cvpack("verify", "med", "--json", expect=1)[0])
+                self.assertTrue(any(message in fault for fault in report["faults"]), report)
+                # list reads as the launcher does: a note, and no failure.
+                out, _ = self.run_cvpack("list", "med")
+                self.assertIn("note: " + (listed[0] if listed else message), out)
+
+    def test_setup_exe_must_be_a_windows_program_for_i386_or_amd64(self):
+        cases = [
+            ("i386", PROGRAM, None),
+            ("AMD64, name in another case", windows_program(machine=0x8664), None),
+            # The PE header past the first inflated block: read across the writes of the data.
+            ("far PE header", windows_program(lfanew=0x30000), None),
+            ("two bytes", b"MZ", "it has no MZ header"),
+            ("no MZ", windows_program(magic=b"ZM"), "it has no MZ header"),
+            ("not PE", windows_program(signature=b"NE\0\0"), "leads to no PE header"),
+            ("PE beyond the end", windows_program()[:0x40 + 5], "leads to no PE header"),
+            ("ARM", windows_program(machine=0x01C0), "machine 0x01C0, neither i386 nor AMD64"),
+        ]
+        for name, data, fault in cases:
+            with self.subTest(name):
+                entry_name = b"SETUP.EXE" if "case" in name else b"Setup.exe"
+                package_io.write_package(self.path("med"), [(b"a.txt", b"a"), (entry_name, data)])
+                report = json.loads(self.run_cvpack("verify", "med", "--json",
+                                                    expect=0 if fault is None else 1)[0])
+                entry = report["entries"][1]
+                if fault is None:
+                    self.assertEqual((entry["ok"], report["faults"]), (True, []))
+                else:
+                    self.assertIn("it is not a Windows program for i386 or AMD64", entry["fault"])
+                    self.assertIn(fault, entry["fault"])
+                    self.assertEqual(report["faults"], [
+                        'entry 1 "%s": %s' % (entry_name.decode(), entry["fault"])])
+
+
+    def test_names_of_another_code_page_are_told_where_they_are_valid(self):
+        # \xB1 is a half-width katakana in 932 and "±" in 1252; followed by ".", it is no
+        # character of the double-byte code pages 936, 949 and 950.
+        hint = ("the names not valid in code page 936 are valid in 932 and 1252: pass "
+                "--codepage 932")
+        for names, expected in [([b"\xb1.txt", b"ok.txt"], hint),
+                                # A colon is refused in every code page: nothing to suggest.
+                                ([b"\xb1.txt", b"\xb1:"], None)]:
+            with self.subTest(names=names):
+                package_io.write_package(self.path("med"), [(n, b"x") for n in names])
+                listed = self.run_cvpack("list", "med", expect=1)[0]
+                verified = self.verify(1)
+                self.assertIn("not valid text in code page 936", verified)
+                for report in (listed, verified):
+                    if expected is None:
+                        self.assertNotIn("--codepage", report)
+                    else:
+                        self.assertIn("note: " + expected, report)
+        package_io.write_package(self.path("med"), [(b"\xb1.txt", b"x")])
+        self.assertNotIn("--codepage", self.run_cvpack("list", "med", "--codepage", "932")[0])
 
 
 class Extract(CvpackCase):
@@ -526,11 +638,11 @@ class Extract(CvpackCase):
 
     def test_an_entry_with_no_stream_at_all_is_an_empty_file(self):
         # PackedSize 0: nothing is read, the checksum stays 1, the Adler-32 of no bytes.
-        package_io.write_package(self.path("med"), [(b"Setup.exe", b"MZ"),
+        package_io.write_package(self.path("med"), [(b"Setup.exe", PROGRAM),
                                                     (b"none", b"", {"stream": b""})])
         self.run_cvpack("verify", "med", "--quiet")
         self.run_cvpack("extract", "med", "out", "--quiet")
-        self.assertEqual(self.snapshot("out"), {"Setup.exe": b"MZ", "none": b""})
+        self.assertEqual(self.snapshot("out"), {"Setup.exe": PROGRAM, "none": b""})
 
     def test_a_later_entry_of_the_same_name_replaces_the_earlier(self):
         package_io.write_package(self.path("med"), [(b"Read.me", b"first"),
@@ -648,10 +760,11 @@ class Usage(CvpackCase):
 
 
 class Loudness(CvpackCase):
-    """-q leaves nothing but errors, -v a line per entry; no Setup.exe, so that every command has
-    a note to keep quiet about."""
+    """-q leaves nothing but errors, -v a line per entry; 乗 (GBK 81 5C) in a name, so that every
+    command has a note to keep quiet about."""
 
-    FILES = {"b.dat": sample(300000, 7), ZHONG_WEN: b"text", "a.txt": b""}
+    FILES = {"b.dat": sample(300000, 7), ZHONG_WEN: b"text", "a.txt": b"", "Setup.exe": PROGRAM,
+             "乗.txt": b"x"}
     ORDER = sorted(FILES, key=lambda name: name.encode("gbk"))  # the catalogue's order
 
     def runs(self, flag):
@@ -671,7 +784,7 @@ class Loudness(CvpackCase):
                 self.assertEqual(self.run_cvpack(*args), ("", ""))
         self.assertSameFiles(self.snapshot("out-q"), self.FILES)
         # The note that -q kept back is there without it.
-        self.assertIn("no file is named Setup.exe",
+        self.assertIn("unpacks only where the system code page is 936",
                       self.run_cvpack("create", "src", "-o", "loud", "--title", "t")[1])
         with open(self.path("med", "_SETUP.z"), "r+b") as f:
             f.seek(-1, os.SEEK_END)
@@ -683,7 +796,8 @@ class Loudness(CvpackCase):
                 out, err = self.run_cvpack(command, "med", *(["bad"] if command == "extract"
                                                              else []), "-q", expect=1)
                 self.assertEqual(out, "")
-                self.assertIn('entry 2 "%s": its stream is not valid' % self.ORDER[-1], err)
+                self.assertIn('entry %d "%s": its stream is not valid'
+                              % (len(self.ORDER) - 1, self.ORDER[-1]), err)
 
     def test_verbose_names_each_entry_in_catalogue_order_before_the_summary(self):
         self.make_files(self.FILES)
@@ -738,7 +852,7 @@ class Progress(CvpackCase):
             chunks.append(chunk)
 
     def test_bar_only_on_a_terminal_and_not_when_quiet(self):
-        self.make_files({"Setup.exe": b"MZ", "noise.bin": random.Random(9).randbytes(24 << 20)})
+        self.make_files({"Setup.exe": PROGRAM, "noise.bin": random.Random(9).randbytes(24 << 20)})
         bar = self.run_on_terminal("create", "src", "-o", "med", "--title", "t", "--jobs", "1")
         self.assertIn("create [", bar)
         self.assertIn(" left", bar)

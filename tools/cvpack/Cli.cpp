@@ -39,7 +39,8 @@ const char kCreateHelp[] =
     "Packs every file of SOURCE_FOLDER (no subfolders) into _SETUP.LST, _SETUP.z and _SETUP.LIB\n"
     "in MEDIUM_FOLDER, ordered by their encoded names. The files are written under temporary\n"
     "names and put in place only when all three are complete. A package that MEDIUM_FOLDER\n"
-    "holds already stays unless --force is given.\n"
+    "holds already stays unless --force is given. The payload holds at most 2 GiB - 1\n"
+    "(2147483647) packed bytes: create stops as soon as it would pass them, saying by how much.\n"
     "\n"
     "  -o, --output MEDIUM_FOLDER  where the package goes (made when missing)\n"
     "  --title TEXT                the title the launcher shows (at most 259 bytes encoded)\n"
@@ -47,6 +48,8 @@ const char kCreateHelp[] =
     "  --jobs N                    threads that compress (default: one per core)\n"
     "  --codepage CP               code page of names and title (default 936)\n"
     "  --block-file FILE           copy FILE as the block file, writing only its title field\n"
+    "  --follow-links              pack links that lead out of SOURCE_FOLDER too (refused\n"
+    "                              otherwise; links inside it are packed as their files)\n"
     "  -f, --force                 replace a package that MEDIUM_FOLDER holds already\n"
     "  -q, --quiet                 nothing but errors: no progress bar, notes or summary\n"
     "  -v, --verbose               a line on standard output for each entry as it is packed\n"
@@ -67,7 +70,10 @@ const char kVerifyHelp[] =
     "usage: cvpack verify MEDIUM_FOLDER [--json] [--codepage CP] [-q | -v]\n"
     "\n"
     "Inflates every entry as the launcher does, compares each Adler-32 and checks every name.\n"
-    "Exits with 0 only when the launcher would unpack the package without a failure.\n"
+    "Exits with 0 only when the launcher would unpack the package without a failure and start\n"
+    "a Setup.exe that is a Windows program (i386 or AMD64), and the package holds nothing that\n"
+    "create never writes (a catalogue of another size than 93 x N + 4, no entries, no\n"
+    "Setup.exe, payload bytes that no entry covers, a block file under 556 bytes).\n"
     "\n"
     "  --json          the outcome as one JSON object, each entry with its Adler-32 and fault\n"
     "  --codepage CP   code page of names and title (default 936)\n"
@@ -222,6 +228,7 @@ int RunCreate(const Parsed& parsed) {
   options.CodePage = parsed.CodePage();
   options.Force = parsed.Has("--force");
   options.Quiet = parsed.Has("--quiet");
+  options.FollowLinks = parsed.Has("--follow-links");
   return Create(options);
 }
 
@@ -269,6 +276,7 @@ const CommandRow kCommands[] = {
       {"--level", "", true},
       {"--jobs", "", true},
       {"--block-file", "", true},
+      {"--follow-links", "", false},
       kForce,
       kCodePage,
       kQuiet,

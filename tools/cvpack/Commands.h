@@ -6,6 +6,7 @@
 // anything unexpected into kUsageOrUnexpectedStatus.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,11 @@ struct CreateOptions {
   int CodePage = kDefaultCodePage;
   bool Force = false;  // replace a package that the medium folder holds already
   bool Quiet = false;
+  bool FollowLinks = false;  // pack links that lead out of the source folder too
   cv::PackLimits Limits;
+  // Called with each source file's path once its bytes are read, before create checks that it
+  // stayed put: a test changes the file there, where a real writer would only race.
+  std::function<void(const std::string& path)> AfterReading;
 };
 
 // What each command that reads a medium is given.

@@ -28,6 +28,7 @@
 #include "cvpack/NameChecks.h"
 #include "cvpack/PackageSwap.h"
 #include "cvpack/Progress.h"
+#include "cvpack/SourceFile.h"
 #include "cvpack/Spill.h"
 #include "os/os_utf8.h"
 
@@ -39,6 +40,7 @@ struct Source {
   std::string Bytes;  // the name in the package's code page
   std::string Path;
   std::int64_t Size = 0;
+  FileStamp Stamp;  // before it is read
 };
 
 std::string Join(const std::vector<std::string>& lines) {
@@ -67,7 +69,21 @@ std::vector<Source> CollectSources(const CreateOptions& options) {
       problems.push_back(path + " is not a regular file");
       continue;
     }
-    Source source{entry.Name, {}, path, entry.Size};
+    if (!options.FollowLinks) {
+      const std::string link = LinkOutOfFolder(options.Source, path);
+      if (!link.empty()) {
+        problems.push_back(link);
+        continue;
+      }
+    }
+    Source source{entry.Name, {}, path, entry.Size, {}};
+    try {
+      source.Stamp = StampOf(path);
+      source.Size = source.Stamp.Size;
+    } catch (const cv::Failure& failure) {
+      problems.push_back(failure.what());
+      continue;
+    }
     const std::string problem = SourceNameFaults(entry.Name, options.CodePage, source.Bytes);
     if (!problem.empty()) problems.push_back("name " + Quoted(entry.Name) + ": " + problem);
     if (source.Size > options.Limits.MaxEntrySize) {
@@ -290,6 +306,15 @@ class ParallelCompressor {
   std::vector<std::thread> threads_;  // last, so that they end before the state they use
 };
 
+// Once every piece of source is read: the same size and time as before, or it is refused.
+void RefuseChangedSource(const Source& source, const CreateOptions& options) {
+  if (options.AfterReading) options.AfterReading(source.Path);
+  if (StampOf(source.Path) == source.Stamp) return;
+  throw cv::Failure(source.Path +
+                    " changed while it was read (its size or modification time is not what it "
+                    "was before); pack again once nothing writes to it");
+}
+
 // The payload in catalogue order; returns the records.
 std::vector<cv::TPackEntry> WritePayload(const std::vector<Source>& sources,
                                          const CreateOptions& options,
@@ -322,6 +347,7 @@ std::vector<cv::TPackEntry> WritePayload(const std::vector<Source>& sources,
           adler32_combine(adler, piece.Result.Adler, static_cast<z_off_t>(piece.Result.PlainSize)));
       compressor.Appended(p);
     }
+    RefuseChangedSource(sources[k], options);
     const std::string trailer = ZlibTrailer(adler);
     append(sources[k].Path, static_cast<std::int64_t>(trailer.size()));
     payload.WriteExact(trailer.data(), trailer.size());

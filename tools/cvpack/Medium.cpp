@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/UpperAscii.h"
+#include "cvpack/CodePageHint.h"
 #include "cvpack/NameChecks.h"
 #include "cvpack/PackageSwap.h"
 #include "os/BlockReader.h"
@@ -25,6 +26,11 @@ std::string FindPackageFile(const std::string& folder,
     }
   }
   return {};
+}
+
+// Something the launcher gets past but create never writes.
+void AddOddity(Medium& medium, std::string oddity) {
+  (medium.Strict ? medium.Faults : medium.Notes).Add(std::move(oddity));
 }
 
 void ReadTitle(Medium& medium, int codePage) {
@@ -68,9 +74,9 @@ bool ReadCount(Medium& medium, os::utf8::File& file) {
   }
   const std::int64_t expected = std::int64_t{cv::kEntryRecordSize} * medium.Count + 4;
   if (size != expected) {
-    medium.Notes.Add(name + " is " + std::to_string(size) + " bytes; " +
-                     std::to_string(medium.Count) + " entries take 93 x " +
-                     std::to_string(medium.Count) + " + 4 = " + std::to_string(expected));
+    AddOddity(medium, name + " is " + std::to_string(size) + " bytes; " +
+                          std::to_string(medium.Count) + " entries take 93 x " +
+                          std::to_string(medium.Count) + " + 4 = " + std::to_string(expected));
   }
   return true;
 }
@@ -91,6 +97,8 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
   os::BlockReader blocks(std::size_t{cv::kEntryRecordSize} * 512);
   std::map<std::string, std::string> seen;  // folded name -> the first entry of that name
   bool hasSetup = false;
+  // The names that are not text in the code page, for CodePageHint; bounded like seen.
+  std::vector<std::string> undecoded;
   std::int64_t offset = 0;
   bool complete = true;
   for (std::int32_t index = 0; index < medium.Count; ++index) {
@@ -117,11 +125,16 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
     entry.NameOk = problems.empty();
     entry.NameFaults = problems;
     if (!entry.NameOk) medium.Faults.Add(Describe(entry) + ": " + problems);
+    std::string decoded;
+    if (!entry.NameOk && undecoded.size() < kNamesChecked &&
+        !os::utf8::Decode(entry.Record.Name(), medium.CodePage, decoded)) {
+      undecoded.push_back(entry.Record.Name());
+    }
     const std::string note = EntryNameNote(entry.Record.Name(), medium.CodePage);
     if (!note.empty()) medium.Notes.Add(Describe(entry) + ": " + note);
 
     const std::string raw = entry.Record.Name();
-    hasSetup = hasSetup || cv::UpperAscii(raw) == cv::UpperAscii(cv::kInnerSetupName);
+    hasSetup = hasSetup || IsInnerSetup(entry);
     const std::string key = entry.NameOk ? os::utf8::FoldCase(entry.Name) : raw;
     const auto found = seen.find(key);
     if (found != seen.end()) {
@@ -138,15 +151,24 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
     medium.PackedTotal = offset;
     if (visit) visit(entry);
   }
+  const std::string hint = CodePageHint(undecoded, medium.CodePage);
+  if (!hint.empty()) medium.Notes.Add(hint);
   // Whether Setup.exe is among the entries is known only from a catalogue read to its end.
-  if (complete && !hasSetup) {
-    medium.Notes.Add(std::string("no entry is named ") + cv::kInnerSetupName +
-                     ": the launcher will unpack the files and start nothing");
+  if (complete && medium.Strict && medium.EntriesRead == 0) {
+    medium.Faults.Add("the catalogue holds no entries: there is nothing to unpack and no " +
+                      std::string(cv::kInnerSetupName) + " to start");
+  } else if (complete && !hasSetup) {
+    AddOddity(medium, std::string("no entry is named ") + cv::kInnerSetupName +
+                          ": the launcher will unpack the files and start nothing");
   }
   return complete;
 }
 
 }  // namespace
+
+bool IsInnerSetup(const MediumEntry& entry) {
+  return cv::UpperAscii(entry.Record.Name()) == cv::UpperAscii(cv::kInnerSetupName);
+}
 
 std::string Describe(const MediumEntry& entry) {
   return "entry " + std::to_string(entry.Index) + " " + Quoted(entry.Shown);
@@ -166,9 +188,10 @@ std::vector<std::string> Problems::Lines() const {
   return lines;
 }
 
-Medium OpenMedium(const std::string& folder, int codePage) {
+Medium OpenMedium(const std::string& folder, int codePage, Reading reading) {
   if (!os::utf8::IsFolder(folder)) throw cv::Failure(folder + " is not a folder");
   Medium medium;
+  medium.Strict = reading == Reading::kStrictly;
   medium.Folder = folder;
   medium.CodePage = codePage;
   const std::vector<os::utf8::FolderEntry> listing = os::utf8::ListFolder(folder);
@@ -222,9 +245,9 @@ void ReadEntries(Medium& medium, const std::function<void(const MediumEntry&)>& 
   if (complete && !medium.PayloadPath.empty()) {
     const std::int64_t surplus = medium.PayloadSize - medium.PackedTotal;
     if (surplus > 0) {
-      medium.Notes.Add(std::to_string(surplus) +
-                       " bytes after the last stream: never read, and the launcher's gauge "
-                       "stops short of its end");
+      AddOddity(medium, std::to_string(surplus) +
+                            " bytes after the last stream: no entry covers them, "
+                            "and the launcher's gauge stops short of its end");
     } else if (surplus < 0) {
       medium.Faults.Add("the payload is " + std::to_string(medium.PayloadSize) +
                         " bytes but its streams take " + std::to_string(medium.PackedTotal) +

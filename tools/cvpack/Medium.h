@@ -6,6 +6,10 @@
 // a catalogue whose size is not 93 x N + 4 still works as long as every record's first 89 bytes
 // are there. The entries' streams lie back to back in the payload; bytes after the last one are
 // never read.
+//
+// What the launcher gets past but cvpack create never writes (such a catalogue size, bytes after
+// the last stream, no entries, no Setup.exe) is a note to list and a fault to verify, which
+// answers whether the package is one to ship: a medium read strictly.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +59,7 @@ struct Medium {
   bool CountRead = false;        // the count was there and not negative
   std::int32_t EntriesRead = 0;  // records read by ReadEntries
   std::int64_t PackedTotal = 0;  // sum of their PackedSize
+  bool Strict = false;           // what create never writes is a fault, not a note
   Problems Faults;
   Problems Notes;
 };
@@ -62,7 +67,9 @@ struct Medium {
 // Reads everything but the records: finds the three files, measures the payload, reads the
 // title and the entry count. Failures to read become faults; only a folder that cannot be listed
 // at all raises.
-Medium OpenMedium(const std::string& folder, int codePage);
+enum class Reading { kAsTheLauncher, kStrictly };
+Medium OpenMedium(const std::string& folder, int codePage,
+                  Reading reading = Reading::kAsTheLauncher);
 
 // Reads the records in catalogue order and hands each one to visit as soon as it is read, with
 // memory bounded whatever the count; then the checks that need them all (surplus or missing
@@ -73,6 +80,10 @@ void ReadEntries(Medium& medium, const std::function<void(const MediumEntry&)>& 
 
 // OpenMedium and ReadEntries with every record kept, for extract, which writes them all anyway.
 Medium ReadMedium(const std::string& folder, int codePage, std::vector<MediumEntry>& entries);
+
+// Whether the launcher starts this entry once all are unpacked (its name is Setup.exe, case
+// aside).
+bool IsInnerSetup(const MediumEntry& entry);
 
 // "entry 3 "name"" for messages.
 std::string Describe(const MediumEntry& entry);

@@ -1,8 +1,11 @@
 // cvpack verify: walks the entries as the launcher does (Unpack.h), and goes on past a fault, so
-// that one run names every bad entry.
+// that one run names every bad entry. It reads the medium strictly (Medium.h): its answer is
+// whether the package is one to ship, so what create never writes fails it too, and so does a
+// Setup.exe that Windows would not start.
 #include "cvpack/Commands.h"
 #include "cvpack/Report.h"
 #include "cvpack/Unpack.h"
+#include "cvpack/WindowsProgram.h"
 #include "os/os_utf8.h"
 
 namespace cvpack {
@@ -17,11 +20,28 @@ std::string JsonEntry(const MediumEntry& entry, const std::string& dataFault) {
          ", \"fault\": " + (fault.empty() ? "null" : JsonString(fault)) + "}";
 }
 
+// Inflates entry, counting its bytes into plainBytes; the inner setup program's are checked too.
+std::string CheckEntry(PayloadReader& payload, const Medium& medium, const MediumEntry& entry,
+                       std::int64_t& plainBytes, Progress& progress) {
+  WindowsProgramCheck program;
+  const bool isSetup = IsInnerSetup(entry);
+  const PlainSink sink = [&](const std::uint8_t* bytes, std::size_t n) {
+    plainBytes += static_cast<std::int64_t>(n);
+    if (isSetup) program.Feed(bytes, n);
+  };
+  std::string dataFault = InflateEntry(payload, medium.PayloadSize, entry, sink, progress);
+  if (!dataFault.empty() || !isSetup) return dataFault;
+  const std::string programFault = program.Fault();
+  if (programFault.empty()) return {};
+  return "it is not a Windows program for i386 or AMD64, which the launcher could start: " +
+         programFault;
+}
+
 }  // namespace
 
 int Verify(const VerifyOptions& options) {
   os::utf8::CheckCodePage(options.CodePage);
-  Medium medium = OpenMedium(options.Medium, options.CodePage);
+  Medium medium = OpenMedium(options.Medium, options.CodePage, Reading::kStrictly);
   Output out;
   if (options.Json) out << JsonOpening(medium.HasTitle, medium.Title);
   // Every entry's problems go in as the entry is met, so they stand in catalogue order.
@@ -35,12 +55,9 @@ int Verify(const VerifyOptions& options) {
   } else {
     os::utf8::File payloadFile = os::utf8::File::OpenRead(medium.PayloadPath);
     PayloadReader payload(payloadFile);
-    const PlainSink count = [&](const std::uint8_t*, std::size_t n) {
-      plainBytes += static_cast<std::int64_t>(n);
-    };
     Progress progress("verify", medium.PayloadSize, options.Quiet);
     ReadEntries(medium, [&](const MediumEntry& entry) {
-      report(entry, InflateEntry(payload, medium.PayloadSize, entry, count, progress));
+      report(entry, CheckEntry(payload, medium, entry, plainBytes, progress));
     });
   }
   const bool ok = medium.Faults.Empty();
@@ -59,7 +76,8 @@ int Verify(const VerifyOptions& options) {
   }
   if (!ok) {
     Complain(options.Medium + ": " + CountOfFaults(medium.Faults.Count()) +
-             "; the launcher would not unpack this package");
+             "; not a package to ship: the faults above are what the launcher would meet "
+             "or what cvpack create never writes");
     return kFailedStatus;
   }
   if (!options.Json) {
