@@ -3,7 +3,9 @@
 #include <map>
 
 #include "cvpack/Commands.h"
+#include "cvpack/EntrySelection.h"
 #include "cvpack/Loudness.h"
+#include "cvpack/NameChecks.h"
 #include "cvpack/Report.h"
 #include "cvpack/Unpack.h"
 #include "os/os_utf8.h"
@@ -69,19 +71,80 @@ class EntryFile {
   bool discarded_ = false;
 };
 
+// What extract tells: on standard error as it goes, and with --json as one object at the end.
+class ExtractReport {
+ public:
+  explicit ExtractReport(const ExtractOptions& options) : options_(options) {}
+
+  void Wrote(const MediumEntry& entry, const std::string& path) {
+    ++written_;
+    if (options_.Json) {
+      entries_ += JsonEntryLead(written_ - 1) + "{\"index\": " + std::to_string(entry.Index) +
+                  ", \"name\": " + JsonString(entry.Shown) + ", \"path\": " + JsonString(path) +
+                  "}";
+    }
+  }
+  void Fault(const std::string& fault) {
+    Complain(fault);
+    faults_.push_back(fault);
+  }
+  // The closing line of a failure: it is the last fault too, so that the object says it as well.
+  int Failed(const std::string& line, const Medium& medium) {
+    Fault(line);
+    Close(medium, false);
+    return kFailedStatus;
+  }
+  int Done(const Medium& medium) {
+    if (Chatty() && !options_.Json) {
+      os::utf8::WriteOut("extracted " + std::to_string(written_) + " entries into " +
+                         options_.Target + "\n");
+    }
+    Close(medium, true);
+    return kDoneStatus;
+  }
+
+ private:
+  void Close(const Medium& medium, bool ok) {
+    if (!options_.Json) return;
+    Output out;
+    out << "{\n  \"command\": \"extract\",\n  \"target\": " + JsonString(options_.Target) +
+               ",\n  \"entries\": [" + entries_ + JsonEntriesEnd(written_);
+    out << "  \"extracted_count\": " + std::to_string(written_) + ",\n";
+    out << "  \"notes\": " + JsonList(medium.Notes.Lines()) + ",\n";
+    out << "  \"faults\": " + JsonList(faults_) + ",\n";
+    out << std::string("  \"ok\": ") + (ok ? "true" : "false") + "\n}\n";
+  }
+
+  const ExtractOptions& options_;
+  std::int32_t written_ = 0;
+  std::string entries_;
+  std::vector<std::string> faults_;
+};
+
 }  // namespace
 
 int Extract(const ExtractOptions& options) {
   os::utf8::CheckCodePage(options.CodePage);
-  std::vector<MediumEntry> entries;
-  const Medium medium = ReadMedium(options.Medium, options.CodePage, entries);
+  ExtractReport report(options);
+  std::vector<MediumEntry> all;
+  const Medium medium = ReadMedium(options.Medium, options.CodePage, all);
   if (!medium.Faults.Empty()) {
-    for (const std::string& fault : medium.Faults.Lines()) Complain(fault);
-    Complain(options.Medium + ": " + CountOfFaults(medium.Faults.Count()) +
-             "; nothing was extracted");
-    return kFailedStatus;
+    for (const std::string& fault : medium.Faults.Lines()) report.Fault(fault);
+    return report.Failed(
+        options.Medium + ": " + CountOfFaults(medium.Faults.Count()) + "; nothing was extracted",
+        medium);
   }
   ReportNotes(medium);
+  EntrySelection selection(options.Names);
+  std::vector<MediumEntry> entries;
+  for (MediumEntry& entry : all) {
+    if (selection.Selects(entry.Shown)) entries.push_back(std::move(entry));
+  }
+  const std::vector<std::string> unmatched = selection.Unmatched();
+  if (!unmatched.empty()) {
+    for (const std::string& name : unmatched) report.Fault(Quoted(name) + ": no entry matches");
+    return report.Failed(options.Target + ": nothing was extracted", medium);
+  }
   // A folder made just now is known to be empty: no name of it needs a look before its file is
   // made.
   const bool madeNow = os::utf8::MakeFolder(options.Target);
@@ -103,9 +166,8 @@ int Extract(const ExtractOptions& options) {
     }
   }
   if (!existing.Empty()) {
-    for (const std::string& line : existing.Lines()) Complain(line);
-    Complain(options.Target + ": nothing was extracted");
-    return kFailedStatus;
+    for (const std::string& line : existing.Lines()) report.Fault(line);
+    return report.Failed(options.Target + ": nothing was extracted", medium);
   }
 
   os::utf8::File payloadFile = os::utf8::File::OpenRead(medium.PayloadPath);
@@ -122,19 +184,16 @@ int Extract(const ExtractOptions& options) {
     const std::string fault = InflateEntry(payload, medium.PayloadSize, entry, write, progress);
     if (!fault.empty()) {
       progress.Finish();
-      Complain(Describe(entry) + ": " + fault);
-      if (!out.Discard()) Complain("cannot remove " + paths[k] + ", which holds only a part");
-      Complain(options.Target + ": extraction stopped at entry " + std::to_string(entry.Index));
-      return kFailedStatus;
+      report.Fault(Describe(entry) + ": " + fault);
+      if (!out.Discard()) report.Fault("cannot remove " + paths[k] + ", which holds only a part");
+      return report.Failed(
+          options.Target + ": extraction stopped at entry " + std::to_string(entry.Index), medium);
     }
     out.Keep();
+    report.Wrote(entry, paths[k]);
   }
   progress.Finish();
-  if (Chatty()) {
-    os::utf8::WriteOut("extracted " + std::to_string(entries.size()) + " entries into " +
-                       options.Target + "\n");
-  }
-  return kDoneStatus;
+  return report.Done(medium);
 }
 
 }  // namespace cvpack

@@ -43,7 +43,7 @@ int Verify(const VerifyOptions& options) {
   os::utf8::CheckCodePage(options.CodePage);
   Medium medium = OpenMedium(options.Medium, options.CodePage, Reading::kStrictly);
   Output out;
-  if (options.Json) out << JsonOpening(medium.HasTitle, medium.Title);
+  if (options.Json) out << JsonOpening("verify", medium.HasTitle, medium.Title);
   // Every entry's problems go in as the entry is met, so they stand in catalogue order.
   const auto report = [&](const MediumEntry& entry, const std::string& dataFault) {
     if (!dataFault.empty()) medium.Faults.Add(Describe(entry) + ": " + dataFault);
