@@ -652,6 +652,75 @@ class Extract(CvpackCase):
         self.assertEqual(self.snapshot("out"), {"Read.me": b"second"})
 
 
+class Jobs(CvpackCase):
+    """extract and verify on several threads: every report, every file left and every exit
+    status is that of one thread."""
+
+    JOBS = ["1", "3", "16"]
+
+    def write_medium(self, bad, bad_name=None):
+        """A large entry first, so that the small ones behind it are done before it is told, and
+        the bad entries given by index; a name that is repeated in other letters, and bytes after
+        the last stream; the entry bad_name named as the launcher refuses."""
+        entries = [(b"Setup.exe", PROGRAM), (b"big.bin", sample(3 << 20, 20))]
+        entries += [(b"f%03d.txt" % k, sample(900 + 37 * k, k)) for k in range(150)]
+        entries += [(b"F007.TXT", b"the later one")]
+        for index in bad:
+            name, data = entries[index]
+            entries[index] = (name, data, {"adler": zlib.adler32(data) ^ 1})
+        if bad_name is not None:
+            entries[bad_name] = (b"sub/" + entries[bad_name][0],) + entries[bad_name][1:]
+        package_io.write_package(self.path("med"), entries, tail=b"tail")
+        return entries
+
+    def outcomes(self, *args, expect):
+        """{jobs: (exit status, stdout, stderr, files left)} of one command for each JOBS."""
+        results = {}
+        for jobs in self.JOBS:
+            out_folder = "out-" + jobs
+            command = [a.replace("OUT", out_folder) for a in args]
+            done = self.run_cvpack(*command, "--jobs", jobs, expect=expect)
+            left = self.snapshot(out_folder) if os.path.exists(self.path(out_folder)) else {}
+            results[jobs] = (done[0].replace(out_folder, "OUT"), done[1].replace(out_folder, "OUT"),
+                             left)
+        return results
+
+    def assertAllAlike(self, results):
+        first = results[self.JOBS[0]]
+        for jobs, result in results.items():
+            with self.subTest(jobs=jobs):
+                self.assertEqual(result[:2], first[:2])
+                self.assertSameFiles(result[2], first[2])
+
+    def test_extract_keeps_what_one_thread_keeps(self):
+        entries = self.write_medium(bad=[])
+        results = self.outcomes("extract", "med", "OUT", "-v", expect=0)
+        self.assertAllAlike(results)
+        expected = {e[0].decode(): e[1] for e in entries if e[0] != b"F007.TXT"}
+        expected["f007.txt"] = b"the later one"
+        self.assertSameFiles(results["1"][2], expected)
+        self.assertEqual(results["1"][0].splitlines()[:-1], [e[0].decode() for e in entries])
+
+    def test_extract_stops_at_the_first_bad_entry_and_removes_what_came_after(self):
+        entries = self.write_medium(bad=[2 + 40, 2 + 90])
+        results = self.outcomes("extract", "med", "OUT", "--json", expect=1)
+        self.assertAllAlike(results)
+        self.assertSameFiles(results["1"][2], {e[0].decode(): e[1] for e in entries[:42]})
+        self.assertIn('entry 42 "f040.txt": its data has the Adler-32', results["1"][1])
+        self.assertEqual(json.loads(results["1"][0])["extracted_count"], 42)
+
+    def test_verify_reports_in_catalogue_order(self):
+        self.write_medium(bad=[5, 70, 151], bad_name=100)
+        results = self.outcomes("verify", "med", "--json", expect=1)
+        self.assertAllAlike(results)
+        report = json.loads(results["1"][0])
+        self.assertEqual([f.split(":")[0] for f in report["faults"]],
+                         ['entry 5 "f003.txt"', 'entry 70 "f068.txt"', 'entry 100 "sub/f098.txt"',
+                          'entry 151 "f149.txt"', "4 bytes after the last stream"])
+        self.assertIn("has the name of", " ".join(report["notes"]))
+        self.assertAllAlike(self.outcomes("verify", "med", "-v", expect=1))
+
+
 class ListOddities(CvpackCase):
     def test_offsets_surplus_and_missing_setup_are_shown(self):
         streams = [zlib.compress(b"one"), zlib.compress(b"two" * 100)]

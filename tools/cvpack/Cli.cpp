@@ -83,6 +83,8 @@ const char kVerifyHelp[] =
     "Setup.exe, payload bytes that no entry covers, a block file under 556 bytes).\n"
     "\n"
     "  --json          the outcome as one JSON object, each entry with its Adler-32 and fault\n"
+    "  --jobs N        threads that inflate entries (default: one per core); the report is the\n"
+    "                  same whatever the number\n"
     "  --codepage CP   code page of names and title (default 936)\n"
     "  -q, --quiet     nothing but errors: no progress bar, notes or report\n"
     "  -v, --verbose   a line on standard output for each sound entry as it is checked\n"
@@ -98,6 +100,8 @@ const char kExtractHelp[] =
     "\n"
     "  -f, --force     replace files that exist already\n"
     "  --json          the outcome as one JSON object: each file written, and the faults\n"
+    "  --jobs N        threads that unpack entries (default: one per core); the outcome is the\n"
+    "                  same whatever the number, a failure included\n"
     "  --codepage CP   code page of names (default 936)\n"
     "  -q, --quiet     nothing but errors: no progress bar, notes or summary\n"
     "  -v, --verbose   a line on standard output for each entry as it is unpacked\n"
@@ -229,6 +233,11 @@ Loudness LoudnessOf(const Parsed& parsed) {
   return parsed.Has("--verbose") ? Loudness::kVerbose : Loudness::kNormal;
 }
 
+// 0 when not given: one per core.
+unsigned Jobs(const Parsed& parsed) {
+  return static_cast<unsigned>(parsed.Number("--jobs", 0, 1, 1024));
+}
+
 int RunCreate(const Parsed& parsed) {
   if (!parsed.Has("--output")) throw UsageError(parsed.Command, "-o MEDIUM_FOLDER is missing");
   if (!parsed.Has("--title")) throw UsageError(parsed.Command, "--title TEXT is missing");
@@ -238,7 +247,7 @@ int RunCreate(const Parsed& parsed) {
   options.Title = parsed.Get("--title");
   options.BlockFile = parsed.Get("--block-file");
   options.Level = parsed.Number("--level", cv::kDefaultLevel, 0, 9);
-  options.Jobs = static_cast<unsigned>(parsed.Number("--jobs", 0, 1, 1024));
+  options.Jobs = Jobs(parsed);
   options.CodePage = parsed.CodePage();
   options.Force = parsed.Has("--force");
   options.Quiet = parsed.Has("--quiet");
@@ -272,6 +281,7 @@ int RunVerify(const Parsed& parsed) {
   ReadMediumOptions(parsed, options);
   options.Json = parsed.Has("--json");
   options.Quiet = parsed.Has("--quiet");
+  options.Jobs = Jobs(parsed);
   return Verify(options);
 }
 
@@ -283,6 +293,7 @@ int RunExtract(const Parsed& parsed) {
   options.Quiet = parsed.Has("--quiet");
   options.Json = parsed.Has("--json");
   options.Names = NamesAfter(parsed, 2);
+  options.Jobs = Jobs(parsed);
   return Extract(options);
 }
 
@@ -291,6 +302,7 @@ const OptionRule kQuiet{"--quiet", "-q", false};
 const OptionRule kForce{"--force", "-f", false};
 const OptionRule kJson{"--json", "", false};
 const OptionRule kVerbose{"--verbose", "-v", false};
+const OptionRule kJobs{"--jobs", "", true};
 
 const CommandRow kCommands[] = {
     {"create",
@@ -298,7 +310,7 @@ const CommandRow kCommands[] = {
      {{"--output", "-o", true},
       {"--title", "", true},
       {"--level", "", true},
-      {"--jobs", "", true},
+      kJobs,
       {"--block-file", "", true},
       {"--follow-links", "", false},
       kForce,
@@ -310,8 +322,13 @@ const CommandRow kCommands[] = {
      false,
      RunCreate},
     {"list", kListHelp, {kJson, {"--sizes", "", false}, kCodePage, kQuiet}, 1, true, RunList},
-    {"verify", kVerifyHelp, {kJson, kCodePage, kQuiet, kVerbose}, 1, false, RunVerify},
-    {"extract", kExtractHelp, {kForce, kJson, kCodePage, kQuiet, kVerbose}, 2, true, RunExtract},
+    {"verify", kVerifyHelp, {kJson, kJobs, kCodePage, kQuiet, kVerbose}, 1, false, RunVerify},
+    {"extract",
+     kExtractHelp,
+     {kForce, kJson, kJobs, kCodePage, kQuiet, kVerbose},
+     2,
+     true,
+     RunExtract},
 };
 
 int RunCommand(const std::string& command, const std::vector<std::string>& arguments) {

@@ -57,6 +57,7 @@ struct ListOptions : MediumOptions {
 struct VerifyOptions : MediumOptions {
   bool Json = false;
   bool Quiet = false;
+  unsigned Jobs = 0;  // threads that inflate entries; 0: one per core
 };
 
 struct ExtractOptions : MediumOptions {
@@ -65,6 +66,7 @@ struct ExtractOptions : MediumOptions {
   bool Quiet = false;
   bool Json = false;
   std::vector<std::string> Names;  // names or patterns of the entries written; none for all
+  unsigned Jobs = 0;               // threads that inflate entries; 0: one per core
 };
 
 int Create(const CreateOptions& options);
