@@ -1124,10 +1124,26 @@ class Interrupts(CvpackCase):
                 self.make_files(earlier, folder=out)
                 cut = (lambda: self.ours(out)) if force else (
                     lambda: os.path.exists(os.path.join(out, "b.big")))
-                process = self.start("extract", "med", out, *(["-f"] if force else []), "-q")
+                # One thread, so that what is whole when the signal comes is known.
+                process = self.start("extract", "med", out, *(["-f"] if force else []), "-q",
+                                     "--jobs", "1")
                 code, err = self.signal_when(process, cut, signum)
                 self.assertSameFiles(self.snapshot(out), dict(earlier, **{"a.small": small}))
                 self.assertEqual(code, status, err)
+
+    def test_extract_on_several_threads_leaves_only_whole_files(self):
+        import signal
+        files = {"f%d.big" % k: random.Random(k).randbytes(self.BIG // 4) for k in range(8)}
+        self.make_files(files)
+        self.create()
+        process = self.start("extract", "med", "out", "-q", "--jobs", "4")
+        code, err = self.signal_when(
+            process, lambda: len(os.listdir(self.path("out"))) >= 5
+            if os.path.exists(self.path("out")) else False, signal.SIGINT)
+        self.assertEqual(code, 130, err)
+        left = self.snapshot("out")
+        self.assertLess(len(left), len(files))
+        self.assertSameFiles(left, {name: files[name] for name in left})
 
 
 if __name__ == "__main__":

@@ -1,7 +1,10 @@
 // cvpack extract: writes each entry under its own name as the launcher does (Unpack.h), removes it
 // again when it does not check out, and stops at the first fault, as the launcher does.
+#include <algorithm>
+#include <exception>
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
 #include "cvpack/Commands.h"
@@ -55,8 +58,13 @@ class EntryFile {
   EntryFile& operator=(const EntryFile&) = delete;
 
   os::utf8::File& File() { return file_; }
-  // Once it is whole: a failed close raises, and leaves it to be removed.
-  void Close() { file_.Close(); }
+  // Once it is whole and checked: a failed close raises, and leaves it to be removed. Made under
+  // its own name, it then stays if an interrupt comes (it is whole), though a failure of an
+  // earlier entry still removes it, as one thread would never have written it.
+  void Close() {
+    file_.Close();
+    if (temp_.empty()) listed_.Release();
+  }
   // Closes it for good; a failed close or rename leaves it to be removed.
   void Keep() {
     file_.Close();
@@ -86,12 +94,47 @@ class EntryFile {
   bool discarded_ = false;
 };
 
-// One entry written by a worker, to be kept or discarded in catalogue order.
+// One entry to write, and once a worker wrote it, the file to keep or discard in catalogue order.
 struct Unpacked {
-  std::size_t Position = 0;  // among the entries asked for
+  MediumEntry Entry;
+  std::string Path;
+  EntryFile::Name Mode = EntryFile::Name::kOwn;
   std::unique_ptr<EntryFile> Out;
   std::string Fault;
-  bool Removed = true;  // the file of a failed entry is gone again
+  bool Removed = true;       // the file of a failed entry is gone again
+  std::exception_ptr Error;  // what stopped it otherwise, raised again when its turn comes
+};
+
+using Run = std::vector<Unpacked>;  // see kRunEntries
+
+// Where each entry goes, in catalogue order. Windows file systems ignore case: a later entry of
+// the same name replaces the earlier file, and the name it is written under is the first one's,
+// on every system alike. Only the names that may occur twice are kept to tell which came first.
+class Destinations {
+ public:
+  Destinations(const std::string& target, std::vector<std::uint64_t> repeated, bool force)
+      : target_(target), repeated_(std::move(repeated)), force_(force) {}
+
+  void Next(const MediumEntry& entry, std::string& path, EntryFile::Name& mode) {
+    std::string folded = os::utf8::FoldCase(entry.Name);
+    bool first = true;
+    path = os::utf8::Join(target_, entry.Name);
+    if (std::binary_search(repeated_.begin(), repeated_.end(), NameHash(folded))) {
+      const auto [it, inserted] = firstPath_.emplace(std::move(folded), path);
+      first = inserted;
+      path = it->second;
+    }
+    // What holds the name may go when --force says so, or when an earlier entry wrote it.
+    mode = !first   ? EntryFile::Name::kOver
+           : force_ ? EntryFile::Name::kOwnOrOver
+                    : EntryFile::Name::kOwn;
+  }
+
+ private:
+  const std::string& target_;
+  const std::vector<std::uint64_t> repeated_;  // sorted
+  const bool force_;
+  std::map<std::string, std::string> firstPath_;
 };
 
 // What extract tells: on standard error as it goes, and with --json as one object at the end.
@@ -149,8 +192,27 @@ class ExtractReport {
 int Extract(const ExtractOptions& options) {
   os::utf8::CheckCodePage(options.CodePage);
   ExtractReport report(options);
-  std::vector<MediumEntry> all;
-  const Medium medium = ReadMedium(options.Medium, options.CodePage, all);
+  // A first reading of the catalogue finds everything that stops the extraction before any file
+  // is written, keeping a number per entry; the second hands the entries to the workers. So memory
+  // stays small however many entries there are.
+  Medium medium = OpenMedium(options.Medium, options.CodePage);
+  EntrySelection selection(options.Names);
+  // A folder that is not there yet is known to be empty: no name of it needs a look.
+  const bool look = !options.Force && os::utf8::IsFolder(options.Target);
+  Problems existing;  // a folder that holds an earlier extraction is told in a few lines
+  std::vector<std::uint64_t> hashes;
+  std::unordered_set<std::uint64_t> seen;
+  std::int64_t selected = 0;
+  ReadEntries(medium, [&](const MediumEntry& entry) {
+    if (!entry.NameOk || !selection.Selects(entry.Shown)) return;
+    ++selected;
+    const std::uint64_t hash = NameHash(os::utf8::FoldCase(entry.Name));
+    hashes.push_back(hash);
+    if (!seen.insert(hash).second || !look) return;
+    const std::string path = os::utf8::Join(options.Target, entry.Name);
+    if (os::utf8::Exists(path)) existing.Add(path + " exists; --force replaces it");
+  });
+  seen = {};
   if (!medium.Faults.Empty()) {
     for (const std::string& fault : medium.Faults.Lines()) report.Fault(fault);
     return report.Failed(
@@ -158,93 +220,120 @@ int Extract(const ExtractOptions& options) {
         medium);
   }
   ReportNotes(medium);
-  EntrySelection selection(options.Names);
-  std::vector<MediumEntry> entries;
-  for (MediumEntry& entry : all) {
-    if (selection.Selects(entry.Shown)) entries.push_back(std::move(entry));
-  }
   const std::vector<std::string> unmatched = selection.Unmatched();
   if (!unmatched.empty()) {
     for (const std::string& name : unmatched) report.Fault(Quoted(name) + ": no entry matches");
     return report.Failed(options.Target + ": nothing was extracted", medium);
   }
-  // A folder made just now is known to be empty: no name of it needs a look before its file is
-  // made.
-  const bool madeNow = os::utf8::MakeFolder(options.Target);
-
-  // Windows file systems ignore case: a later entry of the same name replaces the earlier file,
-  // and the name it is written under is the first one's, on every system alike.
-  std::map<std::string, std::size_t> firstByName;
-  std::vector<std::string> paths;
-  std::vector<EntryFile::Name> names;
-  paths.reserve(entries.size());
-  names.reserve(entries.size());
-  Problems existing;  // a folder that holds an earlier extraction is told in a few lines
-  for (const MediumEntry& entry : entries) {
-    const auto [it, first] = firstByName.emplace(os::utf8::FoldCase(entry.Name), paths.size());
-    paths.push_back(first ? os::utf8::Join(options.Target, entry.Name) : paths[it->second]);
-    // What holds the name may go when --force says so, or when an earlier entry wrote it.
-    names.push_back(!first          ? EntryFile::Name::kOver
-                    : options.Force ? EntryFile::Name::kOwnOrOver
-                                    : EntryFile::Name::kOwn);
-    if (first && !madeNow && !options.Force && os::utf8::Exists(paths.back())) {
-      existing.Add(paths.back() + " exists; --force replaces it");
-    }
-  }
   if (!existing.Empty()) {
     for (const std::string& line : existing.Lines()) report.Fault(line);
     return report.Failed(options.Target + ": nothing was extracted", medium);
   }
+  std::sort(hashes.begin(), hashes.end());
+  std::vector<std::uint64_t> repeated;
+  for (std::size_t k = 1; k < hashes.size(); ++k) {
+    if (hashes[k] == hashes[k - 1] && (repeated.empty() || repeated.back() != hashes[k])) {
+      repeated.push_back(hashes[k]);
+    }
+  }
+  hashes = {};
+  os::utf8::MakeFolder(options.Target);
 
   Progress progress("extract", medium.PayloadSize, options.Quiet);
   const std::string tempPrefix =
       os::utf8::Join(options.Target, ".cvpack-" + std::to_string(os::utf8::ProcessId()) + "-");
-  const unsigned threads = ThreadsFor(options.Jobs, static_cast<std::int64_t>(entries.size()));
+  const unsigned threads = ThreadsFor(options.Jobs, selected);
   int status = kDoneStatus;
-  OrderedWork<PayloadCursor, Unpacked> work(
+  const std::string payloadPath = medium.PayloadPath;
+  const std::int64_t payloadSize = medium.PayloadSize;
+  const auto tell = [&](Unpacked& done) {
+    if (done.Error) std::rethrow_exception(done.Error);
+    if (!done.Fault.empty()) {
+      progress.Finish();
+      report.Fault(Describe(done.Entry) + ": " + done.Fault);
+      if (!done.Removed) report.Fault("cannot remove " + done.Path + ", which holds only a part");
+      status = report.Failed(
+          options.Target + ": extraction stopped at entry " + std::to_string(done.Entry.Index),
+          medium);
+      return false;
+    }
+    SayEntry(done.Entry.Shown, progress);
+    done.Out->Keep();
+    report.Wrote(done.Entry, done.Path);
+    return true;
+  };
+  OrderedWork<PayloadCursor, Run> work(
       threads, threads * kEntriesAheadPerThread,
-      [&] { return std::make_unique<PayloadCursor>(medium.PayloadPath, threads == 1); },
-      [&](Unpacked& done) {
-        const MediumEntry& entry = entries[done.Position];
-        if (!done.Fault.empty()) {
-          progress.Finish();
-          report.Fault(Describe(entry) + ": " + done.Fault);
-          if (!done.Removed) {
-            report.Fault("cannot remove " + paths[done.Position] + ", which holds only a part");
-          }
-          status = report.Failed(
-              options.Target + ": extraction stopped at entry " + std::to_string(entry.Index),
-              medium);
-          return false;
+      [&] { return std::make_unique<PayloadCursor>(payloadPath, threads == 1); },
+      [&](Run& run) {
+        // The files of a run after a bad entry go with the run, unkept.
+        for (Unpacked& done : run) {
+          if (!tell(done)) return false;
         }
-        SayEntry(entry.Shown, progress);
-        done.Out->Keep();
-        report.Wrote(entry, paths[done.Position]);
         return true;
       },
       [&progress] { progress.Tick(); });
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    const EntryFile::Name name = names[k];
-    const bool submitted = work.Submit([&, k, name](PayloadCursor& cursor) {
-      Unpacked done;
-      done.Position = k;
-      done.Out =
-          std::make_unique<EntryFile>(paths[k], name, tempPrefix + std::to_string(k) + ".tmp");
-      EntryFile& out = *done.Out;
-      const PlainSink write = [&out](const std::uint8_t* bytes, std::size_t count) {
-        out.File().WriteExact(bytes, count);
-      };
-      done.Fault = InflateEntry(cursor.Reader, medium.PayloadSize, entries[k], write, progress);
-      if (done.Fault.empty()) {
-        out.Close();
-      } else {
-        done.Removed = out.Discard();
+  const auto unpack = [&tempPrefix, payloadSize, &progress](Unpacked& item, PayloadCursor& cursor) {
+    item.Out = std::make_unique<EntryFile>(item.Path, item.Mode,
+                                           tempPrefix + std::to_string(item.Entry.Index) + ".tmp");
+    EntryFile& out = *item.Out;
+    const PlainSink write = [&out](const std::uint8_t* bytes, std::size_t count) {
+      out.File().WriteExact(bytes, count);
+    };
+    item.Fault = InflateEntry(cursor.Reader, payloadSize, item.Entry, write, progress);
+    if (item.Fault.empty()) {
+      out.Close();
+    } else {
+      item.Removed = out.Discard();
+    }
+  };
+  Destinations destinations(options.Target, std::move(repeated), options.Force);
+  auto run = std::make_shared<Run>();
+  std::int64_t runBytes = 0;
+  const auto submit = [&] {
+    if (run->empty()) return true;
+    const bool going = work.Submit([run, unpack](PayloadCursor& cursor) {
+      for (Unpacked& item : *run) {
+        try {
+          unpack(item, cursor);
+        } catch (...) {
+          item.Error = std::current_exception();
+        }
+        if (item.Error || !item.Fault.empty()) break;  // the rest would be removed unseen
       }
-      return done;
+      return std::move(*run);
     });
-    if (!submitted) break;
-  }
-  if (work.Finish()) status = report.Done(medium);
+    run = std::make_shared<Run>();
+    runBytes = 0;
+    return going;
+  };
+  bool going = true;
+  std::int64_t given = 0;
+  // Read again into a copy: what the first reading noted stays told once.
+  Medium again = medium;
+  ReadEntries(again, [&](const MediumEntry& entry) {
+    if (!going || !selection.Selects(entry.Shown)) return;
+    // What the first reading checked may have changed since; only what it checked is written.
+    if (!entry.NameOk || ++given > selected) {
+      throw cv::Failure(medium.CataloguePath +
+                        " changed while it was read; nothing more was "
+                        "extracted");
+    }
+    // A large entry starts a run of its own, so that the small ones before it are kept without
+    // waiting for it.
+    if (runBytes + entry.Record.PackedSize > kRunPackedBytes && !submit()) {
+      going = false;
+      return;
+    }
+    Unpacked item;
+    item.Entry = entry;
+    destinations.Next(entry, item.Path, item.Mode);
+    runBytes += entry.Record.PackedSize;
+    run->push_back(std::move(item));
+    if (run->size() >= kRunEntries) going = submit();
+  });
+  if (going) going = submit();
+  if (going && work.Finish()) status = report.Done(medium);
   progress.Finish();
   return status;
 }

@@ -1,7 +1,8 @@
 #include "cvpack/Medium.h"
 
 #include <algorithm>
-#include <map>
+#include <exception>
+#include <unordered_map>
 
 #include "base/UpperAscii.h"
 #include "cvpack/CodePageHint.h"
@@ -96,8 +97,9 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
                  const std::function<void()>& afterRecords) {
   os::utf8::File file = os::utf8::File::OpenRead(medium.CataloguePath);
   os::BlockReader blocks(std::size_t{cv::kEntryRecordSize} * 512);
-  std::map<std::string, std::string> seen;  // folded name -> the first entry of that name
+  std::unordered_map<std::uint64_t, std::int32_t> seen;  // NameHash -> first entry of that name
   bool hasSetup = false;
+  bool namesUnchecked = false;
   // The names that are not text in the code page, for CodePageHint; bounded like seen.
   std::vector<std::string> undecoded;
   std::int64_t offset = 0;
@@ -136,17 +138,17 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
 
     const std::string raw = entry.Record.Name();
     hasSetup = hasSetup || IsInnerSetup(entry);
-    const std::string key = entry.NameOk ? os::utf8::FoldCase(entry.Name) : raw;
+    const std::uint64_t key = NameHash(entry.NameOk ? os::utf8::FoldCase(entry.Name) : raw);
     const auto found = seen.find(key);
     if (found != seen.end()) {
-      medium.Notes.Add(Describe(entry) + " has the name of " + found->second +
+      medium.Notes.Add(Describe(entry) + " has the name of entry " + std::to_string(found->second) +
                        " (case aside): the later file replaces the earlier one");
     } else if (seen.size() < kNamesChecked) {
-      seen.emplace(key, Describe(entry));
-    } else if (seen.size() == kNamesChecked) {
+      seen.emplace(key, index);
+    } else if (!namesUnchecked) {
       medium.Notes.Add("names after the first " + std::to_string(kNamesChecked) +
                        " were not checked for repeats");
-      seen.emplace(std::string(), std::string());  // the note once
+      namesUnchecked = true;
     }
     ++medium.EntriesRead;
     medium.PackedTotal = offset;
@@ -170,6 +172,12 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
 
 bool IsInnerSetup(const MediumEntry& entry) {
   return cv::UpperAscii(entry.Record.Name()) == cv::UpperAscii(cv::kInnerSetupName);
+}
+
+std::uint64_t NameHash(const std::string& folded) {
+  std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (const char c : folded) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  return hash;
 }
 
 std::string Describe(const MediumEntry& entry) {
@@ -243,9 +251,23 @@ Medium OpenMedium(const std::string& folder, int codePage, Reading reading) {
 void ReadEntries(Medium& medium, const std::function<void(const MediumEntry&)>& visit,
                  const std::function<void()>& afterRecords) {
   bool complete = false;
+  // What visit raises passes out as it is; only a failure to read the catalogue is a fault.
+  struct VisitRaised {};
+  std::exception_ptr raised;
+  const auto guarded = [&](const MediumEntry& entry) {
+    if (!visit) return;
+    try {
+      visit(entry);
+    } catch (...) {
+      raised = std::current_exception();
+      throw VisitRaised();
+    }
+  };
   if (medium.CountRead) {
     try {
-      complete = ReadRecords(medium, visit, afterRecords);
+      complete = ReadRecords(medium, guarded, afterRecords);
+    } catch (const VisitRaised&) {
+      std::rethrow_exception(raised);
     } catch (const cv::Failure& failure) {
       if (afterRecords) afterRecords();
       medium.Faults.Add(failure.what());
@@ -265,12 +287,6 @@ void ReadEntries(Medium& medium, const std::function<void(const MediumEntry&)>& 
                         ": it is truncated");
     }
   }
-}
-
-Medium ReadMedium(const std::string& folder, int codePage, std::vector<MediumEntry>& entries) {
-  Medium medium = OpenMedium(folder, codePage);
-  ReadEntries(medium, [&entries](const MediumEntry& entry) { entries.push_back(entry); });
-  return medium;
 }
 
 }  // namespace cvpack

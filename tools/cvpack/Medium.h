@@ -84,12 +84,14 @@ constexpr std::size_t kNamesChecked = 100000;
 void ReadEntries(Medium& medium, const std::function<void(const MediumEntry&)>& visit,
                  const std::function<void()>& afterRecords = {});
 
-// OpenMedium and ReadEntries with every record kept, for extract, which writes them all anyway.
-Medium ReadMedium(const std::string& folder, int codePage, std::vector<MediumEntry>& entries);
-
 // Whether the launcher starts this entry once all are unpacked (its name is Setup.exe, case
 // aside).
 bool IsInnerSetup(const MediumEntry& entry);
+
+// A name (case folded) as a number, to find the names that occur twice without keeping every
+// name: 64 bits on every system, so that two names of 100,000 share one by chance about once in
+// a billion media.
+std::uint64_t NameHash(const std::string& folded);
 
 // "entry 3 "name"" for messages.
 std::string Describe(const MediumEntry& entry);

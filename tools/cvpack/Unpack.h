@@ -51,8 +51,13 @@ struct PayloadCursor {
 // The threads of --jobs: one per core when jobs is 0, and never more than there are entries.
 unsigned ThreadsFor(unsigned jobs, std::int64_t entries);
 
-// Entries handed to the workers and not yet told, per thread: enough that small entries keep
-// every thread busy behind a large one, few enough that memory stays a few KiB per thread.
-constexpr std::size_t kEntriesAheadPerThread = 16;
+// Consecutive entries are given to one worker at once, up to so many or so many packed bytes:
+// small entries one by one would cost more in handing over than in inflating.
+constexpr std::size_t kRunEntries = 64;
+constexpr std::int64_t kRunPackedBytes = std::int64_t{1} << 20;
+
+// Runs handed to the workers and not yet told, per thread: enough that small entries keep every
+// thread busy behind a large one, few enough that memory stays small.
+constexpr std::size_t kEntriesAheadPerThread = 4;
 
 }  // namespace cvpack

@@ -2,8 +2,10 @@
 // that one run names every bad entry. It reads the medium strictly (Medium.h): its answer is
 // whether the package is one to ship, so what create never writes fails it too, and so does a
 // Setup.exe that Windows would not start.
+#include <exception>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "cvpack/Commands.h"
 #include "cvpack/Loudness.h"
@@ -33,7 +35,9 @@ struct Checked {
   bool Inflated = false;  // the launcher would unpack it
   std::string DataFault;
   std::int64_t PlainBytes = 0;
+  std::exception_ptr Error;  // what stopped the check otherwise, raised when its turn comes
 };
+using Run = std::vector<Checked>;  // see kRunEntries
 
 // Inflates the entry as the launcher would; the inner setup program's bytes are checked too.
 void CheckEntry(PayloadReader& payload, std::int64_t payloadSize, Checked& checked,
@@ -66,6 +70,7 @@ int Verify(const VerifyOptions& options) {
   Problems faults, notes;
   std::int64_t plainBytes = 0;
   const auto tell = [&](Checked& checked, Progress* progress) {
+    if (checked.Error) std::rethrow_exception(checked.Error);
     faults.Append(checked.FaultsBefore);
     notes.Append(checked.NotesBefore);
     const MediumEntry& entry = checked.Entry;
@@ -90,26 +95,47 @@ int Verify(const VerifyOptions& options) {
     const unsigned threads = ThreadsFor(options.Jobs, medium.CountRead ? medium.Count : 0);
     const std::string payloadPath = medium.PayloadPath;
     const std::int64_t payloadSize = medium.PayloadSize;
-    OrderedWork<PayloadCursor, Checked> work(
+    OrderedWork<PayloadCursor, Run> work(
         threads, threads * kEntriesAheadPerThread,
         [&] { return std::make_unique<PayloadCursor>(payloadPath, threads == 1); },
-        [&](Checked& checked) {
-          tell(checked, &progress);
+        [&](Run& run) {
+          for (Checked& checked : run) tell(checked, &progress);
           return true;
         },
         [&progress] { progress.Tick(); });
+    auto run = std::make_shared<Run>();
+    std::int64_t runBytes = 0;
+    const auto submit = [&] {
+      if (run->empty()) return;
+      work.Submit([run, payloadSize, &progress](PayloadCursor& cursor) {
+        for (Checked& checked : *run) {
+          try {
+            CheckEntry(cursor.Reader, payloadSize, checked, progress);
+          } catch (...) {
+            checked.Error = std::current_exception();
+          }
+        }
+        return std::move(*run);
+      });
+      run = std::make_shared<Run>();
+      runBytes = 0;
+    };
     ReadEntries(
         medium,
         [&](const MediumEntry& entry) {
-          auto checked = std::make_shared<Checked>();
-          checked->Entry = entry;
-          takeFound(*checked);
-          work.Submit([checked, payloadSize, &progress](PayloadCursor& cursor) {
-            CheckEntry(cursor.Reader, payloadSize, *checked, progress);
-            return std::move(*checked);
-          });
+          // A large entry starts a run of its own.
+          if (runBytes + entry.Record.PackedSize > kRunPackedBytes) submit();
+          run->emplace_back();
+          Checked& checked = run->back();
+          checked.Entry = entry;
+          takeFound(checked);
+          runBytes += entry.Record.PackedSize;
+          if (run->size() >= kRunEntries) submit();
         },
-        [&work] { work.Finish(); });
+        [&] {
+          submit();
+          work.Finish();
+        });
     progress.Finish();
   }
   faults.Append(medium.Faults);
