@@ -688,7 +688,7 @@ class Usage(CvpackCase):
         os.makedirs(self.path("src"))
         for args in [[], ["frobnicate"], ["create", "src", "--title", "t"],
                      ["create", "src", "-o", "m"], ["create", "src", "-o", "m", "--title", "t",
-                                                    "--level", "10"],
+                                                    "--level", "13"],
                      ["create", "src", "-o", "m", "--title", "t", "--jobs", "0"],
                      ["create", "src", "-o", "m", "--title", "t", "--codepage", "x"],
                      ["list"], ["list", "a", "b"], ["verify", "m", "--force"],
