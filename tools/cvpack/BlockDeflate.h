@@ -8,10 +8,10 @@
 //             the 32 KiB before it as its dictionary, and ended on a byte boundary by a sync
 //             flush (the last one by the stream's end). A file of one piece gets exactly the
 //             stream zlib's deflate gives it.
-//   10 to 12  libdeflate's levels of the same numbers, which find shorter streams than zlib can
-//             at a few times its cost. libdeflate takes no dictionary, so each piece of
-//             kLibdeflatePieceSize plain bytes stands alone, joined to the next by
-//             JoinableDeflater (JoinableDeflate.h).
+//   10 to 12  libdeflate's levels of the same numbers: at 12 a few per cent shorter streams than
+//             zlib's 9, for about one and a half times its processor time. libdeflate takes no
+//             dictionary, so each piece of kLibdeflatePieceSize plain bytes stands alone, joined
+//             to the next by JoinableDeflater (JoinableDeflate.h).
 #pragma once
 
 #include <cstddef>
