@@ -21,8 +21,9 @@ import time
 import zlib
 from pathlib import Path
 
-# What the corpus is made of; a change here makes the media again.
-CORPUS_VERSION = 2
+# What the corpus is made of, and how its media are packed; a change here makes the media again
+# (3: at create's default level, libdeflate's 12).
+CORPUS_VERSION = 3
 # The source folder of each medium's files.
 SOURCES = {"many": "corpus", "large": "src-large", "small": "src-small",
            "m100": "corpus100", "m1000": "corpus1000", "m10000": "corpus10000",

@@ -1,14 +1,20 @@
-// An entry's stream made of pieces, through create itself: whatever the number of jobs, plain
-// zlib reads it back to the file's bytes with a matching Adler-32, a file of one piece gets
-// zlib's own stream, and the pieces cost next to nothing over one stream for the whole file.
+// An entry's stream made of pieces, through create itself, at zlib's level 9 and libdeflate's 12:
+// whatever the number of jobs, plain zlib and the launcher's InflateStream read it back to the
+// file's bytes with a matching Adler-32; at level 9 a file of one piece gets zlib's own stream and
+// the pieces cost next to nothing over one stream for the whole file. (What level 12 saves shows
+// on real files, not on these: bench/README.md.)
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 
 #include "Scratch.h"
+#include "core/InflateStream.h"
 #include "cvpack/BlockDeflate.h"
 #include "cvpack/Commands.h"
 
@@ -37,10 +43,23 @@ std::string Compressible(std::size_t size, unsigned seed) {
   return bytes;
 }
 
+// What deflate keeps in stored blocks, which end on a byte boundary.
+std::string Incompressible(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
 std::uint32_t ReadBE32(const std::string& bytes, std::size_t at) {
   std::uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<std::uint8_t>(bytes[at + i]);
   return v;
+}
+
+std::uint32_t Adler(const std::string& data) {
+  return static_cast<std::uint32_t>(
+      adler32(1, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
 struct Packed {
@@ -48,13 +67,14 @@ struct Packed {
   std::uint32_t adler = 0;
 };
 
-Packed PackOne(const std::string& data, unsigned jobs) {
+Packed PackOne(const std::string& data, int level, unsigned jobs) {
   test::Scratch scratch;
   CreateOptions options;
   options.Source = scratch.Folder("source");
   options.Medium = scratch.Folder("medium");
   WriteFile(scratch.Path("source/Setup.exe"), data);
   options.Title = "t";
+  options.Level = level;
   options.Jobs = jobs;
   options.Quiet = true;
   EXPECT_EQ(Create(options), 0);
@@ -68,46 +88,108 @@ Packed PackOne(const std::string& data, unsigned jobs) {
   return packed;
 }
 
-std::string ZlibCompress(const std::string& data) {
+std::string ZlibCompress(const std::string& data, int level) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   std::string out(size, '\0');
   compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(data.data()),
-            static_cast<uLong>(data.size()), 9);
+            static_cast<uLong>(data.size()), level);
   out.resize(size);
   return out;
 }
 
-TEST(PiecedStream, PlainZlibReadsItBackTheSameForEveryJobCount) {
-  // Sizes round the piece size: one piece, exactly one, one byte more, many and a part.
-  for (std::int64_t size :
-       {std::int64_t{0}, std::int64_t{1000}, kPieceSize, kPieceSize + 1, 7 * kPieceSize + 12345}) {
-    SCOPED_TRACE(size);
-    const std::string data = Compressible(static_cast<std::size_t>(size), 7);
-    const Packed one = PackOne(data, 1);
-    for (unsigned jobs : {2u, 8u}) EXPECT_TRUE(PackOne(data, jobs).stream == one.stream) << jobs;
+std::string ZlibUncompress(const std::string& stream, std::size_t expectedSize) {
+  std::string back(expectedSize + 1, '\0');  // room for one byte too many
+  uLongf backSize = static_cast<uLongf>(back.size());
+  const int rc =
+      uncompress(reinterpret_cast<Bytef*>(&back[0]), &backSize,
+                 reinterpret_cast<const Bytef*>(stream.data()), static_cast<uLong>(stream.size()));
+  if (rc != Z_OK) return "(zlib answer " + std::to_string(rc) + ")";
+  back.resize(backSize);
+  return back;
+}
 
-    std::string back(data.size(), '\0');
-    uLongf backSize = static_cast<uLongf>(back.size());
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(&back[0]), &backSize,
-                         reinterpret_cast<const Bytef*>(one.stream.data()),
-                         static_cast<uLong>(one.stream.size())),
-              Z_OK);
-    EXPECT_EQ(backSize, data.size());
-    EXPECT_TRUE(back == data);
-    const auto adler = static_cast<std::uint32_t>(
-        adler32(1, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-    EXPECT_EQ(one.adler, adler);
-    EXPECT_EQ(ReadBE32(one.stream, one.stream.size() - 4), adler);
+// The launcher's inflate, whose callbacks take no context: the stream and what came out of it.
+struct LauncherInflate {
+  const std::string* Stream = nullptr;
+  std::size_t Position = 0;
+  std::string Out;
+} launcher;
 
-    const std::string whole = ZlibCompress(data);
-    if (size <= kPieceSize) {
-      EXPECT_TRUE(one.stream == whole) << "one piece is zlib's own stream";
-    } else {
-      EXPECT_LE(static_cast<double>(one.stream.size()), 1.005 * static_cast<double>(whole.size()))
-          << one.stream.size() << " against " << whole.size();
-    }
+std::int32_t LauncherRead(std::uint8_t* buffer, std::int32_t size) {
+  const std::size_t count =
+      std::min(static_cast<std::size_t>(size), launcher.Stream->size() - launcher.Position);
+  std::memcpy(buffer, launcher.Stream->data() + launcher.Position, count);
+  launcher.Position += count;
+  return static_cast<std::int32_t>(count);
+}
+
+void LauncherWrite(const std::uint8_t* buffer, std::int32_t count) {
+  launcher.Out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
+}
+
+struct Case {
+  const char* Name;
+  int Level;
+  std::int64_t Size;
+  bool Noise;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.Name;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class PiecedStream : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PiecedStream, ReadsBackTheSameForEveryJobCount) {
+  const Case c = GetParam();
+  const auto size = static_cast<std::size_t>(c.Size);
+  const std::string data = c.Noise ? Incompressible(size, 3) : Compressible(size, 7);
+  const Packed one = PackOne(data, c.Level, 1);
+  for (unsigned jobs : {2u, 8u}) {
+    EXPECT_TRUE(PackOne(data, c.Level, jobs).stream == one.stream) << jobs << " jobs";
+  }
+
+  EXPECT_EQ(one.stream.substr(0, 2), "\x78\xDA") << "the header of maximum compression";
+  EXPECT_TRUE(ZlibUncompress(one.stream, size) == data) << "zlib's inflate";
+  EXPECT_EQ(one.adler, Adler(data));
+  EXPECT_EQ(ReadBE32(one.stream, one.stream.size() - 4), Adler(data));
+
+  launcher = LauncherInflate{};
+  launcher.Stream = &one.stream;
+  std::uint32_t checksum = 0;
+  ASSERT_TRUE(cv::InflateStream(LauncherRead, LauncherWrite, checksum));
+  EXPECT_TRUE(launcher.Out == data) << "the launcher's inflate";
+  EXPECT_EQ(checksum, Adler(data));
+
+  const std::string whole = ZlibCompress(data, 9);
+  if (c.Level <= 9 && c.Size <= kPieceSize) {
+    EXPECT_TRUE(one.stream == whole) << "one piece is zlib's own stream";
+  } else if (c.Level <= 9) {
+    EXPECT_LE(static_cast<double>(one.stream.size()), 1.005 * static_cast<double>(whole.size()))
+        << one.stream.size() << " against " << whole.size();
   }
 }
+
+constexpr std::int64_t kBig = kLibdeflatePieceSize;
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PiecedStream,
+    ::testing::Values(
+        // zlib's pieces: one, exactly one, one byte more, many and a part.
+        Case{"Zlib9Empty", 9, 0, false}, Case{"Zlib9Small", 9, 1000, false},
+        Case{"Zlib9OnePiece", 9, kPieceSize, false},
+        Case{"Zlib9OnePiecePlus1", 9, kPieceSize + 1, false},
+        Case{"Zlib9Many", 9, 7 * kPieceSize + 12345, false},
+        // libdeflate's: the same round its own piece size, and noise in stored blocks.
+        Case{"Libdeflate12Empty", 12, 0, false}, Case{"Libdeflate12OneByte", 12, 1, false},
+        Case{"Libdeflate12OnePiece", 12, kBig, false},
+        Case{"Libdeflate12OnePiecePlus1", 12, kBig + 1, false},
+        Case{"Libdeflate12Many", 12, 3 * kBig + 12345, false},
+        Case{"Libdeflate12NoiseOnePiecePlus1", 12, kBig + 1, true},
+        Case{"Libdeflate10Many", 10, 2 * kBig + 777, false}),
+    CaseName);
 
 }  // namespace
 }  // namespace cvpack

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Tests of the cvpack command line, natively or under Wine.
 
-usage: cli_test.py --cvpack PROGRAM [--runner WORD]... [unittest arguments, e.g. a class name]
+usage: cli_test.py --cvpack PROGRAM [--runner WORD]... [--windows-cvpack PROGRAM.exe]...
+                   [--wine-prefixes FOLDER] [unittest arguments, e.g. a class name]
 
 --runner words go before the program (the Wine runner of the Windows build). Every package that
 cvpack writes is read back by package_io, with Python's zlib; packages that cvpack must refuse
-are written by package_io too.
+are written by package_io too. SameAsWindows compares the native program's media with those of
+each --windows-cvpack, run by scripts/wine-run in a prefix of its kind under --wine-prefixes.
 """
 
 import argparse
@@ -27,14 +29,16 @@ import package_io  # noqa: E402
 parser = argparse.ArgumentParser(add_help=False)
 parser.add_argument("--cvpack", required=True)
 parser.add_argument("--runner", action="append", default=[])
+parser.add_argument("--windows-cvpack", action="append", default=[])
+parser.add_argument("--wine-prefixes")
 OPTIONS, UNITTEST_ARGS = parser.parse_known_args()
 ON_WINE = bool(OPTIONS.runner)
 # Wine turns arguments and Unix file names into wide text by the locale's charset.
 ENV = dict(os.environ, LC_ALL="C.UTF-8")
 
 ZHONG_WEN = "中文说明.txt"
-MANUAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "cvpack",
-                      "cvpack.1")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+MANUAL = os.path.join(ROOT, "tools", "cvpack", "cvpack.1")
 
 
 def sample(size, seed):
@@ -889,7 +893,7 @@ class Usage(CvpackCase):
         os.makedirs(self.path("src"))
         for args in [[], ["frobnicate"], ["create", "src", "--title", "t"],
                      ["create", "src", "-o", "m"], ["create", "src", "-o", "m", "--title", "t",
-                                                    "--level", "10"],
+                                                    "--level", "13"],
                      ["create", "src", "-o", "m", "--title", "t", "--jobs", "0"],
                      ["create", "src", "-o", "m", "--title", "t", "--codepage", "x"],
                      ["list"], ["verify", "a", "b"], ["verify", "m", "--force"],
@@ -1025,6 +1029,54 @@ class Loudness(CvpackCase):
                 self.assertIn("do not go together" if "--json" in args else "contradict",
                               self.run_cvpack(*args, expect=2)[1])
         self.assertFalse(os.path.exists(self.path("out")))
+
+
+@unittest.skipIf(ON_WINE, "the native program is the one compared with the Windows ones")
+class SameAsWindows(CvpackCase):
+    """cvpack.exe writes the medium cvpack writes, byte for byte, at libdeflate's default level and
+    at zlib's 9: the same compressor versions, and nothing in them that hangs on the word size or
+    the processor. Every Windows build this host runs is compared, i686 and x86-64."""
+
+    def test_the_same_medium_from_each_windows_build(self):
+        self.assertTrue(OPTIONS.windows_cvpack and OPTIONS.wine_prefixes,
+                        "needs --windows-cvpack and --wine-prefixes")
+        scripts = os.path.join(ROOT, "scripts")
+        host = subprocess.run([os.path.join(scripts, "wine-host")], capture_output=True,
+                              text=True, check=True).stdout.strip()
+        with open(OPTIONS.cvpack, "rb") as f:
+            program = f.read()  # real machine code, where libdeflate's matches take every path
+        with open(MANUAL, "rb") as f:
+            manual = f.read()
+        piece = 1 << 20
+        self.make_files({
+            "Setup.exe": PROGRAM, "empty": b"", "one": b"1", "piece": sample(piece, 1),
+            "piece+1": sample(piece + 1, 2), "noise": random.Random(3).randbytes(piece + 7),
+            "program": program[:6 * piece + 12345], "manual": manual * 40,
+        })
+        compared = 0
+        for windows in OPTIONS.windows_cvpack:
+            arch = subprocess.run([os.path.join(scripts, "pe-arch"), windows], capture_output=True,
+                                  text=True, check=True).stdout.strip()
+            if arch == "i686" and host != "i686":
+                print("SameAsWindows: %s not run: this host runs no 32-bit x86 code" % windows,
+                      file=sys.stderr)
+                continue
+            runner = [os.path.join(scripts, "wine-run"),
+                      os.path.abspath(os.path.join(OPTIONS.wine_prefixes, arch))]
+            for level in ["12", "9"]:
+                with self.subTest(windows=windows, level=level):
+                    native, wine = "native-%s-%s" % (arch, level), "wine-%s-%s" % (arch, level)
+                    self.create("--level", level, medium=native)
+                    done = subprocess.run(runner + [windows, "create", "src", "-o", wine,
+                                                    "--title", "测试安装", "--level", level,
+                                                    "-q"],
+                                          cwd=self.work, env=ENV, capture_output=True,
+                                          timeout=600)
+                    self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
+                    self.assertSameFiles(self.snapshot(wine), self.snapshot(native))
+                    package_io.read_package(self.path(native))
+                    compared += 1
+        self.assertGreater(compared, 0, "no Windows build was compared")
 
 
 @unittest.skipIf(ON_WINE, "Wine's console is not a terminal here")

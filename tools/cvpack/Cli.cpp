@@ -48,7 +48,8 @@ const char kCreateHelp[] =
     "\n"
     "  -o, --output MEDIUM_FOLDER  where the package goes (made when missing)\n"
     "  --title TEXT                the title the launcher shows (at most 259 bytes encoded)\n"
-    "  --level 0-9                 zlib compression level (default 9)\n"
+    "  --level 0-12                compression level (default 12): 0 to 9 are zlib's, 10 to 12\n"
+    "                              libdeflate's, which packs smaller and takes longer\n"
     "  --jobs N                    threads that compress (default: one per core)\n"
     "  --codepage CP               code page of names and title (default 936)\n"
     "  --block-file FILE           copy FILE as the block file, writing only its title field\n"
@@ -246,7 +247,7 @@ int RunCreate(const Parsed& parsed) {
   options.Medium = parsed.Get("--output");
   options.Title = parsed.Get("--title");
   options.BlockFile = parsed.Get("--block-file");
-  options.Level = parsed.Number("--level", cv::kDefaultLevel, 0, 9);
+  options.Level = parsed.Number("--level", kDefaultCreateLevel, 0, kMaxLevel);
   options.Jobs = Jobs(parsed);
   options.CodePage = parsed.CodePage();
   options.Force = parsed.Has("--force");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cvpack/BlockDeflate.h"
 #include "packwriter/PackageWriter.h"
 
 namespace cvpack {
@@ -28,9 +29,9 @@ struct CreateOptions {
   std::string Source;
   std::string Medium;
   std::string Title;
-  std::string BlockFile;  // a template; empty for a block file of zeros
-  int Level = cv::kDefaultLevel;
-  unsigned Jobs = 0;  // 0: one per core
+  std::string BlockFile;            // a template; empty for a block file of zeros
+  int Level = kDefaultCreateLevel;  // 0 to kMaxLevel
+  unsigned Jobs = 0;                // 0: one per core
   int CodePage = kDefaultCodePage;
   bool Force = false;  // replace a package that the medium folder holds already
   bool Quiet = false;

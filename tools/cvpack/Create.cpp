@@ -150,13 +150,13 @@ struct Piece {
   bool Done = false;
 };
 
-// How far the workers may run ahead of the appender, in plain bytes per thread. The window is
-// counted in bytes rather than pieces because a run of small files costs next to nothing: a
-// window of four pieces per thread ran dry behind one slow piece at the head (a repetitive
-// 128 KiB piece at level 9 can take four times what the average one does), which left half the
-// threads idle on a folder of many small files. What the window holds is deflated, so at most
-// about this much per thread.
-constexpr std::int64_t kWindowPerThread = 16 * kPieceSize;
+// How far the workers may run ahead of the appender: this many pieces' plain bytes per thread.
+// The window is counted in bytes rather than pieces because a run of small files costs next to
+// nothing: a window of four pieces per thread ran dry behind one slow piece at the head (a
+// repetitive 128 KiB piece at level 9 can take four times what the average one does), which left
+// half the threads idle on a folder of many small files. What the window holds is deflated, so at
+// most about this many pieces' bytes per thread.
+constexpr std::int64_t kWindowPiecesPerThread = 16;
 // A piece counts for at least this much, so that a folder of empty or tiny files does not start
 // tens of thousands of pieces at once.
 constexpr std::int64_t kLeastPieceWeight = std::int64_t{4} * 1024;
@@ -166,22 +166,23 @@ class ParallelCompressor {
   ParallelCompressor(const std::vector<Source>& sources, const CreateOptions& options,
                      const std::string& tempPrefix, Progress& progress)
       : sources_(sources), options_(options), tempPrefix_(tempPrefix), progress_(progress) {
+    const std::int64_t pieceSize = PieceSize(options.Level);
     weightBefore_.push_back(0);
     for (std::size_t k = 0; k < sources.size(); ++k) {
-      const std::int64_t count = PieceCount(sources[k].Size);
+      const std::int64_t count = PieceCount(sources[k].Size, options.Level);
       firstPiece_.push_back(pieces_.size());
       for (std::int64_t i = 0; i < count; ++i) {
         pieces_.emplace_back();
         pieces_.back().Entry = k;
         pieces_.back().Index = i;
-        const std::int64_t plain = std::min(kPieceSize, sources[k].Size - i * kPieceSize);
+        const std::int64_t plain = std::min(pieceSize, sources[k].Size - i * pieceSize);
         weightBefore_.push_back(weightBefore_.back() + std::max(plain, kLeastPieceWeight));
       }
     }
     firstPiece_.push_back(pieces_.size());
     unsigned threads = options.Jobs != 0 ? options.Jobs : std::thread::hardware_concurrency();
     threads = std::max(1u, std::min<unsigned>(threads, std::max<std::size_t>(1, pieces_.size())));
-    window_ = kWindowPerThread * threads;
+    window_ = kWindowPiecesPerThread * pieceSize * threads;
     try {
       for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
     } catch (...) {
@@ -232,6 +233,7 @@ class ParallelCompressor {
   }
 
   void Work() {
+    PieceScratch scratch;
     for (;;) {
       std::size_t p = 0;
       {
@@ -244,7 +246,7 @@ class ParallelCompressor {
       std::exception_ptr error;
       try {
         piece.Stream = std::make_unique<Spill>(tempPrefix_ + std::to_string(p) + ".tmp");
-        piece.Result = Compress(sources_[piece.Entry], piece.Index, *piece.Stream);
+        piece.Result = Compress(sources_[piece.Entry], piece.Index, *piece.Stream, scratch);
       } catch (...) {
         error = std::current_exception();
       }
@@ -266,7 +268,7 @@ class ParallelCompressor {
     return p == appended_ || weightBefore_[p + 1] - weightBefore_[appended_] <= window_;
   }
 
-  PieceResult Compress(const Source& from, std::int64_t index, Spill& to) {
+  PieceResult Compress(const Source& from, std::int64_t index, Spill& to, PieceScratch& scratch) {
     // A piece that alone outgrows the payload is refused before it is compressed in full.
     const PieceSink sink = [&](const std::uint8_t* bytes, std::size_t count) {
       cv::CheckPayloadGrowth(to.Size(), static_cast<std::int64_t>(count),
@@ -276,7 +278,8 @@ class ParallelCompressor {
     try {
       const PieceResult result = DeflatePiece(
           from.Path, from.Size, index, options_.Level, options_.Limits.MaxEntrySize, sink,
-          [this](std::int64_t n) { progress_.Advance(n); }, [this] { return stopRequested(); });
+          [this](std::int64_t n) { progress_.Advance(n); }, [this] { return stopRequested(); },
+          scratch);
       to.Finish();
       return result;
     } catch (const cv::Failure& failure) {
@@ -296,7 +299,7 @@ class ParallelCompressor {
   std::vector<Piece> pieces_;
   std::vector<std::size_t> firstPiece_;
   std::vector<std::int64_t> weightBefore_;  // what pieces 0 to p - 1 count for in the window
-  std::int64_t window_ = kWindowPerThread;
+  std::int64_t window_ = 0;                 // in plain bytes
   std::mutex mutex_;
   std::condition_variable pieceDone_;  // the appender's
   std::condition_variable room_;       // the workers'
