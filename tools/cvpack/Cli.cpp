@@ -75,7 +75,7 @@ const char kListHelp[] =
     "  -h, --help      this help\n";
 
 const char kVerifyHelp[] =
-    "usage: cvpack verify MEDIUM_FOLDER [--json] [--codepage CP] [-q | -v]\n"
+    "usage: cvpack verify MEDIUM_FOLDER [--json] [--jobs N] [--codepage CP] [-q | -v]\n"
     "\n"
     "Inflates every entry as the launcher does, compares each Adler-32 and checks every name.\n"
     "Exits with 0 only when the launcher would unpack the package without a failure and start\n"
@@ -92,8 +92,8 @@ const char kVerifyHelp[] =
     "  -h, --help      this help\n";
 
 const char kExtractHelp[] =
-    "usage: cvpack extract MEDIUM_FOLDER TARGET_FOLDER [NAME...] [-f] [--json] [--codepage CP]\n"
-    "                      [-q | -v]\n"
+    "usage: cvpack extract MEDIUM_FOLDER TARGET_FOLDER [NAME...] [-f] [--json] [--jobs N]\n"
+    "                      [--codepage CP] [-q | -v]\n"
     "\n"
     "Unpacks every entry (only those NAME matches, when given) into TARGET_FOLDER (made when\n"
     "missing), by the launcher's rules: only plain names, each entry checked against its\n"
