@@ -137,6 +137,11 @@ class Destinations {
   std::map<std::string, std::string> firstPath_;
 };
 
+cv::Failure CatalogueChanged(const Medium& medium) {
+  return cv::Failure(medium.CataloguePath +
+                     " changed while it was read; nothing more was extracted");
+}
+
 // What extract tells: on standard error as it goes, and with --json as one object at the end.
 class ExtractReport {
  public:
@@ -332,6 +337,7 @@ int Extract(const ExtractOptions& options) {
     run->push_back(std::move(item));
     if (run->size() >= kRunEntries) going = submit();
   });
+  if (going && given != selected) throw CatalogueChanged(medium);
   if (going) going = submit();
   if (going && work.Finish()) status = report.Done(medium);
   progress.Finish();
