@@ -8,8 +8,10 @@ taken within each round, and the table shows its median and its spread over the 
 """
 
 import argparse
+import concurrent.futures
 import filecmp
 import hashlib
+import json
 import os
 import random
 import shutil
@@ -120,6 +122,10 @@ def write_bmp(path, width=320, height=240):
 
 
 class Media:
+    """The corpus and the sets made from it, kept from run to run while their stamp holds; the
+    packed media, made again whenever another cvpack would pack them, since what they hold is
+    whatever create's default gives."""
+
     def __init__(self, args, work, native, win):
         self.args = args
         self.work = work
@@ -129,9 +135,14 @@ class Media:
                       f"large={args.large_mib}")
 
     def make(self):
-        stamp_file = self.work / "media.stamp"
+        self.make_sets()
+        self.make_media()
+        self.measure_sizes()
+
+    def make_sets(self):
+        stamp_file = self.work / "corpus.stamp"
         if stamp_file.exists() and stamp_file.read_text() == self.stamp:
-            log(f"media of {self.stamp} are there already")
+            log(f"corpus of {self.stamp} is there already")
             return
         if self.work.exists():
             shutil.rmtree(self.work)
@@ -147,8 +158,6 @@ class Media:
             sub.mkdir()
             for name in names[:n]:
                 os.link(corpus / name, sub / name)
-            self.pack(sub, self.work / f"m{n}")
-        self.pack(corpus, self.work / "many")
         with open(self.work / "corpus.cat", "wb") as cat:
             for name in sorted(p.name for p in corpus.iterdir()):
                 cat.write((corpus / name).read_bytes())
@@ -157,14 +166,37 @@ class Media:
             folder.mkdir()
             write_large(folder / "payload.bin", mib << 20, corpus)
             shutil.copyfile(self.win / "trivial_setup.exe", folder / "Setup.exe")
-            self.pack(folder, self.work / label)
+        subprocess.run(["zip", "-q", "-9", "-j", "-r", str(self.work / "many.zip"), str(corpus)],
+                       check=True)
+        stamp_file.write_text(self.stamp)
+
+    def make_media(self):
+        cvpack = self.native / "cvpack"
+        stamp = f"{self.stamp} cvpack={hashlib.sha256(cvpack.read_bytes()).hexdigest()[:16]}"
+        stamp_file = self.work / "media.stamp"
+        if stamp_file.exists() and stamp_file.read_text() == stamp:
+            log("media of this cvpack are there already")
+            return
+        stamp_file.unlink(missing_ok=True)
+        for label in SOURCES:
+            for suffix in ("", "-9", "-S", "-N", "-S9", "-X"):
+                shutil.rmtree(self.work / f"{label}{suffix}", ignore_errors=True)
+        started = time.time()
+        for label, source in SOURCES.items():
+            # The default is what ships; --level 9 gives the media of before, for the sizes and
+            # for the launcher's speed per byte on either.
+            self.pack(self.work / source, self.work / label)
+            self.pack(self.work / source, self.work / f"{label}-9", "--level", "9")
+        log(f"media packed at the default and at --level 9 in {time.time() - started:.0f} s")
         # The launcher's own media: setup.exe beside the package; the normal run with a splash.
         for label in ("many", "large", "small"):
-            for mode in ("S", "N"):
+            for mode, packed in (("S", label), ("N", label), ("S9", f"{label}-9")):
+                if mode == "S9" and label == "small":
+                    continue
                 medium = self.work / f"{label}-{mode}"
                 medium.mkdir()
                 for name in ("_SETUP.LST", "_SETUP.z", "_SETUP.LIB"):
-                    os.link(self.work / label / name, medium / name)
+                    os.link(self.work / packed / name, medium / name)
                 if mode == "N":
                     write_bmp(medium / "Setup.bmp")
         # ExtractAll's own copies: the package files under the names the launcher opens them by,
@@ -175,13 +207,58 @@ class Media:
             for name, opened in (("_SETUP.LST", "_Setup.Lst"), ("_SETUP.z", "_Setup.z"),
                                  ("_SETUP.LIB", "_setup.lib")):
                 os.link(self.work / label / name, medium / opened)
-        subprocess.run(["zip", "-q", "-9", "-j", "-r", str(self.work / "many.zip"), str(corpus)],
-                       check=True)
-        stamp_file.write_text(self.stamp)
+        stamp_file.write_text(stamp)
 
-    def pack(self, source, medium):
+    def pack(self, source, medium, *level):
         subprocess.run([str(self.native / "cvpack"), "create", str(source), "-o", str(medium),
-                        "--title", "bench", "--codepage", "1252", "--quiet"], check=True)
+                        "--title", "bench", "--codepage", "1252", "--quiet", *level], check=True)
+
+    def measure_sizes(self):
+        """The sizes the payloads are held against, once per corpus: zlib -9 of each file on its
+        own, zip -9 and 7z -mx9 of the same files."""
+        sizes_file = self.work / "sizes.json"
+        if sizes_file.exists():
+            known = json.loads(sizes_file.read_text())
+            if known.get("stamp") == self.stamp:
+                return
+        started = time.time()
+        scratch = self.work / "sizes"
+        fresh(scratch)
+
+        def per_file_zlib(folder):
+            return sum(len(zlib.compress(p.read_bytes(), 9)) for p in folder.iterdir())
+
+        def archive_size(label, kind):
+            folder = self.work / SOURCES[label]
+            if kind == "zip":
+                archive = scratch / f"{label}.zip"
+                argv = ["zip", "-q", "-9", "-j", "-r", str(archive), str(folder)]
+            else:
+                archive = scratch / f"{label}.7z"
+                # Run inside the folder so that the names stand flat, as zip -j gives them.
+                argv = ["7z", "a", "-mx9", "-bd", str(archive), "."]
+            subprocess.run(argv, check=True, cwd=folder, stdout=subprocess.DEVNULL)
+            size = archive.stat().st_size
+            archive.unlink()
+            return size
+
+        # Each job is one process (or zlib, which lets go of the interpreter while it packs), so
+        # the sets are measured side by side: 7z -mx9 of the large entry alone takes minutes.
+        with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
+            jobs = {}
+            for label, source in SOURCES.items():
+                jobs[label, "zlib9"] = pool.submit(per_file_zlib, self.work / source)
+                jobs[label, "zip9"] = pool.submit(archive_size, label, "zip")
+                jobs[label, "7z"] = pool.submit(archive_size, label, "7z")
+            sets = {}
+            for label, source in SOURCES.items():
+                files = list((self.work / source).iterdir())
+                sets[label] = {"files": len(files), "bytes": sum(p.stat().st_size for p in files)}
+                for kind in ("zlib9", "zip9", "7z"):
+                    sets[label][kind] = jobs[label, kind].result()
+        shutil.rmtree(scratch)
+        sizes_file.write_text(json.dumps({"stamp": self.stamp, "sets": sets}, indent=1))
+        log(f"zlib -9, zip -9 and 7z -mx9 sizes of every set in {time.time() - started:.0f} s")
 
 
 # ---------------------------------------------------------------------------------------------
