@@ -9,6 +9,7 @@ taken within each round, and the table shows its median and its spread over the 
 
 import argparse
 import concurrent.futures
+import contextlib
 import filecmp
 import hashlib
 import json
@@ -19,6 +20,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zlib
 from pathlib import Path
@@ -235,21 +237,26 @@ class Media:
                 argv = ["zip", "-q", "-9", "-j", "-r", str(archive), str(folder)]
             else:
                 archive = scratch / f"{label}.7z"
-                # Run inside the folder so that the names stand flat, as zip -j gives them.
-                argv = ["7z", "a", "-mx9", "-bd", str(archive), "."]
-            subprocess.run(argv, check=True, cwd=folder, stdout=subprocess.DEVNULL)
+                # Run inside the folder so that the names stand flat, as zip -j gives them. On
+                # all 15 cores 7z -mx9 took 10 GB for the 1 GiB entry and was killed for want of
+                # memory; on 4 threads, one 7z at a time, it keeps to a few.
+                argv = ["7z", "a", "-mx9", "-mmt4", "-bd", str(archive), "."]
+            with (one_7z if kind == "7z" else contextlib.nullcontext()):
+                subprocess.run(argv, check=True, cwd=folder, stdout=subprocess.DEVNULL)
             size = archive.stat().st_size
             archive.unlink()
             return size
 
         # Each job is one process (or zlib, which lets go of the interpreter while it packs), so
-        # the sets are measured side by side: 7z -mx9 of the large entry alone takes minutes.
+        # zlib and zip measure the sets beside the one 7z, whose largest set takes minutes.
+        one_7z = threading.Lock()
         with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
             jobs = {}
+            for label in sorted(SOURCES, key=lambda label: label != "large"):
+                jobs[label, "7z"] = pool.submit(archive_size, label, "7z")
             for label, source in SOURCES.items():
                 jobs[label, "zlib9"] = pool.submit(per_file_zlib, self.work / source)
                 jobs[label, "zip9"] = pool.submit(archive_size, label, "zip")
-                jobs[label, "7z"] = pool.submit(archive_size, label, "7z")
             sets = {}
             for label, source in SOURCES.items():
                 files = list((self.work / source).iterdir())
