@@ -238,8 +238,8 @@ class Media:
             else:
                 archive = scratch / f"{label}.7z"
                 # Run inside the folder so that the names stand flat, as zip -j gives them. On
-                # all 15 cores 7z -mx9 took 10 GB for the 1 GiB entry and was killed for want of
-                # memory; on 4 threads, one 7z at a time, it keeps to a few.
+                # 15 threads 7z -mx9 took 10 GB for the 1 GiB entry, beside the other sets' 7z,
+                # and was killed for want of memory; on 4 threads, one set at a time, about 5 GB.
                 argv = ["7z", "a", "-mx9", "-mmt4", "-bd", str(archive), "."]
             with (one_7z if kind == "7z" else contextlib.nullcontext()):
                 subprocess.run(argv, check=True, cwd=folder, stdout=subprocess.DEVNULL)
