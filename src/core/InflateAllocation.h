@@ -4,7 +4,8 @@
 //
 // The point keeps a little process-wide state, in this one place, so that tests can make the
 // n-th allocation fail and can see that every allocation was released again (core/TestSeams.h).
-// The launcher runs on one thread; the state is not guarded against concurrent calls.
+// The counts may be kept from several threads (cvpack inflates entries side by side); the test
+// switches are meant to be set while nothing inflates.
 #pragma once
 
 #include <cstddef>

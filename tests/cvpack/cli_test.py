@@ -652,6 +652,75 @@ class Extract(CvpackCase):
         self.assertEqual(self.snapshot("out"), {"Read.me": b"second"})
 
 
+class Jobs(CvpackCase):
+    """extract and verify on several threads: every report, every file left and every exit
+    status is that of one thread."""
+
+    JOBS = ["1", "3", "16"]
+
+    def write_medium(self, bad, bad_name=None):
+        """A large entry first, so that the small ones behind it are done before it is told, and
+        the bad entries given by index; a name that is repeated in other letters, and bytes after
+        the last stream; the entry bad_name named as the launcher refuses."""
+        entries = [(b"Setup.exe", PROGRAM), (b"big.bin", sample(3 << 20, 20))]
+        entries += [(b"f%03d.txt" % k, sample(900 + 37 * k, k)) for k in range(150)]
+        entries += [(b"F007.TXT", b"the later one")]
+        for index in bad:
+            name, data = entries[index]
+            entries[index] = (name, data, {"adler": zlib.adler32(data) ^ 1})
+        if bad_name is not None:
+            entries[bad_name] = (b"sub/" + entries[bad_name][0],) + entries[bad_name][1:]
+        package_io.write_package(self.path("med"), entries, tail=b"tail")
+        return entries
+
+    def outcomes(self, *args, expect):
+        """{jobs: (exit status, stdout, stderr, files left)} of one command for each JOBS."""
+        results = {}
+        for jobs in self.JOBS:
+            out_folder = "out-" + jobs
+            command = [a.replace("OUT", out_folder) for a in args]
+            done = self.run_cvpack(*command, "--jobs", jobs, expect=expect)
+            left = self.snapshot(out_folder) if os.path.exists(self.path(out_folder)) else {}
+            results[jobs] = (done[0].replace(out_folder, "OUT"), done[1].replace(out_folder, "OUT"),
+                             left)
+        return results
+
+    def assertAllAlike(self, results):
+        first = results[self.JOBS[0]]
+        for jobs, result in results.items():
+            with self.subTest(jobs=jobs):
+                self.assertEqual(result[:2], first[:2])
+                self.assertSameFiles(result[2], first[2])
+
+    def test_extract_keeps_what_one_thread_keeps(self):
+        entries = self.write_medium(bad=[])
+        results = self.outcomes("extract", "med", "OUT", "-v", expect=0)
+        self.assertAllAlike(results)
+        expected = {e[0].decode(): e[1] for e in entries if e[0] != b"F007.TXT"}
+        expected["f007.txt"] = b"the later one"
+        self.assertSameFiles(results["1"][2], expected)
+        self.assertEqual(results["1"][0].splitlines()[:-1], [e[0].decode() for e in entries])
+
+    def test_extract_stops_at_the_first_bad_entry_and_removes_what_came_after(self):
+        entries = self.write_medium(bad=[2 + 40, 2 + 90])
+        results = self.outcomes("extract", "med", "OUT", "--json", expect=1)
+        self.assertAllAlike(results)
+        self.assertSameFiles(results["1"][2], {e[0].decode(): e[1] for e in entries[:42]})
+        self.assertIn('entry 42 "f040.txt": its data has the Adler-32', results["1"][1])
+        self.assertEqual(json.loads(results["1"][0])["extracted_count"], 42)
+
+    def test_verify_reports_in_catalogue_order(self):
+        self.write_medium(bad=[5, 70, 151], bad_name=100)
+        results = self.outcomes("verify", "med", "--json", expect=1)
+        self.assertAllAlike(results)
+        report = json.loads(results["1"][0])
+        self.assertEqual([f.split(":")[0] for f in report["faults"]],
+                         ['entry 5 "f003.txt"', 'entry 70 "f068.txt"', 'entry 100 "sub/f098.txt"',
+                          'entry 151 "f149.txt"', "4 bytes after the last stream"])
+        self.assertIn("has the name of", " ".join(report["notes"]))
+        self.assertAllAlike(self.outcomes("verify", "med", "-v", expect=1))
+
+
 class ListOddities(CvpackCase):
     def test_offsets_surplus_and_missing_setup_are_shown(self):
         streams = [zlib.compress(b"one"), zlib.compress(b"two" * 100)]
@@ -683,6 +752,138 @@ class ListOddities(CvpackCase):
         self.assertIn("1 fault", err)
 
 
+class Selection(CvpackCase):
+    """Entry names and patterns after the folders of list and extract, and list --sizes."""
+
+    FILES = {"Setup.exe": PROGRAM, "core.dll": sample(70000, 11), "UI.DLL": sample(3000, 12),
+             "readme.txt": b"read me", ZHONG_WEN: b"zhong", "empty": b""}
+
+    def setUp(self):
+        super().setUp()
+        self.make_files(self.FILES)
+        self.create()
+
+    def listed(self, *names):
+        listing = json.loads(self.run_cvpack("list", "med", *names, "--json")[0])
+        return [entry["name"] for entry in listing["entries"]]
+
+    def test_names_and_patterns_pick_entries_as_windows_matches_names(self):
+        order = sorted(self.FILES, key=lambda name: name.encode("gbk"))
+        cases = [(["*.dll"], ["UI.DLL", "core.dll"]),  # letter case aside, in catalogue order
+                 (["SETUP.EXE"], ["Setup.exe"]),
+                 (["中文??.txt"], [ZHONG_WEN]),  # "?" is one character, not one byte
+                 (["*"], order),
+                 (["*e*e*t"], ["readme.txt"]),  # stars that must give back what they took
+                 (["readme.txt", "read*"], ["readme.txt"]),  # matched twice, shown once
+                 (["e?pty", "c*"], ["core.dll", "empty"])]
+        for names, expected in cases:
+            with self.subTest(names=names):
+                self.assertEqual(self.listed(*names), [n for n in order if n in expected])
+                out = "out-%d" % cases.index((names, expected))
+                self.run_cvpack("extract", "med", out, *names, "-q")
+                self.assertSameFiles(self.snapshot(out),
+                                     {name: self.FILES[name] for name in expected})
+
+    def test_a_name_that_matches_nothing_fails_and_extract_writes_nothing(self):
+        out, err = self.run_cvpack("list", "med", "*.dll", "*.ocx", expect=1)
+        self.assertIn("core.dll", out)
+        self.assertIn('"*.ocx": no entry matches', err)
+        listing = json.loads(self.run_cvpack("list", "med", "*.ocx", "--json", expect=1)[0])
+        self.assertEqual((listing["unmatched"], listing["shown_count"], listing["ok"]),
+                         (["*.ocx"], 0, False))
+        _, err = self.run_cvpack("extract", "med", "out", "core.dll", "setup.ex", expect=1)
+        self.assertIn('"setup.ex": no entry matches', err)
+        self.assertFalse(os.path.exists(self.path("out")))
+
+    def test_sizes_are_the_unpacked_sizes_and_a_bad_entry_has_none(self):
+        listing = json.loads(self.run_cvpack("list", "med", "--sizes", "--json")[0])
+        self.assertEqual({e["name"]: e["size"] for e in listing["entries"]},
+                         {name: len(data) for name, data in self.FILES.items()})
+        self.assertEqual(listing["unpacked_total"], sum(map(len, self.FILES.values())))
+        out, _ = self.run_cvpack("list", "med", "core.dll", "--sizes")
+        self.assertRegex(out, r" 70000 [0-9A-F]{8}  core.dll\n")
+        self.assertIn("1 of 6 entries", out)
+        core = [e for e in package_io.read_package(self.path("med")).entries
+                if e.name == b"core.dll"][0]
+        with open(self.path("med", "_SETUP.z"), "r+b") as f:
+            f.seek(core.offset + core.packed_size // 2)
+            f.write(b"\xff\x00\xff")
+        out, err = self.run_cvpack("list", "med", "--sizes", "--json", expect=1)
+        listing = json.loads(out)
+        self.assertEqual({e["name"]: e["size"] for e in listing["entries"]}["core.dll"], None)
+        self.assertEqual(listing["unpacked_total"],
+                         sum(map(len, self.FILES.values())) - len(self.FILES["core.dll"]))
+        self.assertTrue(any('"core.dll"' in fault for fault in listing["faults"]), listing)
+        out, _ = self.run_cvpack("list", "med", "core.dll", "--sizes", expect=1)
+        self.assertRegex(out, r" +- [0-9A-F]{8}  core.dll\n")
+
+
+class Json(CvpackCase):
+    """--json from every command: one object on standard output, whatever the outcome."""
+
+    def test_create_and_extract_report_each_entry(self):
+        files = {"Setup.exe": PROGRAM, "b.bin": sample(100000, 13), "乗.txt": b"x"}
+        self.make_files(files)
+        made = json.loads(self.create("--json")[0])
+        package = package_io.read_package(self.path("med"))
+        self.assertEqual((made["command"], made["ok"], made["medium"], made["title"]),
+                         ("create", True, "med", "测试安装"))
+        self.assertEqual(
+            [(e["name"], e["size"], e["packed_size"], e["adler32"]) for e in made["entries"]],
+            [(e.name.decode("gbk"), len(e.data), e.packed_size, "%08X" % e.adler)
+             for e in package.entries])
+        self.assertEqual(made["payload_size"], package.payload_size)
+        self.assertTrue(any("乗.txt" in note for note in made["notes"]), made)
+
+        done = json.loads(self.run_cvpack("extract", "med", "out", "--json")[0])
+        self.assertEqual((done["command"], done["ok"], done["extracted_count"], done["faults"]),
+                         ("extract", True, 3, []))
+        # Joined by the system's own separator: "\\" on Windows.
+        self.assertEqual([re.split(r"[\\/]", e["path"])[-1] for e in done["entries"]],
+                         [e.name.decode("gbk") for e in package.entries])
+        out, err = self.run_cvpack("extract", "med", "out", "--json", expect=1)
+        failed = json.loads(out)
+        self.assertEqual((failed["ok"], failed["extracted_count"]), (False, 0))
+        self.assertIn("--force replaces it", failed["faults"][0])
+        self.assertIn(failed["faults"][-1], err)
+
+    def test_a_bad_entry_ends_the_extract_object_with_its_fault(self):
+        package_io.write_package(self.path("med"), [(b"a.txt", b"a"), (b"b.txt", b"b")])
+        with open(self.path("med", "_SETUP.z"), "r+b") as f:
+            f.seek(-1, os.SEEK_END)
+            last = f.read(1)
+            f.seek(-1, os.SEEK_END)
+            f.write(bytes([last[0] ^ 1]))
+        done = json.loads(self.run_cvpack("extract", "med", "out", "--json", expect=1)[0])
+        self.assertEqual([e["name"] for e in done["entries"]], ["a.txt"])
+        self.assertIn('entry 1 "b.txt"', done["faults"][0])
+        self.assertFalse(done["ok"])
+        self.assertEqual(self.snapshot("out"), {"a.txt": b"a"})
+
+    def test_an_error_before_any_work_is_an_object_too(self):
+        os.makedirs(self.path("src"))
+        self.make_files({"Setup.exe": PROGRAM})
+        self.create()
+        cases = [(["list", "nowhere", "--json"], "list", 1, "nowhere is not a folder"),
+                 (["verify", "med", "--json", "--codepage", "1"], "verify", 1,
+                  "code page 1 is not known"),
+                 (["extract", "med", "--json"], "extract", 2, "expected at least 2 folders"),
+                 (["create", "src", "-o", "med", "--title", "t", "--json"], "create", 1,
+                  "holds a package already"),
+                 (["create", "src", "--json", "--bogus"], "create", 2, "unknown option --bogus"),
+                 (["frobnicate", "--json"], None, 2, 'unknown command "frobnicate"')]
+        for args, command, status, error in cases:
+            with self.subTest(args=args):
+                out, err = self.run_cvpack(*args, expect=status)
+                report = json.loads(out)
+                self.assertEqual((report["command"], report["ok"], report["exit_status"]),
+                                 (command, False, status))
+                self.assertIn(error, report["errors"][0])
+                self.assertIn(report["errors"][0], err)
+        # Quiet, standard output stays empty even then.
+        self.assertEqual(self.run_cvpack("list", "nowhere", "--json", "-q", expect=1)[0], "")
+
+
 class Usage(CvpackCase):
     def test_usage_errors_exit_with_2(self):
         os.makedirs(self.path("src"))
@@ -691,7 +892,7 @@ class Usage(CvpackCase):
                                                     "--level", "10"],
                      ["create", "src", "-o", "m", "--title", "t", "--jobs", "0"],
                      ["create", "src", "-o", "m", "--title", "t", "--codepage", "x"],
-                     ["list"], ["list", "a", "b"], ["verify", "m", "--force"],
+                     ["list"], ["verify", "a", "b"], ["verify", "m", "--force"],
                      ["extract", "m"], ["list", "m", "--json=yes"]]:
             with self.subTest(args=args):
                 _, err = self.run_cvpack(*args, expect=2)
@@ -774,7 +975,10 @@ class Loudness(CvpackCase):
                 ("list --json", ["list", "med", "--json", flag]),
                 ("verify", ["verify", "med", flag]),
                 ("verify --json", ["verify", "med", "--json", flag]),
-                ("extract", ["extract", "med", "out" + flag, flag])]
+                ("extract", ["extract", "med", "out" + flag, flag]),
+                ("create --json", ["create", "src", "-o", "medj" + flag, "--title", "t", "--json",
+                                   flag]),
+                ("extract --json", ["extract", "med", "outj" + flag, "--json", flag])]
 
     def test_quiet_prints_nothing_but_errors(self):
         self.make_files(self.FILES)

@@ -1,11 +1,13 @@
 // The command line of cvpack: one table of the commands, each row its name, help, option rules,
 // number of folders and what runs it; one parser for all of them; and the exit status.
+#include <initializer_list>
 #include <map>
 #include <new>
 #include <stdexcept>
 
 #include "cvpack/Commands.h"
 #include "cvpack/Loudness.h"
+#include "cvpack/Report.h"
 #include "os/os_utf8.h"
 
 namespace cvpack {
@@ -20,15 +22,17 @@ const char kToolHelp[] =
     "\n"
     "commands:\n"
     "  create SOURCE_FOLDER -o MEDIUM_FOLDER --title TEXT   pack every file of a folder\n"
-    "  list MEDIUM_FOLDER                                   show the title and the entries\n"
+    "  list MEDIUM_FOLDER [NAME...]                         show the title and the entries\n"
     "  verify MEDIUM_FOLDER                                 unpack in memory and check everything\n"
-    "  extract MEDIUM_FOLDER TARGET_FOLDER                  unpack the files\n"
+    "  extract MEDIUM_FOLDER TARGET_FOLDER [NAME...]        unpack the files\n"
     "\n"
     "options:\n"
     "  -h, --help   this help\n"
     "  --version    the version of cvpack\n"
     "\n"
-    "'cvpack COMMAND --help' describes a command and its options.\n"
+    "'cvpack COMMAND --help' describes a command and its options. NAME is an entry's name or a\n"
+    "pattern (* any characters, ? one), letter case ignored as Windows ignores it. With --json,\n"
+    "an error that stops a command before its report is one JSON object on standard output too.\n"
     "Exit status: 0 done, 1 a bad package, a failed check or a file that cannot be read or\n"
     "written, 2 a usage error or an unexpected failure, 130 interrupted (143 by SIGTERM, 129\n"
     "by SIGHUP or a closed console); an interrupted run leaves none of its temporary files.\n";
@@ -53,14 +57,17 @@ const char kCreateHelp[] =
     "  -f, --force                 replace a package that MEDIUM_FOLDER holds already\n"
     "  -q, --quiet                 nothing but errors: no progress bar, notes or summary\n"
     "  -v, --verbose               a line on standard output for each entry as it is packed\n"
+    "  --json                      the outcome as one JSON object: each entry with its sizes\n"
     "  -h, --help                  this help\n";
 
 const char kListHelp[] =
-    "usage: cvpack list MEDIUM_FOLDER [--json] [--codepage CP] [-q]\n"
+    "usage: cvpack list MEDIUM_FOLDER [NAME...] [--sizes] [--json] [--codepage CP] [-q]\n"
     "\n"
-    "Shows the title and, for each entry, its offset in the payload, packed size, Adler-32\n"
-    "and name; the totals; and anything odd. Nothing is inflated.\n"
+    "Shows the title and, for each entry (only those NAME matches, when given), its offset in\n"
+    "the payload, packed size, Adler-32 and name; the totals; and anything odd. Nothing is\n"
+    "inflated unless --sizes asks for the unpacked sizes. A NAME that matches no entry fails.\n"
     "\n"
+    "  --sizes         inflate each entry shown to show its unpacked size too\n"
     "  --json          the same as one JSON object\n"
     "  --codepage CP   code page of names and title (default 936)\n"
     "  -q, --quiet     nothing but errors: the exit status tells whether it is sound\n"
@@ -76,18 +83,25 @@ const char kVerifyHelp[] =
     "Setup.exe, payload bytes that no entry covers, a block file under 556 bytes).\n"
     "\n"
     "  --json          the outcome as one JSON object, each entry with its Adler-32 and fault\n"
+    "  --jobs N        threads that inflate entries (default: one per core); the report is the\n"
+    "                  same whatever the number\n"
     "  --codepage CP   code page of names and title (default 936)\n"
     "  -q, --quiet     nothing but errors: no progress bar, notes or report\n"
     "  -v, --verbose   a line on standard output for each sound entry as it is checked\n"
     "  -h, --help      this help\n";
 
 const char kExtractHelp[] =
-    "usage: cvpack extract MEDIUM_FOLDER TARGET_FOLDER [-f] [--codepage CP] [-q | -v]\n"
+    "usage: cvpack extract MEDIUM_FOLDER TARGET_FOLDER [NAME...] [-f] [--json] [--codepage CP]\n"
+    "                      [-q | -v]\n"
     "\n"
-    "Unpacks every entry into TARGET_FOLDER (made when missing), by the launcher's rules: only\n"
-    "plain names, each entry checked against its Adler-32 before it is kept.\n"
+    "Unpacks every entry (only those NAME matches, when given) into TARGET_FOLDER (made when\n"
+    "missing), by the launcher's rules: only plain names, each entry checked against its\n"
+    "Adler-32 before it is kept. A NAME that matches no entry fails before anything is written.\n"
     "\n"
     "  -f, --force     replace files that exist already\n"
+    "  --json          the outcome as one JSON object: each file written, and the faults\n"
+    "  --jobs N        threads that unpack entries (default: one per core); the outcome is the\n"
+    "                  same whatever the number, a failure included\n"
     "  --codepage CP   code page of names (default 936)\n"
     "  -q, --quiet     nothing but errors: no progress bar, notes or summary\n"
     "  -v, --verbose   a line on standard output for each entry as it is unpacked\n"
@@ -147,6 +161,7 @@ struct CommandRow {
   const char* Help;
   std::vector<OptionRule> Options;  // --help is every command's
   std::size_t Folders;              // positional arguments
+  bool TakesNames;                  // entry names or patterns may follow the folders
   int (*Run)(const Parsed& parsed);
 };
 
@@ -195,8 +210,11 @@ Parsed Parse(const CommandRow& row, const std::vector<std::string>& arguments) {
       throw UsageError(row.Name, rule->Long + " is given twice");
     }
   }
-  if (!parsed.Help && parsed.Positional.size() != row.Folders) {
-    throw UsageError(row.Name, "expected " + std::to_string(row.Folders) + " folder" +
+  const bool countFits = row.TakesNames ? parsed.Positional.size() >= row.Folders
+                                        : parsed.Positional.size() == row.Folders;
+  if (!parsed.Help && !countFits) {
+    throw UsageError(row.Name, std::string("expected ") + (row.TakesNames ? "at least " : "") +
+                                   std::to_string(row.Folders) + " folder" +
                                    (row.Folders == 1 ? "" : "s") + ", got " +
                                    std::to_string(parsed.Positional.size()));
   }
@@ -215,6 +233,11 @@ Loudness LoudnessOf(const Parsed& parsed) {
   return parsed.Has("--verbose") ? Loudness::kVerbose : Loudness::kNormal;
 }
 
+// 0 when not given: one per core.
+unsigned Jobs(const Parsed& parsed) {
+  return static_cast<unsigned>(parsed.Number("--jobs", 0, 1, 1024));
+}
+
 int RunCreate(const Parsed& parsed) {
   if (!parsed.Has("--output")) throw UsageError(parsed.Command, "-o MEDIUM_FOLDER is missing");
   if (!parsed.Has("--title")) throw UsageError(parsed.Command, "--title TEXT is missing");
@@ -224,11 +247,12 @@ int RunCreate(const Parsed& parsed) {
   options.Title = parsed.Get("--title");
   options.BlockFile = parsed.Get("--block-file");
   options.Level = parsed.Number("--level", cv::kDefaultLevel, 0, 9);
-  options.Jobs = static_cast<unsigned>(parsed.Number("--jobs", 0, 1, 1024));
+  options.Jobs = Jobs(parsed);
   options.CodePage = parsed.CodePage();
   options.Force = parsed.Has("--force");
   options.Quiet = parsed.Has("--quiet");
   options.FollowLinks = parsed.Has("--follow-links");
+  options.Json = parsed.Has("--json");
   return Create(options);
 }
 
@@ -238,10 +262,17 @@ void ReadMediumOptions(const Parsed& parsed, MediumOptions& options) {
   options.CodePage = parsed.CodePage();
 }
 
+std::vector<std::string> NamesAfter(const Parsed& parsed, std::size_t folders) {
+  return std::vector<std::string>(parsed.Positional.begin() + static_cast<std::ptrdiff_t>(folders),
+                                  parsed.Positional.end());
+}
+
 int RunList(const Parsed& parsed) {
   ListOptions options;
   ReadMediumOptions(parsed, options);
   options.Json = parsed.Has("--json");
+  options.Sizes = parsed.Has("--sizes");
+  options.Names = NamesAfter(parsed, 1);
   return List(options);
 }
 
@@ -250,6 +281,7 @@ int RunVerify(const Parsed& parsed) {
   ReadMediumOptions(parsed, options);
   options.Json = parsed.Has("--json");
   options.Quiet = parsed.Has("--quiet");
+  options.Jobs = Jobs(parsed);
   return Verify(options);
 }
 
@@ -259,6 +291,9 @@ int RunExtract(const Parsed& parsed) {
   options.Target = parsed.Positional[1];
   options.Force = parsed.Has("--force");
   options.Quiet = parsed.Has("--quiet");
+  options.Json = parsed.Has("--json");
+  options.Names = NamesAfter(parsed, 2);
+  options.Jobs = Jobs(parsed);
   return Extract(options);
 }
 
@@ -267,6 +302,7 @@ const OptionRule kQuiet{"--quiet", "-q", false};
 const OptionRule kForce{"--force", "-f", false};
 const OptionRule kJson{"--json", "", false};
 const OptionRule kVerbose{"--verbose", "-v", false};
+const OptionRule kJobs{"--jobs", "", true};
 
 const CommandRow kCommands[] = {
     {"create",
@@ -274,18 +310,25 @@ const CommandRow kCommands[] = {
      {{"--output", "-o", true},
       {"--title", "", true},
       {"--level", "", true},
-      {"--jobs", "", true},
+      kJobs,
       {"--block-file", "", true},
       {"--follow-links", "", false},
       kForce,
       kCodePage,
       kQuiet,
-      kVerbose},
+      kVerbose,
+      kJson},
      1,
+     false,
      RunCreate},
-    {"list", kListHelp, {kJson, kCodePage, kQuiet}, 1, RunList},
-    {"verify", kVerifyHelp, {kJson, kCodePage, kQuiet, kVerbose}, 1, RunVerify},
-    {"extract", kExtractHelp, {kForce, kCodePage, kQuiet, kVerbose}, 2, RunExtract},
+    {"list", kListHelp, {kJson, {"--sizes", "", false}, kCodePage, kQuiet}, 1, true, RunList},
+    {"verify", kVerifyHelp, {kJson, kJobs, kCodePage, kQuiet, kVerbose}, 1, false, RunVerify},
+    {"extract",
+     kExtractHelp,
+     {kForce, kJson, kJobs, kCodePage, kQuiet, kVerbose},
+     2,
+     true,
+     RunExtract},
 };
 
 int RunCommand(const std::string& command, const std::vector<std::string>& arguments) {
@@ -297,9 +340,87 @@ int RunCommand(const std::string& command, const std::vector<std::string>& argum
       return kDoneStatus;
     }
     const LoudnessScope loudness(LoudnessOf(parsed));
+    // Quiet, standard output stays empty, JSON or not.
+    WantJson(parsed.Has("--json") && !parsed.Has("--quiet"));
     return row.Run(parsed);
   }
   throw UsageError("", "unknown command \"" + command + "\"");
+}
+
+// Before the arguments are parsed, whether an error should be told in JSON too: a guess from the
+// words alone, which the parsed options then settle.
+bool Given(const std::vector<std::string>& arguments,
+           std::initializer_list<const char*> spellings) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") return false;
+    for (const char* spelling : spellings) {
+      if (argument == spelling) return true;
+    }
+  }
+  return false;
+}
+
+bool IsCommand(const std::string& name) {
+  for (const CommandRow& row : kCommands) {
+    if (name == row.Name) return true;
+  }
+  return false;
+}
+
+struct FailureReport {
+  int Status = kUsageOrUnexpectedStatus;
+  std::vector<std::string> Lines;  // what is said, each line without "cvpack: "
+  std::string Hint;                // where to read more, for a usage error
+};
+
+void AddLines(FailureReport& report, const std::string& text) {
+  const std::string prefix = "cvpack: ";
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+    if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
+    report.Lines.push_back(line);
+    if (end == std::string::npos) return;
+    start = end + 1;
+  }
+}
+
+// Inside a catch block: what the exception being handled says, and the status that goes with it.
+// Every exception has one, so none ends the tool without a word.
+FailureReport DescribeCurrentFailure() {
+  FailureReport report;
+  try {
+    throw;
+  } catch (const UsageError& error) {
+    AddLines(report, error.what());
+    report.Hint =
+        "'cvpack " + (error.Command().empty() ? "" : error.Command() + " ") + "--help' tells more";
+  } catch (const cv::Failure& failure) {
+    report.Status = kFailedStatus;
+    AddLines(report, failure.what());
+  } catch (const std::bad_alloc&) {
+    report.Lines.push_back("out of memory");
+  } catch (const std::exception& error) {
+    // Nothing of ours raises these (a thread that cannot start, a broken library): the tool
+    // still ends with a reason instead of an abort.
+    AddLines(report, std::string("unexpected failure: ") + error.what());
+  } catch (...) {
+    report.Lines.push_back("unexpected failure");
+  }
+  return report;
+}
+
+int Tell(const FailureReport& report) {
+  for (const std::string& line : report.Lines) Complain(line);
+  if (!report.Hint.empty()) Complain(report.Hint);
+  return report.Status;
+}
+
+std::string JsonFailure(const std::string& command, const FailureReport& report) {
+  return "{\n  \"command\": " + (IsCommand(command) ? JsonString(command) : "null") +
+         ",\n  \"ok\": false,\n  \"exit_status\": " + std::to_string(report.Status) +
+         ",\n  \"errors\": " + JsonList(report.Lines) + "\n}\n";
 }
 
 }  // namespace
@@ -322,36 +443,18 @@ int RunCvpack(const std::vector<std::string>& arguments) {
     os::utf8::WriteOut("cvpack " CVPACK_VERSION "\n");
     return kDoneStatus;
   }
+  const JsonScope json(Given(arguments, {"--json"}) && !Given(arguments, {"-q", "--quiet"}));
   try {
     return RunCommand(command, std::vector<std::string>(arguments.begin() + 1, arguments.end()));
   } catch (...) {
-    return ReportCurrentFailure();
+    const FailureReport report = DescribeCurrentFailure();
+    if (JsonWanted() && !OutputBegun()) os::utf8::WriteOut(JsonFailure(command, report));
+    return Tell(report);
   }
 }
 
 int ReportCurrentFailure() {
-  try {
-    throw;
-  } catch (const UsageError& error) {
-    Complain(error.what());
-    Complain("'cvpack " + (error.Command().empty() ? "" : error.Command() + " ") +
-             "--help' tells more");
-    return kUsageOrUnexpectedStatus;
-  } catch (const cv::Failure& failure) {
-    Complain(failure.what());
-    return kFailedStatus;
-  } catch (const std::bad_alloc&) {
-    Complain("out of memory");
-    return kUsageOrUnexpectedStatus;
-  } catch (const std::exception& error) {
-    // Nothing of ours raises these (a thread that cannot start, a broken library): the tool
-    // still ends with a reason instead of an abort.
-    Complain(std::string("unexpected failure: ") + error.what());
-    return kUsageOrUnexpectedStatus;
-  } catch (...) {
-    Complain("unexpected failure");
-    return kUsageOrUnexpectedStatus;
-  }
+  return Tell(DescribeCurrentFailure());
 }
 
 }  // namespace cvpack

@@ -35,6 +35,7 @@ struct CreateOptions {
   bool Force = false;  // replace a package that the medium folder holds already
   bool Quiet = false;
   bool FollowLinks = false;  // pack links that lead out of the source folder too
+  bool Json = false;         // the outcome as one JSON object on standard output
   cv::PackLimits Limits;
   // Called with each source file's path once its bytes are read, before create checks that it
   // stayed put: a test changes the file there, where a real writer would only race.
@@ -49,17 +50,23 @@ struct MediumOptions {
 
 struct ListOptions : MediumOptions {
   bool Json = false;
+  bool Sizes = false;              // inflate each entry shown to tell its unpacked size
+  std::vector<std::string> Names;  // names or patterns of the entries shown; none for all
 };
 
 struct VerifyOptions : MediumOptions {
   bool Json = false;
   bool Quiet = false;
+  unsigned Jobs = 0;  // threads that inflate entries; 0: one per core
 };
 
 struct ExtractOptions : MediumOptions {
   std::string Target;
   bool Force = false;
   bool Quiet = false;
+  bool Json = false;
+  std::vector<std::string> Names;  // names or patterns of the entries written; none for all
+  unsigned Jobs = 0;               // threads that inflate entries; 0: one per core
 };
 
 int Create(const CreateOptions& options);

@@ -28,6 +28,7 @@
 #include "cvpack/NameChecks.h"
 #include "cvpack/PackageSwap.h"
 #include "cvpack/Progress.h"
+#include "cvpack/Report.h"
 #include "cvpack/SourceFile.h"
 #include "cvpack/Spill.h"
 #include "os/os_utf8.h"
@@ -376,6 +377,23 @@ void RefuseExistingPackage(const std::string& medium) {
   }
 }
 
+// What is worth knowing about a package made without fault.
+std::vector<std::string> NotesOn(const std::vector<Source>& sources, const CreateOptions& options) {
+  std::vector<std::string> notes;
+  const bool hasSetup = std::any_of(sources.begin(), sources.end(), [](const Source& source) {
+    return cv::UpperAscii(source.Bytes) == cv::UpperAscii(cv::kInnerSetupName);
+  });
+  if (!hasSetup) {
+    notes.push_back(std::string("no file is named ") + cv::kInnerSetupName +
+                    ": the launcher will unpack the files and start nothing");
+  }
+  for (const Source& source : sources) {
+    const std::string note = EntryNameNote(source.Bytes, options.CodePage);
+    if (!note.empty()) notes.push_back(Quoted(source.Name) + " " + note);
+  }
+  return notes;
+}
+
 }  // namespace
 
 int Create(const CreateOptions& options) {
@@ -413,19 +431,28 @@ int Create(const CreateOptions& options) {
   }
 
   if (!Chatty()) return kDoneStatus;
-  const bool hasSetup = std::any_of(sources.begin(), sources.end(), [](const Source& source) {
-    return cv::UpperAscii(source.Bytes) == cv::UpperAscii(cv::kInnerSetupName);
-  });
-  if (!hasSetup) {
-    Complain(std::string("note: no file is named ") + cv::kInnerSetupName +
-             ": the launcher will unpack the files and start nothing");
-  }
-  for (const Source& source : sources) {
-    const std::string note = EntryNameNote(source.Bytes, options.CodePage);
-    if (!note.empty()) Complain("note: " + Quoted(source.Name) + " " + note);
-  }
+  const std::vector<std::string> notes = NotesOn(sources, options);
   std::int64_t plainTotal = 0;
   for (const Source& source : sources) plainTotal += source.Size;
+  if (options.Json) {
+    Output out;
+    out << "{\n  \"command\": \"create\",\n  \"medium\": " + JsonString(options.Medium) +
+               ",\n  \"title\": " + JsonString(options.Title) + ",\n  \"entries\": [";
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+      out << JsonEntryLead(static_cast<std::int32_t>(k)) + "{\"index\": " + std::to_string(k) +
+                 ", \"name\": " + JsonString(sources[k].Name) +
+                 ", \"size\": " + std::to_string(sources[k].Size) +
+                 ", \"packed_size\": " + std::to_string(entries[k].PackedSize) +
+                 ", \"adler32\": \"" + AdlerHex(entries[k].Adler) + "\"}";
+    }
+    out << JsonEntriesEnd(static_cast<std::int32_t>(sources.size()));
+    out << "  \"entry_count\": " + std::to_string(sources.size()) + ",\n";
+    out << "  \"unpacked_total\": " + std::to_string(plainTotal) + ",\n";
+    out << "  \"payload_size\": " + std::to_string(payloadSize) + ",\n";
+    out << "  \"notes\": " + JsonList(notes) + ",\n  \"ok\": true\n}\n";
+    return kDoneStatus;
+  }
+  for (const std::string& note : notes) Complain("note: " + note);
   os::utf8::WriteOut("packed " + std::to_string(sources.size()) + " files (" +
                      HumanBytes(plainTotal) + ") into " + HumanBytes(payloadSize) + " in " +
                      options.Medium + "\n");

@@ -92,7 +92,8 @@ bool ReadRecord(os::utf8::File& file, os::BlockReader& blocks, std::int64_t size
 }
 
 // True when every record the count promises could be read.
-bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& visit) {
+bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& visit,
+                 const std::function<void()>& afterRecords) {
   os::utf8::File file = os::utf8::File::OpenRead(medium.CataloguePath);
   os::BlockReader blocks(std::size_t{cv::kEntryRecordSize} * 512);
   std::map<std::string, std::string> seen;  // folded name -> the first entry of that name
@@ -151,6 +152,7 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
     medium.PackedTotal = offset;
     if (visit) visit(entry);
   }
+  if (afterRecords) afterRecords();
   const std::string hint = CodePageHint(undecoded, medium.CodePage);
   if (!hint.empty()) medium.Notes.Add(hint);
   // Whether Setup.exe is among the entries is known only from a catalogue read to its end.
@@ -177,6 +179,11 @@ std::string Describe(const MediumEntry& entry) {
 void Problems::Add(std::string problem) {
   if (shown_.size() < kShown) shown_.push_back(std::move(problem));
   ++count_;
+}
+
+void Problems::Append(const Problems& later) {
+  for (const std::string& problem : later.shown_) Add(problem);
+  count_ += later.count_ - static_cast<std::int64_t>(later.shown_.size());
 }
 
 std::vector<std::string> Problems::Lines() const {
@@ -233,14 +240,18 @@ Medium OpenMedium(const std::string& folder, int codePage, Reading reading) {
   return medium;
 }
 
-void ReadEntries(Medium& medium, const std::function<void(const MediumEntry&)>& visit) {
+void ReadEntries(Medium& medium, const std::function<void(const MediumEntry&)>& visit,
+                 const std::function<void()>& afterRecords) {
   bool complete = false;
   if (medium.CountRead) {
     try {
-      complete = ReadRecords(medium, visit);
+      complete = ReadRecords(medium, visit, afterRecords);
     } catch (const cv::Failure& failure) {
+      if (afterRecords) afterRecords();
       medium.Faults.Add(failure.what());
     }
+  } else if (afterRecords) {
+    afterRecords();
   }
   if (complete && !medium.PayloadPath.empty()) {
     const std::int64_t surplus = medium.PayloadSize - medium.PackedTotal;

@@ -38,6 +38,9 @@ class Problems {
   static constexpr std::size_t kShown = 20;
 
   void Add(std::string problem);
+  // Those of later after these, as if each had been added here: the kept ones while room is
+  // left, the rest counted.
+  void Append(const Problems& later);
   bool Empty() const { return count_ == 0; }
   std::int64_t Count() const { return count_; }
   // The kept ones, then "and N more" when there were more.
@@ -75,8 +78,11 @@ Medium OpenMedium(const std::string& folder, int codePage,
 // memory bounded whatever the count; then the checks that need them all (surplus or missing
 // payload bytes, names repeated, no inner setup program). The names kept to find repeats are
 // bounded too (kNamesChecked); beyond them a note says that the rest went unchecked.
+// afterRecords, when given, is called once the last record was visited, before any problem of the
+// whole is added: whoever handed the entries on may finish with them first.
 constexpr std::size_t kNamesChecked = 100000;
-void ReadEntries(Medium& medium, const std::function<void(const MediumEntry&)>& visit);
+void ReadEntries(Medium& medium, const std::function<void(const MediumEntry&)>& visit,
+                 const std::function<void()>& afterRecords = {});
 
 // OpenMedium and ReadEntries with every record kept, for extract, which writes them all anyway.
 Medium ReadMedium(const std::string& folder, int codePage, std::vector<MediumEntry>& entries);

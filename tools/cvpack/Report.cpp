@@ -1,6 +1,7 @@
 #include "cvpack/Report.h"
 
 #include <cstdio>
+#include <exception>
 
 #include "cvpack/Commands.h"
 #include "cvpack/Loudness.h"
@@ -8,9 +9,36 @@
 #include "os/os_utf8.h"
 
 namespace cvpack {
+namespace {
+
+bool Json = false;
+bool Begun = false;
+
+}  // namespace
+
+JsonScope::JsonScope(bool wanted) : before_(Json) {
+  Json = wanted;
+  Begun = false;
+}
+
+JsonScope::~JsonScope() {
+  Json = before_;
+}
+
+bool JsonWanted() {
+  return Json;
+}
+
+void WantJson(bool wanted) {
+  Json = wanted;
+}
+
+bool OutputBegun() {
+  return Begun;
+}
 
 void ReportNotes(const Medium& medium) {
-  if (!Chatty()) return;
+  if (!Chatty() || Json) return;
   for (const std::string& note : medium.Notes.Lines()) Complain("note: " + note);
 }
 
@@ -48,8 +76,9 @@ std::string AdlerHex(std::uint32_t adler) {
   return hex;
 }
 
-std::string JsonOpening(bool hasTitle, const std::string& title) {
-  return "{\n  \"title\": " + (hasTitle ? JsonString(title) : "null") + ",\n  \"entries\": [";
+std::string JsonOpening(const std::string& command, bool hasTitle, const std::string& title) {
+  return "{\n  \"command\": " + JsonString(command) +
+         ",\n  \"title\": " + (hasTitle ? JsonString(title) : "null") + ",\n  \"entries\": [";
 }
 
 std::string JsonEntryLead(std::int32_t index) {
@@ -66,8 +95,15 @@ Output& Output::operator<<(const std::string& text) {
   return *this;
 }
 
+Output::~Output() {
+  if (std::uncaught_exceptions() == 0) Flush();
+}
+
 void Output::Flush() {
-  if (!buffer_.empty() && Chatty()) os::utf8::WriteOut(buffer_);
+  if (!buffer_.empty() && Chatty()) {
+    Begun = true;
+    os::utf8::WriteOut(buffer_);
+  }
   buffer_.clear();
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include "core/InflateStream.h"
-#include "cvpack/Loudness.h"
 
 namespace cvpack {
 namespace {
@@ -18,7 +18,8 @@ struct CurrentEntry {
   Progress* Gauge = nullptr;
 };
 
-CurrentEntry Current;
+// One per thread: extract and verify inflate entries on several at once.
+thread_local CurrentEntry Current;
 
 class CurrentEntryScope {
  public:
@@ -37,7 +38,7 @@ std::int32_t ReadPacked(std::uint8_t* buffer, std::int32_t count) {
   }
   Current.PackedRemaining -= n;
   Current.Gauge->Advance(n);
-  Current.Gauge->Tick();
+  if (Current.Payload->DrawsProgress) Current.Gauge->Tick();
   return n;
 }
 
@@ -76,8 +77,16 @@ std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const
     return "its data has the Adler-32 " + Hex32(checksum) + " but the catalogue records " +
            Hex32(entry.Record.Adler);
   }
-  SayEntry(entry.Shown, progress);
   return {};
+}
+
+unsigned ThreadsFor(unsigned jobs, std::int64_t entries) {
+  unsigned threads = jobs != 0 ? jobs : std::thread::hardware_concurrency();
+  if (threads == 0) threads = 1;  // the system could not tell
+  if (entries < static_cast<std::int64_t>(threads)) {
+    threads = static_cast<unsigned>(std::max<std::int64_t>(1, entries));
+  }
+  return threads;
 }
 
 }  // namespace cvpack

@@ -23,6 +23,8 @@ struct PayloadReader {
   explicit PayloadReader(os::utf8::File& payload) : Source(payload) {}
 
   os::utf8::File& Source;
+  // Only the thread that draws the progress bar may; the others only count into it.
+  bool DrawsProgress = true;
   // Four of the launcher's reads per system call: larger blocks measured no faster, and the whole
   // block stays resident.
   os::BlockReader Blocks{std::size_t{64} * 1024};
@@ -32,8 +34,25 @@ using PlainSink = std::function<void(const std::uint8_t* bytes, std::size_t coun
 
 // Inflates entry from payload (payloadSize bytes long) into sink, which may be empty. Returns
 // empty when the launcher would have unpacked it, else what it would have failed on. Failures of
-// the sink come back the same way. A sound entry's name is said when verbose (Loudness.h).
+// the sink come back the same way.
 std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const MediumEntry& entry,
                          const PlainSink& sink, Progress& progress);
+
+// A worker's own way into the payload: its own descriptor and read-ahead (OrderedWork.h).
+struct PayloadCursor {
+  PayloadCursor(const std::string& path, bool drawsProgress)
+      : File(os::utf8::File::OpenRead(path)), Reader(File) {
+    Reader.DrawsProgress = drawsProgress;
+  }
+  os::utf8::File File;
+  PayloadReader Reader;
+};
+
+// The threads of --jobs: one per core when jobs is 0, and never more than there are entries.
+unsigned ThreadsFor(unsigned jobs, std::int64_t entries);
+
+// Entries handed to the workers and not yet told, per thread: enough that small entries keep
+// every thread busy behind a large one, few enough that memory stays a few KiB per thread.
+constexpr std::size_t kEntriesAheadPerThread = 16;
 
 }  // namespace cvpack

@@ -2,7 +2,12 @@
 // that one run names every bad entry. It reads the medium strictly (Medium.h): its answer is
 // whether the package is one to ship, so what create never writes fails it too, and so does a
 // Setup.exe that Windows would not start.
+#include <memory>
+#include <utility>
+
 #include "cvpack/Commands.h"
+#include "cvpack/Loudness.h"
+#include "cvpack/OrderedWork.h"
 #include "cvpack/Report.h"
 #include "cvpack/Unpack.h"
 #include "cvpack/WindowsProgram.h"
@@ -20,21 +25,33 @@ std::string JsonEntry(const MediumEntry& entry, const std::string& dataFault) {
          ", \"fault\": " + (fault.empty() ? "null" : JsonString(fault)) + "}";
 }
 
-// Inflates entry, counting its bytes into plainBytes; the inner setup program's are checked too.
-std::string CheckEntry(PayloadReader& payload, const Medium& medium, const MediumEntry& entry,
-                       std::int64_t& plainBytes, Progress& progress) {
+// One entry checked on a worker, with what the catalogue's reading found up to it, so that every
+// problem is told in catalogue order however far the reading ran ahead of the checking.
+struct Checked {
+  MediumEntry Entry;
+  Problems FaultsBefore, NotesBefore;
+  bool Inflated = false;  // the launcher would unpack it
+  std::string DataFault;
+  std::int64_t PlainBytes = 0;
+};
+
+// Inflates the entry as the launcher would; the inner setup program's bytes are checked too.
+void CheckEntry(PayloadReader& payload, std::int64_t payloadSize, Checked& checked,
+                Progress& progress) {
   WindowsProgramCheck program;
-  const bool isSetup = IsInnerSetup(entry);
+  const bool isSetup = IsInnerSetup(checked.Entry);
   const PlainSink sink = [&](const std::uint8_t* bytes, std::size_t n) {
-    plainBytes += static_cast<std::int64_t>(n);
+    checked.PlainBytes += static_cast<std::int64_t>(n);
     if (isSetup) program.Feed(bytes, n);
   };
-  std::string dataFault = InflateEntry(payload, medium.PayloadSize, entry, sink, progress);
-  if (!dataFault.empty() || !isSetup) return dataFault;
+  checked.DataFault = InflateEntry(payload, payloadSize, checked.Entry, sink, progress);
+  checked.Inflated = checked.DataFault.empty();
+  if (!checked.Inflated || !isSetup) return;
   const std::string programFault = program.Fault();
-  if (programFault.empty()) return {};
-  return "it is not a Windows program for i386 or AMD64, which the launcher could start: " +
-         programFault;
+  if (programFault.empty()) return;
+  checked.DataFault =
+      "it is not a Windows program for i386 or AMD64, which the launcher could start: " +
+      programFault;
 }
 
 }  // namespace
@@ -43,23 +60,62 @@ int Verify(const VerifyOptions& options) {
   os::utf8::CheckCodePage(options.CodePage);
   Medium medium = OpenMedium(options.Medium, options.CodePage, Reading::kStrictly);
   Output out;
-  if (options.Json) out << JsonOpening(medium.HasTitle, medium.Title);
-  // Every entry's problems go in as the entry is met, so they stand in catalogue order.
-  const auto report = [&](const MediumEntry& entry, const std::string& dataFault) {
-    if (!dataFault.empty()) medium.Faults.Add(Describe(entry) + ": " + dataFault);
-    if (options.Json) out << JsonEntryLead(entry.Index) + JsonEntry(entry, dataFault);
-  };
+  if (options.Json) out << JsonOpening("verify", medium.HasTitle, medium.Title);
+  // What reading the catalogue finds lands in medium's lists; each entry takes along what came
+  // before it and puts it here, in order, when its own outcome is told.
+  Problems faults, notes;
   std::int64_t plainBytes = 0;
+  const auto tell = [&](Checked& checked, Progress* progress) {
+    faults.Append(checked.FaultsBefore);
+    notes.Append(checked.NotesBefore);
+    const MediumEntry& entry = checked.Entry;
+    if (!checked.DataFault.empty()) faults.Add(Describe(entry) + ": " + checked.DataFault);
+    if (options.Json) out << JsonEntryLead(entry.Index) + JsonEntry(entry, checked.DataFault);
+    if (checked.Inflated && progress != nullptr) SayEntry(entry.Shown, *progress);
+    plainBytes += checked.PlainBytes;
+  };
+  const auto takeFound = [&medium](Checked& checked) {
+    checked.FaultsBefore = std::exchange(medium.Faults, Problems());
+    checked.NotesBefore = std::exchange(medium.Notes, Problems());
+  };
   if (medium.PayloadPath.empty()) {
-    ReadEntries(medium, [&](const MediumEntry& entry) { report(entry, {}); });
-  } else {
-    os::utf8::File payloadFile = os::utf8::File::OpenRead(medium.PayloadPath);
-    PayloadReader payload(payloadFile);
-    Progress progress("verify", medium.PayloadSize, options.Quiet);
     ReadEntries(medium, [&](const MediumEntry& entry) {
-      report(entry, CheckEntry(payload, medium, entry, plainBytes, progress));
+      Checked checked;
+      checked.Entry = entry;
+      takeFound(checked);
+      tell(checked, nullptr);
     });
+  } else {
+    Progress progress("verify", medium.PayloadSize, options.Quiet);
+    const unsigned threads = ThreadsFor(options.Jobs, medium.CountRead ? medium.Count : 0);
+    const std::string payloadPath = medium.PayloadPath;
+    const std::int64_t payloadSize = medium.PayloadSize;
+    OrderedWork<PayloadCursor, Checked> work(
+        threads, threads * kEntriesAheadPerThread,
+        [&] { return std::make_unique<PayloadCursor>(payloadPath, threads == 1); },
+        [&](Checked& checked) {
+          tell(checked, &progress);
+          return true;
+        },
+        [&progress] { progress.Tick(); });
+    ReadEntries(
+        medium,
+        [&](const MediumEntry& entry) {
+          auto checked = std::make_shared<Checked>();
+          checked->Entry = entry;
+          takeFound(*checked);
+          work.Submit([checked, payloadSize, &progress](PayloadCursor& cursor) {
+            CheckEntry(cursor.Reader, payloadSize, *checked, progress);
+            return std::move(*checked);
+          });
+        },
+        [&work] { work.Finish(); });
+    progress.Finish();
   }
+  faults.Append(medium.Faults);
+  notes.Append(medium.Notes);
+  medium.Faults = std::move(faults);
+  medium.Notes = std::move(notes);
   const bool ok = medium.Faults.Empty();
   if (options.Json) {
     out << JsonEntriesEnd(medium.EntriesRead);
