@@ -8,8 +8,11 @@ taken within each round, and the table shows its median and its spread over the 
 """
 
 import argparse
+import concurrent.futures
+import contextlib
 import filecmp
 import hashlib
+import json
 import os
 import random
 import shutil
@@ -17,6 +20,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zlib
 from pathlib import Path
@@ -121,6 +125,10 @@ def write_bmp(path, width=320, height=240):
 
 
 class Media:
+    """The corpus and the sets made from it, kept from run to run while their stamp holds; the
+    packed media, made again whenever another cvpack would pack them, since what they hold is
+    whatever create's default gives."""
+
     def __init__(self, args, work, native, win):
         self.args = args
         self.work = work
@@ -130,9 +138,14 @@ class Media:
                       f"large={args.large_mib}")
 
     def make(self):
-        stamp_file = self.work / "media.stamp"
+        self.make_sets()
+        self.make_media()
+        self.measure_sizes()
+
+    def make_sets(self):
+        stamp_file = self.work / "corpus.stamp"
         if stamp_file.exists() and stamp_file.read_text() == self.stamp:
-            log(f"media of {self.stamp} are there already")
+            log(f"corpus of {self.stamp} is there already")
             return
         if self.work.exists():
             shutil.rmtree(self.work)
@@ -148,8 +161,6 @@ class Media:
             sub.mkdir()
             for name in names[:n]:
                 os.link(corpus / name, sub / name)
-            self.pack(sub, self.work / f"m{n}")
-        self.pack(corpus, self.work / "many")
         with open(self.work / "corpus.cat", "wb") as cat:
             for name in sorted(p.name for p in corpus.iterdir()):
                 cat.write((corpus / name).read_bytes())
@@ -158,14 +169,37 @@ class Media:
             folder.mkdir()
             write_large(folder / "payload.bin", mib << 20, corpus)
             shutil.copyfile(self.win / "trivial_setup.exe", folder / "Setup.exe")
-            self.pack(folder, self.work / label)
+        subprocess.run(["zip", "-q", "-9", "-j", "-r", str(self.work / "many.zip"), str(corpus)],
+                       check=True)
+        stamp_file.write_text(self.stamp)
+
+    def make_media(self):
+        cvpack = self.native / "cvpack"
+        stamp = f"{self.stamp} cvpack={hashlib.sha256(cvpack.read_bytes()).hexdigest()[:16]}"
+        stamp_file = self.work / "media.stamp"
+        if stamp_file.exists() and stamp_file.read_text() == stamp:
+            log("media of this cvpack are there already")
+            return
+        stamp_file.unlink(missing_ok=True)
+        for label in SOURCES:
+            for suffix in ("", "-9", "-S", "-N", "-S9", "-X"):
+                shutil.rmtree(self.work / f"{label}{suffix}", ignore_errors=True)
+        started = time.time()
+        for label, source in SOURCES.items():
+            # The default is what ships; --level 9 gives the media of before, for the sizes and
+            # for the launcher's speed per byte on either.
+            self.pack(self.work / source, self.work / label)
+            self.pack(self.work / source, self.work / f"{label}-9", "--level", "9")
+        log(f"media packed at the default and at --level 9 in {time.time() - started:.0f} s")
         # The launcher's own media: setup.exe beside the package; the normal run with a splash.
         for label in ("many", "large", "small"):
-            for mode in ("S", "N"):
+            for mode, packed in (("S", label), ("N", label), ("S9", f"{label}-9")):
+                if mode == "S9" and label == "small":
+                    continue
                 medium = self.work / f"{label}-{mode}"
                 medium.mkdir()
                 for name in ("_SETUP.LST", "_SETUP.z", "_SETUP.LIB"):
-                    os.link(self.work / label / name, medium / name)
+                    os.link(self.work / packed / name, medium / name)
                 if mode == "N":
                     write_bmp(medium / "Setup.bmp")
         # ExtractAll's own copies: the package files under the names the launcher opens them by,
@@ -176,13 +210,63 @@ class Media:
             for name, opened in (("_SETUP.LST", "_Setup.Lst"), ("_SETUP.z", "_Setup.z"),
                                  ("_SETUP.LIB", "_setup.lib")):
                 os.link(self.work / label / name, medium / opened)
-        subprocess.run(["zip", "-q", "-9", "-j", "-r", str(self.work / "many.zip"), str(corpus)],
-                       check=True)
-        stamp_file.write_text(self.stamp)
+        stamp_file.write_text(stamp)
 
-    def pack(self, source, medium):
+    def pack(self, source, medium, *level):
         subprocess.run([str(self.native / "cvpack"), "create", str(source), "-o", str(medium),
-                        "--title", "bench", "--codepage", "1252", "--quiet"], check=True)
+                        "--title", "bench", "--codepage", "1252", "--quiet", *level], check=True)
+
+    def measure_sizes(self):
+        """The sizes the payloads are held against, once per corpus: zlib -9 of each file on its
+        own, zip -9 and 7z -mx9 of the same files."""
+        sizes_file = self.work / "sizes.json"
+        if sizes_file.exists():
+            known = json.loads(sizes_file.read_text())
+            if known.get("stamp") == self.stamp:
+                return
+        started = time.time()
+        scratch = self.work / "sizes"
+        fresh(scratch)
+
+        def per_file_zlib(folder):
+            return sum(len(zlib.compress(p.read_bytes(), 9)) for p in folder.iterdir())
+
+        def archive_size(label, kind):
+            folder = self.work / SOURCES[label]
+            if kind == "zip":
+                archive = scratch / f"{label}.zip"
+                argv = ["zip", "-q", "-9", "-j", "-r", str(archive), str(folder)]
+            else:
+                archive = scratch / f"{label}.7z"
+                # Run inside the folder so that the names stand flat, as zip -j gives them. On
+                # 15 threads 7z -mx9 took 10 GB for the 1 GiB entry, beside the other sets' 7z,
+                # and was killed for want of memory; on 4 threads, one set at a time, about 5 GB.
+                argv = ["7z", "a", "-mx9", "-mmt4", "-bd", str(archive), "."]
+            with (one_7z if kind == "7z" else contextlib.nullcontext()):
+                subprocess.run(argv, check=True, cwd=folder, stdout=subprocess.DEVNULL)
+            size = archive.stat().st_size
+            archive.unlink()
+            return size
+
+        # Each job is one process (or zlib, which lets go of the interpreter while it packs), so
+        # zlib and zip measure the sets beside the one 7z, whose largest set takes minutes.
+        one_7z = threading.Lock()
+        with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
+            jobs = {}
+            for label in sorted(SOURCES, key=lambda label: label != "large"):
+                jobs[label, "7z"] = pool.submit(archive_size, label, "7z")
+            for label, source in SOURCES.items():
+                jobs[label, "zlib9"] = pool.submit(per_file_zlib, self.work / source)
+                jobs[label, "zip9"] = pool.submit(archive_size, label, "zip")
+            sets = {}
+            for label, source in SOURCES.items():
+                files = list((self.work / source).iterdir())
+                sets[label] = {"files": len(files), "bytes": sum(p.stat().st_size for p in files)}
+                for kind in ("zlib9", "zip9", "7z"):
+                    sets[label][kind] = jobs[label, kind].result()
+        shutil.rmtree(scratch)
+        sizes_file.write_text(json.dumps({"stamp": self.stamp, "sets": sets}, indent=1))
+        log(f"zlib -9, zip -9 and 7z -mx9 sizes of every set in {time.time() - started:.0f} s")
 
 
 # ---------------------------------------------------------------------------------------------
@@ -281,6 +365,46 @@ def clean_medium(medium):
             p.unlink()
 
 
+def takes_jobs(cvpack):
+    """Whether extract and verify take --jobs; until they do, they refuse it as a usage error."""
+    for command in ("extract", "verify"):
+        done = subprocess.run([str(cvpack), command, "--help"], capture_output=True, text=True)
+        if "--jobs" not in done.stdout:
+            return False
+    return True
+
+
+def default_level(cvpack):
+    """create's default level as its help states it, for the head of the table."""
+    done = subprocess.run([str(cvpack), "create", "--help"], capture_output=True, text=True)
+    for line in done.stdout.splitlines():
+        if line.strip().startswith("--level") and "(default " in line:
+            return line.split("(default ", 1)[1].split(")", 1)[0]
+    return "?"
+
+
+# What setup.exe reads and writes per step (kInflateBlockSize).
+QUEUE_BLOCK = 16384
+
+
+def queue_questions(medium, source):
+    """The fewest questions to the message queue that setup.exe asks while it unpacks medium,
+    whose files were packed from source. Each read of up to 16 KiB pumps and then steps the gauge,
+    which asks whether painting waits: two questions; one more read per entry finds its stream
+    used up. Each write pumps once, and zlib hands an entry over in at least as many steps as the
+    entry has 16 KiB blocks, and in at least one per read of its stream."""
+    lst = (medium / "_SETUP.LST").read_bytes()
+    count = int.from_bytes(lst[-4:], "little")
+    total = 0
+    for at in range(0, count * 93, 93):
+        name = lst[at + 1:at + 1 + lst[at]].decode("latin-1")
+        packed = int.from_bytes(lst[at + 81:at + 85], "little", signed=True)
+        reads = -(-max(packed, 0) // QUEUE_BLOCK)
+        writes = max(reads, -(-(source / name).stat().st_size // QUEUE_BLOCK))
+        total += 2 * (reads + 1) + writes
+    return total
+
+
 class Bench:
     def __init__(self, args, work, native, win):
         self.args = args
@@ -291,6 +415,18 @@ class Bench:
         self.times = {}  # name -> list of seconds per round
         self.rss = {}  # name -> list of KiB
         self.cores = args.jobs or os.cpu_count()
+        self.job_counts = sorted({1, self.cores})
+        self.with_jobs = takes_jobs(native / "cvpack")
+        self.level = default_level(native / "cvpack")
+        self.sizes = json.loads((work / "sizes.json").read_text())["sets"]
+        self.queue_us = None
+
+    def jobs_option(self, jobs):
+        """The options that run extract or verify on `jobs` threads, or None when this cvpack
+        cannot be told. Before --jobs both ran on one thread."""
+        if self.with_jobs:
+            return ["--jobs", str(jobs)]
+        return [] if jobs == 1 else None
 
     def measure(self, name, argv, before=None, after=None, env=None, stdout=subprocess.DEVNULL,
                 cwd=None):
@@ -310,14 +446,23 @@ class Bench:
         medium = self.work / label
         out = self.target()
         s_medium = self.work / f"{label}-S"
+        s9_medium = self.work / f"{label}-S9"
         n_medium = self.work / f"{label}-N"
+        # In place the inner program is written as CVSetup.exe, beside the launcher.
+        in_place = {"Setup.exe": "CVSetup.exe"}
         yield (f"wine setup /S {label}", ["wine", w.path(s_medium / "setup.exe"), "/S"],
                lambda: clean_medium(s_medium),
-               # In place the inner program is written as CVSetup.exe, beside the launcher.
-               lambda: self.check_output(s_medium, label, 4, {"Setup.exe": "CVSetup.exe"}))
+               lambda: self.check_output(s_medium, label, 4, in_place))
+        if s9_medium.exists():
+            yield (f"wine setup /S {label} level 9",
+                   ["wine", w.path(s9_medium / "setup.exe"), "/S"],
+                   lambda: clean_medium(s9_medium),
+                   lambda: self.check_output(s9_medium, label, 4, in_place))
+        # The launcher's yardstick unpacks on one thread, as the launcher does.
         yield (f"wine cvpack extract {label}",
                ["wine", w.path(self.win / "cvpack.exe"), "extract", w.path(medium), w.path(out),
-                "--quiet", "--codepage", "1252"], lambda: shutil.rmtree(out, ignore_errors=True),
+                "--quiet", "--codepage", "1252"] + self.jobs_option(1),
+               lambda: shutil.rmtree(out, ignore_errors=True),
                lambda: self.check_output(out, label))
         yield (f"wine plain loop {label}",
                ["wine", w.path(self.win / "plain_loop.exe"), w.path(medium), w.path(out)],
@@ -356,36 +501,53 @@ class Bench:
         check = lambda: self.check_output(out, label)  # noqa: E731
         yield (f"ExtractAll {label}", [str(n / "extract_all"), str(self.work / f"{label}-X"),
                                        str(out)], reset, check)
-        yield (f"cvpack extract {label}", [str(n / "cvpack"), "extract", str(medium), str(out),
-                                           "--quiet", "--codepage", "1252"],
-               lambda: shutil.rmtree(out, ignore_errors=True), check)
+        for jobs in self.job_counts:
+            option = self.jobs_option(jobs)
+            if option is not None:
+                yield (f"cvpack extract --jobs {jobs} {label}",
+                       [str(n / "cvpack"), "extract", str(medium), str(out), "--quiet",
+                        "--codepage", "1252"] + option,
+                       lambda: shutil.rmtree(out, ignore_errors=True), check)
+        for jobs in self.job_counts:
+            option = self.jobs_option(jobs)
+            if option is not None:
+                # Fails the run unless every entry inflates to its Adler-32.
+                yield (f"cvpack verify --jobs {jobs} {label}",
+                       [str(n / "cvpack"), "verify", str(medium), "--quiet", "--codepage",
+                        "1252"] + option, None, None)
         yield (f"inflate loop {label}", [str(n / "plain_loop"), str(medium), "--no-write"], None,
                None)
         yield (f"inflate+write loop {label}", [str(n / "plain_loop"), str(medium), str(out)], reset,
                check)
         if label == "many":
             z = str(self.work / "many.zip")
-            yield ("unzip many", ["unzip", "-q", "-o", z, "-d", str(out)], reset, None)
-            yield ("7z x many", ["7z", "x", "-y", "-bd", f"-o{out}", z], reset, None)
+            yield ("unzip many", ["unzip", "-q", "-o", z, "-d", str(out)], reset, check)
+            yield ("7z x many", ["7z", "x", "-y", "-bd", f"-o{out}", z], reset, check)
 
     def create_commands(self):
         c = str(self.native / "cvpack")
+        common = ["--title", "bench", "--codepage", "1252", "--quiet"]
         corpus = str(self.work / "corpus")
         for jobs in (1, self.cores):
             out = self.work / f"create-{jobs}"
             yield (f"cvpack create -9 --jobs {jobs}",
-                   [c, "create", corpus, "-o", str(out), "--title", "bench", "--codepage", "1252",
-                    "--level", "9", "--jobs", str(jobs), "--quiet"],
+                   [c, "create", corpus, "-o", str(out), "--level", "9", "--jobs", str(jobs)]
+                   + common,
                    lambda out=out: shutil.rmtree(out, ignore_errors=True), None)
+        out = self.work / "create-default"
+        yield (f"cvpack create --jobs {self.cores}",
+               [c, "create", corpus, "-o", str(out), "--jobs", str(self.cores)] + common,
+               lambda out=out: shutil.rmtree(out, ignore_errors=True), None)
         cat = self.work / "corpus.cat"
         yield (f"pigz -9 -p {self.cores}", ["pigz", "-9", "-p", str(self.cores), "-k", "-f", str(cat)],
                None, None)
         if self.args.create_large:
-            out = self.work / "create-large"
-            yield (f"cvpack create -9 large --jobs {self.cores}",
-                   [c, "create", str(self.work / "src-large"), "-o", str(out), "--title", "bench",
-                    "--codepage", "1252", "--level", "9", "--jobs", str(self.cores), "--quiet"],
-                   lambda: shutil.rmtree(out, ignore_errors=True), None)
+            large = str(self.work / "src-large")
+            for name, level, out in (("-9 large", ["--level", "9"], self.work / "create-large-9"),
+                                     ("large", [], self.work / "create-large")):
+                yield (f"cvpack create {name} --jobs {self.cores}",
+                       [c, "create", large, "-o", str(out), "--jobs", str(self.cores)] + level +
+                       common, lambda out=out: shutil.rmtree(out, ignore_errors=True), None)
             big = self.work / "src-large" / "payload.bin"
             yield (f"pigz -9 large -p {self.cores}",
                    ["pigz", "-9", "-p", str(self.cores), "-c", str(big)], None, None, "devnull")
@@ -410,6 +572,10 @@ class Bench:
             cmds += list(self.growth_commands())
         return cmds
 
+    def launcher_media(self):
+        return [m for m in ("many-S", "many-S9", "large-S", "large-S9", "small-S")
+                if (self.work / m).exists()]
+
     def run(self):
         self.entries = {}
         self.round = 0
@@ -418,9 +584,8 @@ class Bench:
             self.entries[label] = int.from_bytes(
                 (self.work / label / "_SETUP.LST").read_bytes()[size - 4:], "little")
         # The media are kept from run to run; the launcher is the one just built.
-        for label in ("many", "large", "small"):
-            for mode in ("S", "N"):
-                shutil.copyfile(self.win / "setup.exe", self.work / f"{label}-{mode}" / "setup.exe")
+        for medium in self.launcher_media() + ["many-N", "large-N", "small-N"]:
+            shutil.copyfile(self.win / "setup.exe", self.work / medium / "setup.exe")
         if self.wine:
             self.wine.start()
         try:
@@ -442,10 +607,8 @@ class Bench:
             if self.wine:
                 self.wine.stop()
             shutil.rmtree(self.target(), ignore_errors=True)
-            for label in ("many", "large", "small"):
-                m = self.work / f"{label}-S"
-                if m.exists():
-                    clean_medium(m)
+            for medium in self.launcher_media():
+                clean_medium(self.work / medium)
         self.check_create()
 
     def measure_queue(self):
@@ -457,20 +620,19 @@ class Bench:
                                   check=True, capture_output=True, text=True)
             costs.append(float(done.stdout.split()[-1]))
         self.queue_us = statistics.median(costs)
-        block = 16384
         self.questions = {}
-        for label, source in (("many", "corpus"), ("large", "src-large")):
-            lst = (self.work / label / "_SETUP.LST").read_bytes()
-            packed = [int.from_bytes(lst[at + 81:at + 85], "little", signed=True)
-                      for at in range(0, self.entries[label] * 93, 93)]
-            # A pump and a gauge step per block read, a pump per block written.
-            reads = sum(-(-max(p, 0) // block) for p in packed)
-            writes = sum(-(-p.stat().st_size // block) for p in (self.work / source).iterdir())
-            self.questions[label] = 2 * reads + writes
+        for medium in self.launcher_media():
+            label = medium.split("-")[0]
+            self.questions[medium] = queue_questions(self.work / medium, self.work / SOURCES[label])
+
+    def floor(self, medium):
+        """Seconds of setup.exe's run on medium that go to questions to the message queue."""
+        return self.questions[medium] * self.queue_us / 1e6
 
     def check_create(self):
         self.create_same = None
         self.create_growth = None
+        self.media_default = None
         if self.args.no_create:
             return
         a = (self.work / "create-1" / "_SETUP.z")
@@ -479,9 +641,12 @@ class Bench:
         self.create_same = a.read_bytes() == b.read_bytes() and \
             (self.work / "create-1" / "_SETUP.LST").read_bytes() == \
             (self.work / f"create-{self.cores}" / "_SETUP.LST").read_bytes()
-        corpus = self.work / "corpus"
-        plain = sum(len(zlib.compress(p.read_bytes(), 9)) for p in corpus.iterdir())
-        self.create_growth = a.stat().st_size / plain - 1
+        self.create_growth = a.stat().st_size / self.sizes["many"]["zlib9"] - 1
+        # The launcher's rows mean the shipped default only if its media are what create makes.
+        made = self.work / "create-default"
+        self.media_default = all(
+            (made / name).read_bytes() == (self.work / "many" / name).read_bytes()
+            for name in ("_SETUP.LST", "_SETUP.z", "_SETUP.LIB"))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -497,21 +662,48 @@ def fmt_ratio(values):
     return f"{m:.2f} ({lo:.2f}–{hi:.2f})"
 
 
+def set_name(bench, label):
+    if label == "many":
+        return f"the corpus ({bench.sizes[label]['files']:,} files)"
+    if label.startswith("m"):
+        return f"{bench.sizes[label]['files']:,} files of the corpus"
+    mib = {"small": 1, "l10": 10, "l100": 100, "large": bench.args.large_mib}[label]
+    return f"{mib} MiB entry"
+
+
+def payload_size(bench, medium):
+    return (bench.work / medium / "_SETUP.z").stat().st_size
+
+
 def table(bench):
     t = bench.times
     rows = []
+    cores = bench.cores
+    # Rows whose commands this cvpack cannot run yet say so instead of vanishing.
+    no_jobs = None if bench.with_jobs else "not run: extract and verify take no --jobs yet"
 
-    def speed(goal, what, fast, slow, threshold, scale=1.0):
+    def floor(*media):
+        if bench.queue_us is None:
+            return ""
+        return " / ".join(f"{bench.floor(m):.2f} s" for m in media)
+
+    def absent(goal, what, threshold, why):
+        if why:
+            rows.append((goal, what, "–", threshold, why, "", ""))
+
+    def speed(goal, what, fast, slow, threshold, scale=1.0, media=(), why=None):
         """fast runs at t(slow)/t(fast) of slow's speed, per round."""
+        wanted = "–" if threshold is None else f"≥ {threshold:g}"
         if fast not in t or slow not in t:
-            return
+            return absent(goal, what, wanted, why)
         ratios = [s / f / scale for f, s in zip(t[fast], t[slow])]
         m = statistics.median(ratios)
-        rows.append((goal, what, fmt_ratio(ratios), f"≥ {threshold:g}", "met" if m >= threshold
-                     else "not met", f"{statistics.median(t[fast]):.2f} s / "
-                     f"{statistics.median(t[slow]):.2f} s"))
+        ok = "" if threshold is None else "met" if m >= threshold else "not met"
+        rows.append((goal, what, fmt_ratio(ratios), wanted, ok,
+                     f"{statistics.median(t[fast]):.2f} s / {statistics.median(t[slow]):.2f} s",
+                     floor(*media)))
 
-    def cost(goal, what, a, b, threshold, unit_a=1.0, unit_b=1.0):
+    def cost(goal, what, a, b, threshold, unit_a=1.0, unit_b=1.0, media=()):
         """t(a) over t(b), each per unit: at most threshold."""
         if a not in t or b not in t:
             return
@@ -519,7 +711,18 @@ def table(bench):
         m = statistics.median(ratios)
         rows.append((goal, what, fmt_ratio(ratios), f"≤ {threshold:g}", "met" if m <= threshold
                      else "not met", f"{statistics.median(t[a]):.2f} s / "
-                     f"{statistics.median(t[b]):.2f} s"))
+                     f"{statistics.median(t[b]):.2f} s", floor(*media)))
+
+    def as_fast(goal, what, a, b, media):
+        """t(a) over t(b) for the same bytes written: met unless a was the slower in every
+        round, so a difference inside the rounds' own scatter counts as none."""
+        if a not in t or b not in t:
+            return
+        ratios = [x / y for x, y in zip(t[a], t[b])]
+        rows.append((goal, what, fmt_ratio(ratios), "≤ 1 within the spread",
+                     "met" if min(ratios) <= 1 else "not met",
+                     f"{statistics.median(t[a]):.2f} s / {statistics.median(t[b]):.2f} s",
+                     floor(*media)))
 
     def memory(goal, what, a, b, threshold):
         r = bench.rss
@@ -529,58 +732,58 @@ def table(bench):
         m = statistics.median(ratios)
         rows.append((goal, what, fmt_ratio(ratios), f"≤ {threshold:g}", "met" if m <= threshold
                      else "not met", f"{statistics.median(r[a]) / 1024:.1f} MiB / "
-                     f"{statistics.median(r[b]) / 1024:.1f} MiB"))
+                     f"{statistics.median(r[b]) / 1024:.1f} MiB", ""))
 
-    def peak(goal, what, a, limit_mb):
+    def peak(goal, what, a, limit_mb, why=None):
         r = bench.rss
         if a not in r:
-            return
+            return absent(goal, what, f"≤ {limit_mb:g} MB", why)
         mb = [x * 1024 / 1e6 for x in r[a]]
         m = statistics.median(mb)
         rows.append((goal, what, f"{m:.2f} MB ({min(mb):.2f}–{max(mb):.2f})", f"≤ {limit_mb:g} MB",
-                     "met" if m <= limit_mb else "not met", ""))
+                     "met" if m <= limit_mb else "not met", "", ""))
 
     large = f"{bench.args.large_mib} MiB entry"
     speed("1", "setup.exe /S vs cvpack.exe extract, Wine, many files",
-          "wine setup /S many", "wine cvpack extract many", 0.95)
+          "wine setup /S many", "wine cvpack extract many", 0.95, media=["many-S"])
     speed("1", f"setup.exe /S vs cvpack.exe extract, Wine, {large}",
-          "wine setup /S large", "wine cvpack extract large", 0.95)
+          "wine setup /S large", "wine cvpack extract large", 0.95, media=["large-S"])
     speed("1", "setup.exe /S vs plain loop, Wine, many files",
-          "wine setup /S many", "wine plain loop many", 0.7)
+          "wine setup /S many", "wine plain loop many", 0.7, media=["many-S"])
     speed("1", f"setup.exe /S vs plain loop, Wine, {large}",
-          "wine setup /S large", "wine plain loop large", 0.7)
+          "wine setup /S large", "wine plain loop large", 0.7, media=["large-S"])
     cost("2", "normal run (splash, window, hand-over) over /S, Wine, many files",
-         "wine setup normal many", "wine setup /S many", 1.05)
+         "wine setup normal many", "wine setup /S many", 1.05, media=["many-S", "many-S"])
+    one = "cvpack extract --jobs 1"
     for label, what in (("many", "many files"), ("large", large)):
-        for ours in ("ExtractAll", "cvpack extract"):
+        for ours in ("ExtractAll", one):
             speed("3", f"{ours} vs inflate+write loop, {what}", f"{ours} {label}",
                   f"inflate+write loop {label}", 0.95)
             speed("3", f"{ours} vs bare inflate loop, {what}", f"{ours} {label}",
                   f"inflate loop {label}", 0.75)
-    for ours in ("ExtractAll", "cvpack extract"):
+    for ours in ("ExtractAll", one):
         speed("3", f"{ours} vs unzip (zip -9), many files", f"{ours} many", "unzip many", 1.6)
         speed("3", f"{ours} vs 7z x (same zip), many files", f"{ours} many", "7z x many", 1.5)
     memory("4", f"peak RSS setup.exe /S, Wine: {large} over 1 MiB entry", "wine setup /S large",
            "wine setup /S small", 1.10)
-    for ours in ("ExtractAll", "cvpack extract"):
+    for ours in ("ExtractAll", one):
         memory("4", f"peak RSS {ours}: {large} over 1 MiB entry", f"{ours} large", f"{ours} small",
                1.10)
         peak("4", f"peak RSS {ours}, {large}", f"{ours} large", 4)
-    cores = bench.cores
-    one, alln = "cvpack create -9 --jobs 1", f"cvpack create -9 --jobs {cores}"
+    c1, cn = "cvpack create -9 --jobs 1", f"cvpack create -9 --jobs {cores}"
     speed("5", f"create -9 speed-up, --jobs {cores} over --jobs 1 (goal 0.7 × {cores} cores)",
-          alln, one, 0.7 * cores)
-    speed("5", f"create -9 --jobs {cores} vs pigz -9 -p {cores}, same bytes", alln,
+          cn, c1, 0.7 * cores)
+    speed("5", f"create -9 --jobs {cores} vs pigz -9 -p {cores}, same bytes", cn,
           f"pigz -9 -p {cores}", 0.8)
     speed("5", f"create -9 of the {large} vs pigz -9, same bytes",
           f"cvpack create -9 large --jobs {cores}", f"pigz -9 large -p {cores}", 0.8)
     if bench.create_same is not None:
         rows.append(("5", "create output identical for --jobs 1 and --jobs " + str(cores),
                      "yes" if bench.create_same else "no", "yes",
-                     "met" if bench.create_same else "not met", ""))
+                     "met" if bench.create_same else "not met", "", ""))
         g = bench.create_growth * 100
         rows.append(("5", "payload size over per-file zlib -9", f"{g:+.3f} %", "≤ +0.5 %",
-                     "met" if g <= 0.5 else "not met", ""))
+                     "met" if g <= 0.5 else "not met", "", ""))
     # The largest subset holds as many files as the corpus has, which a quick run keeps small.
     most = bench.entries.get("m10000", 10000)
     cost("6", f"ExtractAll cost per file, {most:,} over 1,000 files", "growth ExtractAll m10000",
@@ -592,10 +795,79 @@ def table(bench):
     cost("6", "ExtractAll cost per MiB, 100 MiB over 10 MiB", "growth ExtractAll l100",
          "growth ExtractAll l10", 1.2, 100, 10)
 
-    out = ["| goal | comparison | ratio, median (min–max) | goal | | medians |",
-           "|---|---|---|---|---|---|"]
-    out += [f"| {g} | {w} | {r} | {th} | {ok} | {med} |" for g, w, r, th, ok, med in rows]
+    # The sizes are the same in every round: one figure each, no spread.
+    for label in SOURCES:
+        new, old = payload_size(bench, label), payload_size(bench, f"{label}-9")
+        change = (new / old - 1) * 100
+        limit = -3 if label == "many" else 0
+        rows.append(("7", f"payload, default over --level 9, {set_name(bench, label)}",
+                     f"{change:+.2f} %", f"≤ {limit:+g} %" if limit else "≤ 0 %",
+                     "met" if change <= limit else "not met", f"{new:,} B / {old:,} B", ""))
+    cost("8", f"create --jobs {cores}, default over --level 9, many files",
+         f"cvpack create --jobs {cores}", cn, 1.5)
+    cost("8", f"create --jobs {cores}, default over --level 9, {large}",
+         f"cvpack create large --jobs {cores}", f"cvpack create -9 large --jobs {cores}", 1.5)
+    alln = f"cvpack extract --jobs {cores}"
+    speed("9", f"{alln} vs 7z x (same zip), many files", f"{alln} many", "7z x many", 3,
+          why=no_jobs)
+    speed("9", f"{alln} vs unzip (zip -9), many files", f"{alln} many", "unzip many", 4,
+          why=no_jobs)
+    speed("9", f"extract speed-up, --jobs {cores} over --jobs 1, many files", f"{alln} many",
+          f"{one} many", None, why=no_jobs)
+    speed("10", f"verify speed-up, --jobs {cores} over --jobs 1, many files",
+          f"cvpack verify --jobs {cores} many", "cvpack verify --jobs 1 many", 3, why=no_jobs)
+    for command in ("extract", "verify"):
+        for jobs in bench.job_counts:
+            for label, what in (("many", "many files"), ("large", large)):
+                peak("11", f"peak RSS cvpack {command} --jobs {jobs}, {what}",
+                     f"cvpack {command} --jobs {jobs} {label}", 4 + 2 * jobs,
+                     why=no_jobs if jobs > 1 else None)
+    for label, what in (("many", "many files"), ("large", large)):
+        as_fast("12", f"setup.exe /S time per byte written, Wine, default medium over --level 9 "
+                f"medium, {what}", f"wine setup /S {label}", f"wine setup /S {label} level 9",
+                [f"{label}-S", f"{label}-S9"])
+    if bench.media_default is not None:
+        rows.append(("12", "the launcher's media are what create makes by default",
+                     "yes" if bench.media_default else "no", "yes",
+                     "met" if bench.media_default else "not met", "", ""))
+
+    out = ["| goal | comparison | ratio, median (min–max) | goal | | medians | queue floor of "
+           "setup.exe |", "|---|---|---|---|---|---|---|"]
+    out += ["| " + " | ".join(row) + " |" for row in rows]
     return "\n".join(out)
+
+
+def sizes_table(bench):
+    """Every set's payload at both levels beside the archivers' sizes, in bytes; each reference
+    is followed by how the default's payload compares with it."""
+    out = ["| set | files | bytes | default payload | --level 9 payload | zlib -9 per file | "
+           "zip -9 | 7z a -mx9 |", "|---|---|---|---|---|---|---|---|"]
+    for label in SOURCES:
+        s = bench.sizes[label]
+        new = payload_size(bench, label)
+        refs = [payload_size(bench, f"{label}-9"), s["zlib9"], s["zip9"], s["7z"]]
+        cells = [f"{r:,} ({(new / r - 1) * 100:+.2f} %)" for r in refs]
+        out.append(f"| {set_name(bench, label)} | {s['files']:,} | {s['bytes']:,} | {new:,} | "
+                   + " | ".join(cells) + " |")
+    return "\n".join(out)
+
+
+def floor_lines(bench):
+    t = bench.times
+    lines = [f"Under Wine one question to the message queue (GetQueueStatus, with a window shown) "
+             f"costs {bench.queue_us:.1f} µs. setup.exe asks two per read of up to 16 KiB (a pump "
+             f"and the gauge's question whether painting waits), one more read per entry, and one "
+             f"per write; the floor is the fewest questions the medium's packed and unpacked "
+             f"sizes allow, times that cost:"]
+    for medium in bench.launcher_media():
+        label = medium.split("-")[0]
+        name = f"wine setup /S {label}" + (" level 9" if medium.endswith("S9") else "")
+        n = bench.questions[medium]
+        lines.append(f"- {name}: at least {n:,} questions, {bench.floor(medium):.2f} s of its "
+                     f"{statistics.median(t[name]):.2f} s; cvpack.exe extract on one thread "
+                     f"{statistics.median(t[f'wine cvpack extract {label}']):.2f} s, the plain "
+                     f"loop {statistics.median(t[f'wine plain loop {label}']):.2f} s.")
+    return "\n" + "\n".join(lines) + "\n"
 
 
 def main():
@@ -610,14 +882,15 @@ def main():
     parser.add_argument("--corpus-mb", type=int)
     parser.add_argument("--files", type=int)
     parser.add_argument("--large-mib", type=int)
-    parser.add_argument("--jobs", type=int, help="cores for create and pigz (default: all)")
+    parser.add_argument("--jobs", type=int,
+                        help="cores for create, extract, verify and pigz (default: all)")
     parser.add_argument("--no-wine", action="store_true")
     parser.add_argument("--no-create", action="store_true")
     parser.add_argument("--no-growth", action="store_true")
     parser.add_argument("--prepare", action="store_true",
                         help="only make the corpus and the media, which later runs reuse")
     parser.add_argument("--create-large", action="store_true",
-                        help="also pack the large entry in every round")
+                        help="also pack the large entry at both levels in every round")
     args = parser.parse_args()
     for key in ("native", "win", "work", "results"):
         setattr(args, key, getattr(args, key).resolve())
@@ -638,7 +911,9 @@ def main():
     bench.run()
     text = table(bench)
     head = (f"{args.rounds} rounds, corpus {args.corpus_mb} MB / {bench.entries['many']} entries, "
-            f"large entry {args.large_mib} MiB, {bench.cores} cores, work folder {work}, "
+            f"large entry {args.large_mib} MiB, {bench.cores} cores, create's default level "
+            f"{bench.level}, extract and verify "
+            f"{'with' if bench.with_jobs else 'without'} --jobs, work folder {work}, "
             f"{time.time() - started:.0f} s, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}")
     raw = ["", "| command | median s | min s | max s | median peak RSS MiB |", "|---|---|---|---|---|"]
     for name, values in bench.times.items():
@@ -646,25 +921,14 @@ def main():
         raw.append(f"| {name} | {m:.3f} | {lo:.3f} | {hi:.3f} | "
                    f"{statistics.median(bench.rss[name]) / 1024:.1f} |")
     args.results.parent.mkdir(parents=True, exist_ok=True)
-    floor = ""
-    if bench.wine:
-        t = bench.times
-        lines = [f"Under Wine one question to the message queue (GetQueueStatus, with a window shown) "
-                 f"costs {bench.queue_us:.1f} µs. The launcher asks one per pump, at every read "
-                 f"and write, and one per gauge step:"]
-        for label in ("many", "large"):
-            n = bench.questions[label]
-            lines.append(f"- {label}: at least {n:,} questions, {n * bench.queue_us / 1e6:.2f} s, "
-                         f"against {statistics.median(t[f'wine cvpack extract {label}']):.2f} s for "
-                         f"the whole of cvpack.exe extract and "
-                         f"{statistics.median(t[f'wine plain loop {label}']):.2f} s for the plain "
-                         f"loop.")
-        floor = "\n" + "\n".join(lines) + "\n"
-    args.results.write_text(f"{head}\n\n{text}\n{floor}" + "\n".join(raw) + "\n")
-    print(floor)
+    floor = floor_lines(bench) if bench.queue_us is not None else ""
+    sizes = "\n" + sizes_table(bench) + "\n"
+    args.results.write_text(f"{head}\n\n{text}\n{sizes}{floor}" + "\n".join(raw) + "\n")
     print(head)
     print()
     print(text)
+    print(sizes)
+    print(floor)
     print("\n".join(raw))
 
 
