@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "core/LauncherState.h"
 #include "core/TestSeams.h"
 
 namespace cv {
@@ -87,9 +86,8 @@ InflateAllocationCounts InflateAllocationCountsForTests() noexcept {
   return counts;
 }
 
-void ResetForTests() {
+void ResetInflateAllocationForTests() noexcept {
   State().Reset();
-  Launcher() = LauncherState();
 }
 
 }  // namespace cv

@@ -30,4 +30,7 @@ InflateAllocationCounts InflateAllocationCountsForTests() noexcept;
 // Every switch, count and observer above back to none, and the launcher's state to its start.
 void ResetForTests();
 
+// What ResetForTests asks of each part: the allocation point's switches and counts to none.
+void ResetInflateAllocationForTests() noexcept;
+
 }  // namespace cv

@@ -1,0 +1,15 @@
+// The one reset of the core's test switches. It lives apart from the parts it resets so that the
+// inflate allocation point, which cvpack and the benchmarks link, does not bring the launcher's
+// state with it.
+#include "core/TestSeams.h"
+
+#include "core/LauncherState.h"
+
+namespace cv {
+
+void ResetForTests() {
+  ResetInflateAllocationForTests();
+  Launcher() = LauncherState();
+}
+
+}  // namespace cv
