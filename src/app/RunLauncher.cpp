@@ -1,12 +1,12 @@
 #include "app/RunLauncher.h"
 
 #include "core/LaunchSequence.h"
-#include "ui/ProgressWindow.h"
+#include "ui/FormsProgressUi.h"
 
 namespace cv::app {
 
 void RunLauncher(const std::vector<std::string>& arguments) {
-  ui::ProgressWindow window;
+  ui::FormsProgressUi window;
   LaunchServices services;
   Launch(window, services, arguments);
 }

@@ -1,6 +1,6 @@
 // What the launch sequence and the extraction see of the windows: the six operations of the
 // progress window, the pump of pending window events, and the error box. The Windows program
-// implements it with its progress window (TForm1); native tests implement it with a recorder.
+// implements it over its forms (ui::FormsProgressUi); native tests implement it with a recorder.
 // Every operation that changes what the user sees has painted it before it returns.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "ui/ProgressWindow.h"
+#include "ui/FormsProgressUi.h"
 
 #include "core/Texts.h"
 #include "ui/Application.h"
@@ -15,38 +15,38 @@ void ShowError(HWND owner, const std::string& gbkText) {
 
 }  // namespace
 
-ProgressWindow::ProgressWindow() : Form1_(std::make_unique<TForm1>()) {}
+FormsProgressUi::FormsProgressUi() : Form1_(std::make_unique<TForm1>()) {}
 
-bool ProgressWindow::ShowSplash(const std::string& sourceDir) {
+bool FormsProgressUi::ShowSplash(const std::string& sourceDir) {
   return Form1_ != nullptr && Form1_->ShowSplash(sourceDir);
 }
 
-void ProgressWindow::ShowProgressWindow(bool splashShown) {
+void FormsProgressUi::ShowProgressWindow(bool splashShown) {
   if (Form1_ != nullptr) Form1_->ShowProgressWindow(splashShown);
 }
 
-void ProgressWindow::SetStatusText(const std::string& title) {
+void FormsProgressUi::SetStatusText(const std::string& title) {
   if (Form1_ != nullptr) Form1_->SetStatusText(title);
 }
 
-void ProgressWindow::SetGaugeMax(std::int32_t payloadSize) {
+void FormsProgressUi::SetGaugeMax(std::int32_t payloadSize) {
   if (Form1_ != nullptr) Form1_->SetGaugeMax(payloadSize);
 }
 
-void ProgressWindow::AdvanceGauge(std::int32_t count) {
+void FormsProgressUi::AdvanceGauge(std::int32_t count) {
   if (Form1_ != nullptr) Form1_->AdvanceGauge(count);
 }
 
-void ProgressWindow::CloseWindows() {
+void FormsProgressUi::CloseWindows() {
   if (Form1_ != nullptr) Form1_->DestroySplash();
   Form1_.reset();
 }
 
-void ProgressWindow::PumpEvents() {
+void FormsProgressUi::PumpEvents() {
   TApplication::Instance().ProcessMessages();
 }
 
-void ProgressWindow::ShowErrorBox(const std::string& gbkText) {
+void FormsProgressUi::ShowErrorBox(const std::string& gbkText) {
   ShowError(Form1_ != nullptr ? Form1_->Handle() : nullptr, gbkText);
 }
 

@@ -1,10 +1,11 @@
-// The launcher's windows as the launch sequence sees them: cv::ProgressUi over the progress
-// window Form1 (TForm1) and its splash window.
+// The launcher's windows as the launch sequence sees them: the core's cv::ProgressUi over the
+// forms, the progress window Form1 (TForm1, ui/ProgressForm.h) and its splash window Form2
+// (TForm2, ui/SplashForm.h).
 //
 // Use, in RunLauncher:
 //
-//   ui::ProgressWindow window;  // Form1 is created, hidden
-//   cv::Launch(window, ...);    // takes a cv::ProgressUi&
+//   ui::FormsProgressUi window;  // Form1 is created, hidden
+//   cv::Launch(window, ...);     // takes a cv::ProgressUi&
 //
 // The object outlives the windows: after CloseWindows it still pumps events and shows message
 // boxes (owned by no window then), so a failure of the hand-over can still be reported.
@@ -19,13 +20,13 @@
 
 namespace ui {
 
-class ProgressWindow : public cv::ProgressUi {
+class FormsProgressUi : public cv::ProgressUi {
  public:
   // Creates Form1 from its layout, with no owner, hidden; FormCreate has put in the icon.
   // Raises when the window cannot be made (LayoutError for a broken layout resource).
-  ProgressWindow();
-  ProgressWindow(const ProgressWindow&) = delete;
-  ProgressWindow& operator=(const ProgressWindow&) = delete;
+  FormsProgressUi();
+  FormsProgressUi(const FormsProgressUi&) = delete;
+  FormsProgressUi& operator=(const FormsProgressUi&) = delete;
 
   bool ShowSplash(const std::string& sourceDir) override;
   void ShowProgressWindow(bool splashShown) override;

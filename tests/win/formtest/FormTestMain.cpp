@@ -26,7 +26,7 @@
 
 #include "core/Texts.h"
 #include "ui/Application.h"
-#include "ui/ProgressWindow.h"
+#include "ui/FormsProgressUi.h"
 #include "ui/WideText.h"
 
 namespace {
@@ -125,7 +125,7 @@ void WriteReadyFile(const std::string& path, bool splashShown) {
 }
 
 // Pumps events until the time is up or the stop file appears, sleeping while there are none.
-void Wait(ui::ProgressWindow& window, DWORD waitMs, const std::string& stopFile) {
+void Wait(ui::FormsProgressUi& window, DWORD waitMs, const std::string& stopFile) {
   constexpr DWORD kStopPollMs = 50;
   const DWORD start = GetTickCount();
   for (;;) {
@@ -142,7 +142,7 @@ void Wait(ui::ProgressWindow& window, DWORD waitMs, const std::string& stopFile)
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   try {
-    ui::ProgressWindow window;
+    ui::FormsProgressUi window;
     const bool splashShown = window.ShowSplash(options.source);
     std::printf("splash=%d\n", splashShown ? 1 : 0);
     window.ShowProgressWindow(splashShown);
