@@ -12,21 +12,16 @@
 #include "core/LauncherState.h"
 #include "core/TestSeams.h"
 #include "packwriter/PackageWriter.h"
+#include "support/SilentUi.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class CountingUi : public cv::ProgressUi {
+class CountingUi : public cvtest::SilentUi {
  public:
-  bool ShowSplash(const std::string&) override { return false; }
-  void ShowProgressWindow(bool) override {}
-  void SetStatusText(const std::string&) override {}
-  void SetGaugeMax(std::int32_t) override {}
   void AdvanceGauge(std::int32_t count) override { advanced += count; }
-  void CloseWindows() override {}
   void PumpEvents() override { ++pumps; }
-  void ShowErrorBox(const std::string&) override {}
   std::int64_t advanced = 0;
   std::int64_t pumps = 0;
 };

@@ -8,24 +8,8 @@
 
 #include "core/Extraction.h"
 #include "core/LauncherState.h"
-#include "core/ProgressUi.h"
 #include "os/TestSeams.h"
-
-namespace {
-
-class NoWindows : public cv::ProgressUi {
- public:
-  bool ShowSplash(const std::string&) override { return false; }
-  void ShowProgressWindow(bool) override {}
-  void SetStatusText(const std::string&) override {}
-  void SetGaugeMax(std::int32_t) override {}
-  void AdvanceGauge(std::int32_t) override {}
-  void CloseWindows() override {}
-  void PumpEvents() override {}
-  void ShowErrorBox(const std::string&) override {}
-};
-
-}  // namespace
+#include "support/SilentUi.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -34,7 +18,7 @@ int main(int argc, char** argv) {
   }
   // The plain loop it is compared with writes exact names; so does the twin here.
   os::MatchNamesExactlyForTests(true);
-  NoWindows ui;
+  cvtest::SilentUi ui;
   cv::LauncherState& state = cv::Launcher();
   state.SourceDir = std::string(argv[1]) + "/";
   state.TargetDir = argv[2];

@@ -10,16 +10,16 @@
 #include <utility>
 #include <vector>
 
-#include "Scratch.h"
 #include "cvpack/Commands.h"
 #include "os/TestSeams.h"
 #include "os/os_utf8.h"
+#include "support/TestFiles.h"
 
 namespace cvpack {
 namespace {
 
-using test::ReadFile;
-using test::WriteFile;
+using cvtest::utf8::ReadBytes;
+using cvtest::utf8::WriteBytes;
 
 std::string Noise(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
@@ -33,15 +33,15 @@ class CreateLimits : public ::testing::Test {
   // A test that fails part way leaves no switch on for the next.
   void TearDown() override { os::ResetForTests(); }
   void SetUp() override {
-    source_ = scratch_.Folder("source");
-    medium_ = scratch_.Folder("medium");
+    source_ = scratch_.Utf8Folder("source");
+    medium_ = scratch_.Utf8Folder("medium");
     // Noise does not compress: every entry takes a little more than its size in the payload.
     for (int k = 0; k < 24; ++k) {
-      WriteFile(scratch_.Path("source/file" + std::to_string(k)), Noise(4096, k));
+      WriteBytes(scratch_.Utf8("source/file" + std::to_string(k)), Noise(4096, k));
     }
-    WriteFile(scratch_.Path("source/Setup.exe"), "MZ");
+    WriteBytes(scratch_.Utf8("source/Setup.exe"), "MZ");
     for (const char* name : {"_SETUP.LST", "_SETUP.z", "_SETUP.LIB"}) {
-      WriteFile(scratch_.Path("medium/") + name, std::string("earlier ") + name);
+      WriteBytes(scratch_.Utf8("medium/") + name, std::string("earlier ") + name);
     }
   }
 
@@ -57,10 +57,10 @@ class CreateLimits : public ::testing::Test {
   }
 
   void ExpectEarlierPackageUntouched() const {
-    EXPECT_EQ(test::Listing(medium_), "_SETUP.LIB _SETUP.LST _SETUP.z");
-    EXPECT_EQ(ReadFile(scratch_.Path("medium/_SETUP.z")), "earlier _SETUP.z");
-    EXPECT_EQ(ReadFile(scratch_.Path("medium/_SETUP.LST")), "earlier _SETUP.LST");
-    EXPECT_EQ(ReadFile(scratch_.Path("medium/_SETUP.LIB")), "earlier _SETUP.LIB");
+    EXPECT_EQ(cvtest::utf8::Listing(medium_), "_SETUP.LIB _SETUP.LST _SETUP.z");
+    EXPECT_EQ(ReadBytes(scratch_.Utf8("medium/_SETUP.z")), "earlier _SETUP.z");
+    EXPECT_EQ(ReadBytes(scratch_.Utf8("medium/_SETUP.LST")), "earlier _SETUP.LST");
+    EXPECT_EQ(ReadBytes(scratch_.Utf8("medium/_SETUP.LIB")), "earlier _SETUP.LIB");
   }
 
   static std::string FailureOf(const CreateOptions& options) {
@@ -72,19 +72,19 @@ class CreateLimits : public ::testing::Test {
     return "(no failure)";
   }
 
-  test::Scratch scratch_;
+  cvtest::ScratchFolder scratch_;
   std::string source_;
   std::string medium_;
 };
 
 TEST_F(CreateLimits, PayloadLimitIsTheLargestPayloadAllowed) {
   // The size the package takes without a limit is the smallest limit that lets it through.
-  test::Scratch other;
+  cvtest::ScratchFolder other;
   CreateOptions probe = Options(4);
-  probe.Medium = other.Folder("medium");
+  probe.Medium = other.Utf8Folder("medium");
   ASSERT_EQ(Create(probe), 0);
   const auto payloadSize =
-      static_cast<std::int64_t>(ReadFile(other.Path("medium/_SETUP.z")).size());
+      static_cast<std::int64_t>(ReadBytes(other.Utf8("medium/_SETUP.z")).size());
 
   for (const unsigned jobs : {1u, 8u}) {
     CreateOptions options = Options(jobs);
@@ -101,11 +101,11 @@ TEST_F(CreateLimits, PayloadLimitIsTheLargestPayloadAllowed) {
   CreateOptions options = Options(8);
   options.Limits.MaxPayloadSize = payloadSize;
   EXPECT_EQ(Create(options), 0);
-  EXPECT_EQ(ReadFile(scratch_.Path("medium/_SETUP.z")), ReadFile(other.Path("medium/_SETUP.z")));
+  EXPECT_EQ(ReadBytes(scratch_.Utf8("medium/_SETUP.z")), ReadBytes(other.Utf8("medium/_SETUP.z")));
 }
 
 TEST_F(CreateLimits, OneEntryThatOutgrowsThePayloadStopsItsCompression) {
-  WriteFile(scratch_.Path("source/large.bin"), Noise(3 << 20, 99));
+  WriteBytes(scratch_.Utf8("source/large.bin"), Noise(3 << 20, 99));
   CreateOptions options = Options(8);
   options.Limits.MaxPayloadSize = 2 << 20;
   const std::string what = FailureOf(options);
@@ -140,14 +140,14 @@ TEST_F(CreateLimits, ARenameThatFailsAtAnyPointLeavesTheEarlierPackageWhole) {
   os::FailOneRenameForTests(6);
   EXPECT_EQ(Create(Options(2)), 0);
   os::FailOneRenameForTests(-1);
-  EXPECT_EQ(test::Listing(medium_), "_SETUP.LIB _SETUP.LST _SETUP.z");
-  EXPECT_NE(ReadFile(scratch_.Path("medium/_SETUP.z")), "earlier _SETUP.z");
+  EXPECT_EQ(cvtest::utf8::Listing(medium_), "_SETUP.LIB _SETUP.LST _SETUP.z");
+  EXPECT_NE(ReadBytes(scratch_.Utf8("medium/_SETUP.z")), "earlier _SETUP.z");
 }
 
 TEST_F(CreateLimits, AFileThatChangesWhileItIsReadIsRefused) {
   // What another program might do to file7 while create reads it: the size, or only the time.
   const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> changes = {
-      {"grows", [](const std::string& path) { WriteFile(path, ReadFile(path) + "x"); }},
+      {"grows", [](const std::string& path) { WriteBytes(path, ReadBytes(path) + "x"); }},
       {"touched",
        [](const std::string& path) {
          const auto path8 = std::filesystem::u8path(path);

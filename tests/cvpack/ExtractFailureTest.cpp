@@ -5,17 +5,17 @@
 
 #include <filesystem>
 
-#include "Scratch.h"
 #include "cvpack/Commands.h"
 #include "os/TestSeams.h"
 #include "os/os_utf8.h"
+#include "support/TestFiles.h"
 
 namespace cvpack {
 namespace {
 
-using test::Listing;
-using test::ReadFile;
-using test::WriteFile;
+using cvtest::utf8::Listing;
+using cvtest::utf8::ReadBytes;
+using cvtest::utf8::WriteBytes;
 
 class ExtractFailure : public ::testing::Test {
  protected:
@@ -24,12 +24,12 @@ class ExtractFailure : public ::testing::Test {
 };
 
 TEST_F(ExtractFailure, AFullDiskLeavesTheEarlierEntriesAndNoPartOfTheFailedOne) {
-  test::Scratch scratch;
-  const std::string source = scratch.Folder("source");
-  const std::string medium = scratch.Folder("medium");
-  WriteFile(scratch.Path("source/a.txt"), "first");
-  WriteFile(scratch.Path("source/b.bin"), std::string(4 << 20, 'b'));
-  WriteFile(scratch.Path("source/c.txt"), "never");
+  cvtest::ScratchFolder scratch;
+  const std::string source = scratch.Utf8Folder("source");
+  const std::string medium = scratch.Utf8Folder("medium");
+  WriteBytes(scratch.Utf8("source/a.txt"), "first");
+  WriteBytes(scratch.Utf8("source/b.bin"), std::string(4 << 20, 'b'));
+  WriteBytes(scratch.Utf8("source/c.txt"), "never");
   CreateOptions create;
   create.Source = source;
   create.Medium = medium;
@@ -37,8 +37,8 @@ TEST_F(ExtractFailure, AFullDiskLeavesTheEarlierEntriesAndNoPartOfTheFailedOne) 
   create.Quiet = true;
   ASSERT_EQ(Create(create), 0);
   const std::string mediumListing = Listing(medium);
-  const std::string payload = ReadFile(scratch.Path("medium/_SETUP.z"));
-  const std::string catalogue = ReadFile(scratch.Path("medium/_SETUP.LST"));
+  const std::string payload = ReadBytes(scratch.Utf8("medium/_SETUP.z"));
+  const std::string catalogue = ReadBytes(scratch.Utf8("medium/_SETUP.LST"));
 
   struct Case {
     const char* what;
@@ -46,7 +46,7 @@ TEST_F(ExtractFailure, AFullDiskLeavesTheEarlierEntriesAndNoPartOfTheFailedOne) 
   };
   for (const Case& c :
        {Case{"full in the middle of b.bin", 1 << 20}, Case{"full at b.bin's first byte", 0}}) {
-    const std::string target = scratch.Path("target");
+    const std::string target = scratch.Utf8("target");
     ExtractOptions extract;
     extract.Medium = medium;
     extract.Target = target;
@@ -56,11 +56,11 @@ TEST_F(ExtractFailure, AFullDiskLeavesTheEarlierEntriesAndNoPartOfTheFailedOne) 
     os::LimitWritesForTests(-1);
     EXPECT_EQ(status, 1) << c.what;
     EXPECT_EQ(Listing(target), "a.txt") << c.what;
-    EXPECT_EQ(ReadFile(scratch.Path("target/a.txt")), "first") << c.what;
+    EXPECT_EQ(ReadBytes(scratch.Utf8("target/a.txt")), "first") << c.what;
     EXPECT_EQ(Listing(medium), mediumListing) << c.what;
-    EXPECT_TRUE(ReadFile(scratch.Path("medium/_SETUP.z")) == payload) << c.what;
-    EXPECT_TRUE(ReadFile(scratch.Path("medium/_SETUP.LST")) == catalogue) << c.what;
-    EXPECT_EQ(Listing(scratch.Path("")), "medium source target") << c.what;
+    EXPECT_TRUE(ReadBytes(scratch.Utf8("medium/_SETUP.z")) == payload) << c.what;
+    EXPECT_TRUE(ReadBytes(scratch.Utf8("medium/_SETUP.LST")) == catalogue) << c.what;
+    EXPECT_EQ(Listing(scratch.Utf8("")), "medium source target") << c.what;
     std::filesystem::remove_all(std::filesystem::u8path(target));
   }
 }

@@ -13,16 +13,16 @@
 #include <random>
 #include <string>
 
-#include "Scratch.h"
 #include "core/InflateStream.h"
 #include "cvpack/BlockDeflate.h"
 #include "cvpack/Commands.h"
+#include "support/TestFiles.h"
 
 namespace cvpack {
 namespace {
 
-using test::ReadFile;
-using test::WriteFile;
+using cvtest::utf8::ReadBytes;
+using cvtest::utf8::WriteBytes;
 
 // Text-like bytes with repeats that reach across piece boundaries, as in a program's data.
 std::string Compressible(std::size_t size, unsigned seed) {
@@ -68,19 +68,19 @@ struct Packed {
 };
 
 Packed PackOne(const std::string& data, int level, unsigned jobs) {
-  test::Scratch scratch;
+  cvtest::ScratchFolder scratch;
   CreateOptions options;
-  options.Source = scratch.Folder("source");
-  options.Medium = scratch.Folder("medium");
-  WriteFile(scratch.Path("source/Setup.exe"), data);
+  options.Source = scratch.Utf8Folder("source");
+  options.Medium = scratch.Utf8Folder("medium");
+  WriteBytes(scratch.Utf8("source/Setup.exe"), data);
   options.Title = "t";
   options.Level = level;
   options.Jobs = jobs;
   options.Quiet = true;
   EXPECT_EQ(Create(options), 0);
-  const std::string catalogue = ReadFile(scratch.Path("medium/_SETUP.LST"));
+  const std::string catalogue = ReadBytes(scratch.Utf8("medium/_SETUP.LST"));
   Packed packed;
-  packed.stream = ReadFile(scratch.Path("medium/_SETUP.z"));
+  packed.stream = ReadBytes(scratch.Utf8("medium/_SETUP.z"));
   packed.adler = static_cast<std::uint8_t>(catalogue[85]) |
                  static_cast<std::uint8_t>(catalogue[86]) << 8 |
                  static_cast<std::uint8_t>(catalogue[87]) << 16 |

@@ -27,6 +27,7 @@
 #include "core/TestSeams.h"
 #include "cvpack/Commands.h"
 #include "os/os_utf8.h"
+#include "support/SilentUi.h"
 
 namespace {
 
@@ -38,18 +39,6 @@ void Require(bool condition, const char* what) {
   __sanitizer_report_error_summary(summary.c_str());
   std::abort();
 }
-
-class QuietUi : public cv::ProgressUi {
- public:
-  bool ShowSplash(const std::string&) override { return false; }
-  void ShowProgressWindow(bool) override {}
-  void SetStatusText(const std::string&) override {}
-  void SetGaugeMax(std::int32_t) override {}
-  void AdvanceGauge(std::int32_t) override {}
-  void CloseWindows() override {}
-  void PumpEvents() override {}
-  void ShowErrorBox(const std::string&) override {}
-};
 
 std::string Scratch;
 
@@ -124,7 +113,7 @@ std::map<std::string, std::string> Files(const std::string& folder) {
 
 bool LauncherUnpacks(const std::string& medium, const std::string& target) {
   cv::ResetForTests();
-  QuietUi ui;
+  cvtest::SilentUi ui;
   cv::LauncherState& state = cv::Launcher();
   state.Ui = &ui;
   state.SourceDir = medium + "/";
