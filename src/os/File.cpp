@@ -1,5 +1,5 @@
-// What the file layer does the same way on every system: the folder hold's ownership, for the file
-// classes of both faces the read and write loops, and the fault switches of TestSeams.h.
+// The parts of the file layer that are the same on every system: owning a folder hold, the read
+// and write loops of the file classes of both faces, and the fault switches of TestSeams.h.
 #include "os/os.h"
 
 namespace os {

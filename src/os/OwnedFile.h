@@ -1,6 +1,6 @@
-// What the file classes of both faces (os::File of the launcher, os::utf8::File of cvpack) do alike
-// with the handle they own: move it, close it once, read, write, seek and measure. What differs
-// is how a path becomes a handle (system code page or UTF-8), which is left to each class.
+// The part that the file classes of both faces share (os::File for the launcher, os::utf8::File
+// for cvpack): owning a handle, moving it, closing it once, reading, writing, seeking and
+// measuring. Each class adds only how it opens a path, given in the system code page or in UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +13,8 @@
 
 namespace os {
 
-// The system's reads and writes on an open handle, one for both file classes; path names the file
-// in failures (cv::ReadFailure for reads, cv::Failure otherwise).
+// Reads and writes on an open handle, used by both file classes. path only names the file in
+// failures (cv::ReadFailure for reads, cv::Failure otherwise).
 namespace io {
 // Up to count bytes; fewer only at the end of the file.
 std::size_t ReadSome(std::intptr_t handle, const std::string& path, void* buffer,
@@ -22,19 +22,20 @@ std::size_t ReadSome(std::intptr_t handle, const std::string& path, void* buffer
 // All count bytes, within the write limit of the tests (TestSeams.h).
 void WriteExact(std::intptr_t handle, const std::string& path, const void* buffer,
                 std::size_t count);
-// What the two above are made of, one system call each, in the twins: up to count bytes, 0 only
-// at the end of the file; at least one byte, a full disk raised for none.
+// The single system calls that the two above repeat, for both faces in os_win32.cpp and
+// os_posix.cpp. ReadOnce reads up to count bytes and returns 0 only at the end of the file;
+// WriteOnce writes at least one byte and raises a full disk when the system takes none.
 std::size_t ReadOnce(std::intptr_t handle, const std::string& path, void* buffer,
                      std::size_t count);
 std::size_t WriteOnce(std::intptr_t handle, const std::string& path, const void* buffer,
                       std::size_t count);
 [[noreturn]] void RaiseDiskFull(const std::string& path);
-// cv::ReadFailure for a read of count bytes that found only done before the end of the file.
+// Raises cv::ReadFailure for a read of count bytes that reached the end of the file after done.
 [[noreturn]] void RaiseShortRead(const std::string& path, std::size_t done, std::size_t count);
 // Closes handle, raising when the system reports a failed close.
 void Close(std::intptr_t handle, const std::string& path);
 void CloseSilently(std::intptr_t handle) noexcept;
-// To offset bytes from the start.
+// Moves the position to offset bytes from the start.
 void Seek(std::intptr_t handle, const std::string& path, std::int64_t offset);
 std::int64_t Size(std::intptr_t handle, const std::string& path);
 }  // namespace io
@@ -43,7 +44,7 @@ class OwnedFile {
  public:
   OwnedFile(const OwnedFile&) = delete;
   OwnedFile& operator=(const OwnedFile&) = delete;
-  // Closes silently.
+  // Closes the handle, ignoring a failed close.
   ~OwnedFile() { Release(); }
 
   // Up to count bytes; fewer only at the end of the file. Raises only on a failed read.

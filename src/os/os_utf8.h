@@ -75,8 +75,9 @@ class InterruptsHeld {
   InterruptsHeld& operator=(const InterruptsHeld&) = delete;
 };
 
-// Paths are UTF-8 (see above); what it does alike with os::File comes from OwnedFile, the exact
-// read among it. Each verb keeps the contract of os::File's verb of the same name.
+// An open file named by a UTF-8 path (see above). It reads, writes, seeks and closes exactly as
+// os::File does, since both inherit that from OwnedFile; each verb below keeps the contract of
+// os::File's verb of the same name.
 class File : public OwnedFile {
  public:
   File() = default;
