@@ -768,9 +768,11 @@ class InPlaceNames(CvpackCase):
         listing = json.loads(self.run_cvpack("list", "med", "--json")[0])
         self.assertIn(told, " | ".join(listing["notes"]))
         self.assertEqual(listing["faults"], [])
-        # A run into a fresh folder writes both names.
+        # A run into a fresh folder writes every name (as Windows stores it, without the dots at
+        # its end).
         self.run_cvpack("extract", "med", "out", "-q")
-        self.assertEqual(sorted(os.listdir(self.path("out"))), sorted(e[0].decode() for e in entries))
+        self.assertEqual(sorted(name.rstrip(". ") for name in os.listdir(self.path("out"))),
+                         sorted(e[0].decode().rstrip(". ") for e in entries))
         shutil.rmtree(self.path("out"))
 
     def test_an_entry_of_the_inner_programs_in_place_name_in_either_order(self):
