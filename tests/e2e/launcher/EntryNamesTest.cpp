@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,11 @@ const InPlaceRow kInPlaceRows[] = {
     {"LoneLeadByteReachesTheLauncherUnder936", kZhCn, "setup.exe", "setup.exe\x81"},
     {"ShortNameReachesTheLauncher", kC, "setup-launcher.exe", "SETU~45P.EXE"},
 };
+
+// gtest prints a row by its name, not as the bytes of the struct.
+void PrintTo(const InPlaceRow& row, std::ostream* out) {
+  *out << row.what;
+}
 
 std::map<std::string, std::uint32_t> Fingerprints(const std::string& folder) {
   std::map<std::string, std::uint32_t> prints;
