@@ -65,6 +65,7 @@ class InPlaceScan {
       AddOwnFile(state.SourceDir + name);
     }
     if (!state.LauncherName.empty()) AddOwnFile(state.SourceDir + state.LauncherName);
+    launcher_ = EntryCharacters(state.LauncherName);
     renamedInner_ = os::IdentifyFile(JoinPath(state.TargetDir, kRenamedInner));
   }
 
@@ -73,9 +74,8 @@ class InPlaceScan {
     const std::string output = CheckedOutputName(entry, index, true);
     const std::string label = EntryLabel(index) + " (" + entry.Name() + ")";
     const std::u32string characters = EntryCharacters(output);
-    const std::u32string launcher = EntryCharacters(state.LauncherName);
     if (IsPackageFileName(characters) ||
-        (!launcher.empty() && SameFileName(characters, launcher))) {
+        (!launcher_.empty() && SameFileName(characters, launcher_))) {
       throw Failure(label +
                     ": it is the name of one of the medium's own files, which unpacking "
                     "in place would write over");
@@ -118,6 +118,7 @@ class InPlaceScan {
   }
 
   std::vector<OwnFile> ownFiles_;
+  std::u32string launcher_;                       // the launcher's file name
   std::optional<os::FileIdentity> renamedInner_;  // a CVSetup.exe that lies there already
   std::string innerEntry_;                        // the first entry of the inner program
   std::string clashingEntry_;  // the first other entry that would be written as CVSetup.exe
