@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,30 @@ std::size_t FindLastBackslash(std::string_view text);
 bool FileExists(const std::string& path);
 // True when path names an existing folder.
 bool FolderExists(const std::string& path);
+
+// Which file a name reaches, whatever name it was reached by. One file has one identity under
+// its long name and its 8.3 short name, in any case of its letters, with or without the dots and
+// blanks Windows drops from a name's end, and with a byte the system drops from a name (a lone
+// lead byte at its end in a double-byte code page): comparing names as text cannot see all of
+// that, comparing identities does. The Win32 twin gives the volume's serial number and the file
+// index on it, the POSIX twin the device and the inode number.
+struct FileIdentity {
+  std::uint64_t Volume = 0;
+  std::uint64_t Index = 0;
+
+  bool operator==(const FileIdentity& other) const {
+    return Volume == other.Volume && Index == other.Index;
+  }
+  bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+// The identity of the file or folder that path reaches (a link is followed to what it leads to);
+// no value when nothing of that name exists, or a folder of the path is missing. It opens the file
+// with no access to its data and shares it in every way, so a file that another program holds
+// open, even exclusively, is identified all the same. Any other failure raises cv::Failure naming
+// the path and the system's reason: a caller asking whether two names are one file must not take
+// "cannot tell" for "no". On ReFS the 64-bit index of a file may be shared by another file, so two
+// files may seem one, never one file two.
+std::optional<FileIdentity> IdentifyFile(const std::string& path);
 
 // Attribute bits as the file system reports them (Windows values; POSIX maps what it can).
 enum Attribute : unsigned {

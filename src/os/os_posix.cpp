@@ -176,6 +176,18 @@ bool FolderExists(const std::string& path) {
   return ::stat(ToNative(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+std::optional<FileIdentity> IdentifyFile(const std::string& path) {
+  struct stat info;
+  if (::stat(ToNative(path).c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    Raise("cannot identify", path, errno);
+  }
+  FileIdentity identity;
+  identity.Volume = static_cast<std::uint64_t>(info.st_dev);
+  identity.Index = static_cast<std::uint64_t>(info.st_ino);
+  return identity;
+}
+
 void ForEachEntry(const std::string& folder, unsigned attributeMask,
                   const std::function<void(const std::string& name, unsigned attributes)>& visit) {
   const std::string native = ToNative(folder);

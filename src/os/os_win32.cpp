@@ -118,6 +118,25 @@ bool FolderExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+std::optional<FileIdentity> IdentifyFile(const std::string& path) {
+  // No access to the data, so no other open of the file can refuse this one by its sharing;
+  // FILE_FLAG_BACKUP_SEMANTICS opens a folder as well.
+  const win32::KernelHandle h(
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!win32::Holds(h)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+    Raise("cannot identify", path);
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h.get(), &info)) Raise("cannot identify", path);
+  FileIdentity identity;
+  identity.Volume = info.dwVolumeSerialNumber;
+  identity.Index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return identity;
+}
+
 void ForEachEntry(const std::string& folder, unsigned attributeMask,
                   const std::function<void(const std::string& name, unsigned attributes)>& visit) {
   WIN32_FIND_DATAA data;

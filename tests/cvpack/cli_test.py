@@ -756,6 +756,61 @@ class ListOddities(CvpackCase):
         self.assertIn("1 fault", err)
 
 
+class InPlaceNames(CvpackCase):
+    """What setup.exe /S refuses, create refuses, verify fails and list notes: an entry stored
+    as CVSetup.exe beside the inner program (which /S writes under that name), and an entry of a
+    package file's name. Names the launcher refuses anyway, verify fails as such."""
+
+    def check(self, entries, told):
+        package_io.write_package(self.path("med"), entries)
+        err = self.run_cvpack("verify", "med", expect=1)[1]
+        self.assertIn(told, err)
+        listing = json.loads(self.run_cvpack("list", "med", "--json")[0])
+        self.assertIn(told, " | ".join(listing["notes"]))
+        self.assertEqual(listing["faults"], [])
+        # A run into a fresh folder writes every name (as Windows stores it, without the dots at
+        # its end).
+        self.run_cvpack("extract", "med", "out", "-q")
+        self.assertEqual(sorted(name.rstrip(". ") for name in os.listdir(self.path("out"))),
+                         sorted(e[0].decode().rstrip(". ") for e in entries))
+        shutil.rmtree(self.path("out"))
+
+    def test_an_entry_of_the_inner_programs_in_place_name_in_either_order(self):
+        for entries, told in [
+                ([(b"Setup.exe", PROGRAM), (b"cvsetup.EXE", b"x")],
+                 'entry 1 "cvsetup.EXE" is the name that setup.exe /S gives entry 0 "Setup.exe"'),
+                ([(b"CVSetup.exe", b"x"), (b"a.txt", b"a"), (b"SETUP.EXE", PROGRAM)],
+                 'entry 0 "CVSetup.exe" is the name that setup.exe /S gives entry 2 "SETUP.EXE"')]:
+            with self.subTest(told=told):
+                self.check(entries, told)
+        # Alone it is a name like any other.
+        package_io.write_package(self.path("med"), [(b"CVSetup.exe", PROGRAM)])
+        self.assertNotIn("setup.exe /S", self.run_cvpack("verify", "med", expect=1)[1])
+
+    def test_an_entry_of_a_package_files_name(self):
+        self.check([(b"Setup.exe", PROGRAM), (b"_setup.Lib.", b"x")],
+                   'entry 1 "_setup.Lib.": it has the name of one of the package\'s own files')
+
+    def test_names_the_system_would_turn_into_the_mediums_own_are_refused_as_no_text(self):
+        for name, told in [(b"_SETUP.LIB\x81", 'entry 1 "_SETUP.LIB\\x81": it is not valid text'),
+                           (b"setup.exe\xFE", 'entry 1 "setup.exe\\xFE": it is not valid text'),
+                           (b"a\x00b", 'entry 1 "a\\x00b": it holds the control character')]:
+            with self.subTest(name=name):
+                package_io.write_package(self.path("med"), [(b"Setup.exe", PROGRAM), (name, b"x")])
+                self.assertIn(told, self.run_cvpack("verify", "med", expect=1)[1])
+
+    def test_create_refuses_both_names_and_writes_nothing(self):
+        self.make_files({"Setup.exe": PROGRAM, "cvsetup.exe": b"x", "a.txt": b"a"})
+        _, err = self.create(expect=1)
+        self.assertIn('"cvsetup.exe" is the name that setup.exe /S gives "Setup.exe"', err)
+        self.assertFalse(os.path.exists(self.path("med", "_SETUP.LST")))
+        os.remove(self.path("src", "Setup.exe"))
+        self.create()
+        self.run_cvpack("verify", "med", expect=1)  # no Setup.exe: a fault of its own
+        self.assertEqual([e.name for e in package_io.read_package(self.path("med")).entries],
+                         [b"a.txt", b"cvsetup.exe"])
+
+
 class Selection(CvpackCase):
     """Entry names and patterns after the folders of list and extract, and list --sizes."""
 

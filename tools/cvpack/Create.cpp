@@ -104,6 +104,11 @@ std::vector<Source> CollectSources(const CreateOptions& options) {
                          " are the same without regard to case");
     }
   }
+  InPlaceRenameClash renameClash;
+  for (const Source& source : sources) {
+    const std::string clash = renameClash.Add(source.Name, Quoted(source.Name));
+    if (!clash.empty()) problems.push_back(clash);
+  }
   if (!problems.empty()) throw cv::Failure(Join(problems));
   return sources;
 }

@@ -68,6 +68,23 @@ TEST(Win32Text, ReadsTheSystemCodePage) {
   EXPECT_EQ(characters, U"");
 }
 
+// A file reached by its 8.3 short name is the file of its long name, which no comparison of the
+// two texts shows; where the volume keeps no short names there is nothing to see.
+TEST(Win32Identity, AShortNameReachesTheFileOfItsLongName) {
+  ScratchFolder scratch;
+  const std::string path = scratch.Text() + "setup-launcher.exe";
+  cvtest::WriteBytes(path, "MZ");
+  cvtest::WriteBytes(scratch.Text() + "setup-other.exe", "MZ");
+  char buffer[MAX_PATH];
+  const DWORD n = GetShortPathNameA(path.c_str(), buffer, MAX_PATH);
+  ASSERT_GT(n, 0u);
+  ASSERT_LT(n, static_cast<DWORD>(MAX_PATH));
+  const std::string shortPath(buffer, n);
+  if (shortPath == path) GTEST_SKIP() << "this volume keeps no short names";
+  EXPECT_EQ(IdentifyFile(shortPath), IdentifyFile(path)) << shortPath;
+  EXPECT_NE(IdentifyFile(shortPath), IdentifyFile(scratch.Text() + "setup-other.exe"));
+}
+
 // D "C:\dm\乗" under code page 936: the folder's own file goes, the sibling 乗乗x.txt, which a
 // listing of "C:\dm\乗*.*" would match as well, stays.
 TEST(Win32Text, DeleteFolderSparesTheSiblingOfAFolderEndingIn5C) {
