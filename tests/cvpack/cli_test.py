@@ -1342,7 +1342,8 @@ class Kills(CvpackCase):
                             left = self.package("out")
                             self.assertTrue(killed == -9 or len(left) == len(files))
                             for entry, data in left.items():
-                                self.assertIn(data, (files[entry], earlier.get(entry)), entry)
+                                self.assertTrue(data in (files[entry], earlier.get(entry)),
+                                                entry + " is cut")
 
     def test_extract_killed_at_random_times_leaves_only_whole_files(self):
         import signal
