@@ -67,9 +67,9 @@ TEST_F(Utf8Face, MoveNewTakesOnlyAFreeName) {
     EXPECT_TRUE(IsFile(from)) << name;
   }
   EXPECT_EQ(cvtest::ReadBytes(Join(folder_, "taken")), "earlier");
-  EXPECT_TRUE(MoveNew(from, Join(folder_, kShuJu)));
+  EXPECT_TRUE(MoveNew(from, Join(folder_, "moved")));
   EXPECT_FALSE(Exists(from));
-  EXPECT_EQ(cvtest::ReadBytes(Join(folder_, kShuJu)), "new");
+  EXPECT_EQ(cvtest::ReadBytes(Join(folder_, "moved")), "new");
   EXPECT_THROW(MoveNew(from, Join(folder_, "again")), cv::Failure);
 }
 
