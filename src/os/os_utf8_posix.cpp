@@ -179,9 +179,9 @@ File File::OpenPlainRead(const std::string& path) {
   struct stat info;
   if (::fstat(fd, &info) != 0) Raise("cannot read the kind of", path);
   if (!S_ISREG(info.st_mode)) {
-    const char* kind = S_ISDIR(info.st_mode)    ? "a folder"
-                       : S_ISFIFO(info.st_mode) ? "a FIFO"
-                       : S_ISSOCK(info.st_mode) ? "a socket"
+    const char* kind = S_ISDIR(info.st_mode)                            ? "a folder"
+                       : S_ISFIFO(info.st_mode)                         ? "a FIFO"
+                       : S_ISSOCK(info.st_mode)                         ? "a socket"
                        : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
                                                                         : "no plain file";
     throw cv::Failure("cannot open " + path + ": it is " + kind + ", not a plain file");

@@ -134,8 +134,9 @@ File File::OpenPlainRead(const std::string& path) {
   File file = OpenRead(path);
   const DWORD type = GetFileType(AsHandle(file.handle_));
   if (type == FILE_TYPE_DISK) return file;
-  const char* kind = type == FILE_TYPE_PIPE ? "a pipe" : type == FILE_TYPE_CHAR ? "a device"
-                                                                                 : "no plain file";
+  const char* kind = type == FILE_TYPE_PIPE   ? "a pipe"
+                     : type == FILE_TYPE_CHAR ? "a device"
+                                              : "no plain file";
   throw cv::Failure("cannot open " + path + ": it is " + kind + ", not a plain file");
 }
 

@@ -10,8 +10,7 @@
 namespace cvpack {
 namespace {
 
-constexpr const char* kPackageNames[] = {cv::kCatalogueName, cv::kPayloadName,
-                                         cv::kBlockFileName};
+constexpr const char* kPackageNames[] = {cv::kCatalogueName, cv::kPayloadName, cv::kBlockFileName};
 const std::string kOurs = ".cvpack-";
 
 bool IsPackageName(const std::string& name) {
@@ -149,7 +148,8 @@ std::vector<std::string> FinishStoppedSwaps(const std::string& medium) {
   std::map<std::string, int> removed;
   for (const os::utf8::FolderEntry& entry : os::utf8::ListFolder(medium)) {
     OurName name;
-    if (!ParseOurName(entry.Name, name) || name.Process == own || LeftoverKind(entry.Name).empty()) {
+    if (!ParseOurName(entry.Name, name) || name.Process == own ||
+        LeftoverKind(entry.Name).empty()) {
       continue;
     }
     const std::string path = os::utf8::Join(medium, entry.Name);

@@ -44,8 +44,8 @@ TEST(SourceFifo, ASourceFileReplacedByAFifoBeforeItIsReadIsRefusedWithoutWaiting
     run.get();
     FAIL() << "create packed a FIFO";
   } catch (const cv::Failure& failure) {
-    EXPECT_NE(std::string(failure.what()).find(fifo + ": cannot open " + fifo +
-                                               ": it is a FIFO, not a plain file"),
+    EXPECT_NE(std::string(failure.what())
+                  .find(fifo + ": cannot open " + fifo + ": it is a FIFO, not a plain file"),
               std::string::npos)
         << failure.what();
   }
