@@ -1344,6 +1344,9 @@ class Kills(CvpackCase):
                             for entry, data in left.items():
                                 self.assertTrue(data in (files[entry], earlier.get(entry)),
                                                 entry + " is cut")
+                            # The next extract removes what the killed one left, and finishes.
+                            self.run_cvpack("extract", "med", "out", "-q", "-f")
+                            self.assertEqual(self.snapshot("out"), files)
 
     def test_extract_killed_at_random_times_leaves_only_whole_files(self):
         import signal

@@ -126,6 +126,36 @@ class Destinations {
   std::map<std::string, std::string> firstPath_;
 };
 
+// What an extract into this folder that was killed left: files under the temporary names of
+// another process, ".cvpack-<process id>-<entry>.tmp". The name is ours alone, so none is a user's.
+void RemoveStoppedTemporaries(const std::string& target) {
+  const std::string start = ".cvpack-";
+  const std::string own = std::to_string(os::utf8::ProcessId());
+  const auto digits = [](const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  };
+  int removed = 0;
+  for (const os::utf8::FolderEntry& entry : os::utf8::ListFolder(target)) {
+    const std::string& name = entry.Name;
+    const std::size_t dash = name.find('-', start.size());
+    if (entry.Kind != os::utf8::EntryKind::kFile || name.rfind(start, 0) != 0 ||
+        dash == std::string::npos || name.size() < dash + 5 ||
+        name.compare(name.size() - 4, 4, ".tmp") != 0) {
+      continue;
+    }
+    const std::string process = name.substr(start.size(), dash - start.size());
+    if (!digits(process) || process == own ||
+        !digits(name.substr(dash + 1, name.size() - dash - 5))) {
+      continue;
+    }
+    if (os::utf8::Remove(os::utf8::Join(target, name))) ++removed;
+  }
+  if (removed > 0 && Chatty()) {
+    Complain("note: removed " + std::to_string(removed) + " temporary file" +
+             (removed == 1 ? "" : "s") + " of a cvpack extract that was stopped");
+  }
+}
+
 cv::Failure CatalogueChanged(const Medium& medium) {
   return cv::Failure(medium.CataloguePath +
                      " changed while it was read; nothing more was extracted");
@@ -231,7 +261,7 @@ int Extract(const ExtractOptions& options) {
     }
   }
   hashes = {};
-  os::utf8::MakeFolder(options.Target);
+  if (!os::utf8::MakeFolder(options.Target)) RemoveStoppedTemporaries(options.Target);
 
   Progress progress("extract", medium.PayloadSize, options.Quiet);
   const std::string tempPrefix =
