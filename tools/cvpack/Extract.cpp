@@ -126,11 +126,11 @@ class Destinations {
   std::map<std::string, std::string> firstPath_;
 };
 
-// What an extract into this folder that was killed left: files under the temporary names of
-// another process, ".cvpack-<process id>-<entry>.tmp". The name is ours alone, so none is a user's.
+// What an extract into this folder that was killed left: files under the temporary names
+// ".cvpack-<process id>-<entry>.tmp", ours alone, so none is a user's. This run has made none yet:
+// one of its own process id is a dead run's that had the same id.
 void RemoveStoppedTemporaries(const std::string& target) {
   const std::string start = ".cvpack-";
-  const std::string own = std::to_string(os::utf8::ProcessId());
   const auto digits = [](const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
   };
@@ -144,8 +144,7 @@ void RemoveStoppedTemporaries(const std::string& target) {
       continue;
     }
     const std::string process = name.substr(start.size(), dash - start.size());
-    if (!digits(process) || process == own ||
-        !digits(name.substr(dash + 1, name.size() - dash - 5))) {
+    if (!digits(process) || !digits(name.substr(dash + 1, name.size() - dash - 5))) {
       continue;
     }
     if (os::utf8::Remove(os::utf8::Join(target, name))) ++removed;

@@ -131,11 +131,12 @@ void SwapPackage(const std::string& medium, const std::string& prefix,
 
 std::vector<std::string> FinishStoppedSwaps(const std::string& medium) {
   if (!os::utf8::IsFolder(medium)) return {};
-  const std::string own = std::to_string(os::utf8::ProcessId());
+  // This run has made nothing here yet: names of its own process id are a dead one's that had
+  // the same id.
   std::set<std::string> marked;
   for (const os::utf8::FolderEntry& entry : os::utf8::ListFolder(medium)) {
     OurName name;
-    if (ParseOurName(entry.Name, name) && name.Process != own && name.Rest == "swap") {
+    if (ParseOurName(entry.Name, name) && name.Rest == "swap") {
       marked.insert(name.Process);
     }
   }
@@ -148,8 +149,7 @@ std::vector<std::string> FinishStoppedSwaps(const std::string& medium) {
   std::map<std::string, int> removed;
   for (const os::utf8::FolderEntry& entry : os::utf8::ListFolder(medium)) {
     OurName name;
-    if (!ParseOurName(entry.Name, name) || name.Process == own ||
-        LeftoverKind(entry.Name).empty()) {
+    if (!ParseOurName(entry.Name, name) || LeftoverKind(entry.Name).empty()) {
       continue;
     }
     const std::string path = os::utf8::Join(medium, entry.Name);

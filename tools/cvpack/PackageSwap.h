@@ -41,8 +41,8 @@ void SwapPackage(const std::string& medium, const std::string& prefix,
 std::string NewFileName(const std::string& prefix, const std::string& name);
 
 // What create does first in a medium folder: finishes every swap that a stopped create left (its
-// mark is there), then removes what stopped runs of other processes left (new files without a
-// mark, earlier files moved aside, temporaries). Returns a line for each thing it did.
+// mark is there), then removes what stopped runs left (new files without a mark, earlier files
+// moved aside, temporaries). Returns a line for each thing it did.
 std::vector<std::string> FinishStoppedSwaps(const std::string& medium);
 
 // What a file of the medium folder left by an interrupted cvpack run holds, and what the next
