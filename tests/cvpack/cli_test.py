@@ -1271,8 +1271,9 @@ class Kills(CvpackCase):
 
     def setUp(self):
         super().setUp()
-        if shutil.which("strace") is None:
-            self.skipTest("strace is not installed")
+        # scripts/bootstrap installs it: a missing strace is a broken machine, not a reason to
+        # let the kill cases pass unseen.
+        self.assertIsNotNone(shutil.which("strace"), "strace is not installed (scripts/bootstrap)")
 
     def traced(self, args, inject=None):
         """Runs cvpack under strace; returns the exit status and the calls of CALLS it made, as
