@@ -343,9 +343,50 @@ std::string TempFolderFromAnswer(unsigned long result, const char* buffer) {
   return folder;
 }
 
+namespace {
+
+// text in codePage, or false when a character of it has no form there of its own: no default
+// character and no best fit ("ł" as "l") stands in.
+bool InCodePage(const wchar_t* text, UINT codePage, std::string& converted) {
+  BOOL defaulted = FALSE;
+  const int n = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr,
+                                    &defaulted);
+  if (n <= 0 || defaulted) return false;
+  std::vector<char> bytes(static_cast<std::size_t>(n));
+  if (WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text, -1, bytes.data(), n, nullptr,
+                          &defaulted) != n ||
+      defaulted) {
+    return false;
+  }
+  converted.assign(bytes.data(), static_cast<std::size_t>(n - 1));
+  return true;
+}
+
+}  // namespace
+
+std::string TempFolderInCodePage(const std::string& ansi, const wchar_t* wide, UINT codePage,
+                                 ShortPathCall shortPath) {
+  std::string converted;
+  // A UTF-8 code page takes no flags and every character: GetTempPathA's answer is whole then.
+  if (codePage == CP_UTF8 || InCodePage(wide, codePage, converted)) return ansi;
+  wchar_t shortForm[MAX_PATH + 1];
+  const DWORD n = shortPath(wide, shortForm, MAX_PATH + 1);
+  if (n == 0 || n > MAX_PATH || !InCodePage(shortForm, codePage, converted) || converted.empty() ||
+      converted.size() >= MAX_PATH) {
+    return ansi;
+  }
+  if (FindLastBackslash(converted) != converted.size() - 1) converted += '\\';
+  return converted;
+}
+
 std::string TempFolder() {
   char buffer[MAX_PATH];
-  return TempFolderFromAnswer(GetTempPathA(MAX_PATH, buffer), buffer);
+  const std::string ansi = TempFolderFromAnswer(GetTempPathA(MAX_PATH, buffer), buffer);
+  if (ansi.empty()) return ansi;
+  wchar_t wide[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, wide);
+  if (n == 0 || n > MAX_PATH) return ansi;
+  return TempFolderInCodePage(ansi, wide, GetACP(), &GetShortPathNameW);
 }
 
 std::string ProgramFolder() {

@@ -466,6 +466,26 @@ TEST(Launcher, ATemporaryFilesFolderWithABlankStillStartsTheInnerProgram) {
   EXPECT_TRUE(TemporaryFolders(session).empty());
 }
 
+// C:\临时 under code page 1252: GetTempPathA answers "C:\??\", which names no folder, and the run
+// ended in the general box. The folder's short name (Wine makes them as Windows does where the
+// volume keeps them) reaches it. The inner program reads its own folder with the ANSI functions,
+// which give it the long name with "?" again: only its command line shows where it was started.
+TEST(Launcher, ATemporaryFilesFolderOutsideTheCodePageIsReachedByItsShortName) {
+  SessionOptions options;
+  options.tempFolder = "C:\\临时";
+  Session session(options);
+  const Medium medium = MakeMedium(session, "medium", ThreeFiles());
+  EXPECT_EQ(session.Run(medium.launcher).exitCode, 0u);
+  const std::vector<InnerSetupRun> runs = session.InnerSetupRuns();
+  ASSERT_EQ(runs.size(), 1u) << "no hand-over";
+  ASSERT_EQ(runs[0].argv.size(), 2u);
+  const std::string program = runs[0].argv[0];
+  EXPECT_EQ(program.rfind("C:\\", 0), 0u) << program;
+  EXPECT_EQ(program.find('?'), std::string::npos) << program;
+  EXPECT_NE(program.find("\\~cv"), std::string::npos) << program;
+  EXPECT_TRUE(TemporaryFolders(session).empty());
+}
+
 TEST(Launcher, ChineseNamesArriveUnderCodePage936) {
   SessionOptions options;
   options.locale = "zh_CN.UTF-8";
