@@ -381,7 +381,7 @@ std::string TempFolderInCodePage(const std::string& ansi, const wchar_t* wide, U
 
 std::string TempFolder() {
   char buffer[MAX_PATH];
-  const std::string ansi = TempFolderFromAnswer(GetTempPathA(MAX_PATH, buffer), buffer);
+  std::string ansi = TempFolderFromAnswer(GetTempPathA(MAX_PATH, buffer), buffer);
   if (ansi.empty()) return ansi;
   wchar_t wide[MAX_PATH + 1];
   const DWORD n = GetTempPathW(MAX_PATH + 1, wide);
