@@ -1,11 +1,11 @@
 // cvpack create: every regular file of a folder into a package.
 //
-// Entries are cut into pieces (BlockDeflate.h), compressed on several threads, each streamed
-// through deflate into a Spill (memory while small, a temporary file beyond that), while this
-// thread appends the finished ones to the payload in catalogue order, each entry's pieces between
-// its zlib header and trailer. Workers never run more than a window of plain bytes ahead of the
-// appender, so memory and temporary space stay bounded whatever the folder holds, and a large file
-// keeps every thread busy. An entry's stream depends only on its bytes and the level, so the
+// Entries are cut into pieces (packwriter/BlockDeflate.h), compressed on several threads, each
+// streamed through deflate into a Spill (memory while small, a temporary file beyond that), while
+// this thread appends the finished ones to the payload in catalogue order, each entry's pieces
+// between its zlib header and trailer. Workers never run more than a window of plain bytes ahead of
+// the appender, so memory and temporary space stay bounded whatever the folder holds, and a large
+// file keeps every thread busy. An entry's stream depends only on its bytes and the level, so the
 // package is the same for any --jobs.
 //
 // All three files are written under temporary names in the medium folder and renamed into place
@@ -22,7 +22,6 @@
 #include <zlib.h>
 
 #include "base/UpperAscii.h"
-#include "cvpack/BlockDeflate.h"
 #include "cvpack/Commands.h"
 #include "cvpack/Loudness.h"
 #include "cvpack/NameChecks.h"
@@ -32,6 +31,7 @@
 #include "cvpack/SourceFile.h"
 #include "cvpack/Spill.h"
 #include "os/os_utf8.h"
+#include "packwriter/BlockDeflate.h"
 
 namespace cvpack {
 namespace {
@@ -146,12 +146,12 @@ std::string MakeBlock(const CreateOptions& options) {
   }
 }
 
-// One piece of one entry's stream (BlockDeflate.h).
+// One piece of one entry's stream (packwriter/BlockDeflate.h).
 struct Piece {
   std::size_t Entry = 0;
   std::int64_t Index = 0;
   std::unique_ptr<Spill> Stream;
-  PieceResult Result;
+  cv::PieceResult Result;
   bool Done = false;
 };
 
@@ -171,10 +171,10 @@ class ParallelCompressor {
   ParallelCompressor(const std::vector<Source>& sources, const CreateOptions& options,
                      const std::string& tempPrefix, Progress& progress)
       : sources_(sources), options_(options), tempPrefix_(tempPrefix), progress_(progress) {
-    const std::int64_t pieceSize = PieceSize(options.Level);
+    const std::int64_t pieceSize = cv::PieceSize(options.Level);
     weightBefore_.push_back(0);
     for (std::size_t k = 0; k < sources.size(); ++k) {
-      const std::int64_t count = PieceCount(sources[k].Size, options.Level);
+      const std::int64_t count = cv::PieceCount(sources[k].Size, options.Level);
       firstPiece_.push_back(pieces_.size());
       for (std::int64_t i = 0; i < count; ++i) {
         pieces_.emplace_back();
@@ -238,7 +238,7 @@ class ParallelCompressor {
   }
 
   void Work() {
-    PieceScratch scratch;
+    cv::PieceScratch scratch;
     for (;;) {
       std::size_t p = 0;
       {
@@ -273,15 +273,16 @@ class ParallelCompressor {
     return p == appended_ || weightBefore_[p + 1] - weightBefore_[appended_] <= window_;
   }
 
-  PieceResult Compress(const Source& from, std::int64_t index, Spill& to, PieceScratch& scratch) {
+  cv::PieceResult Compress(const Source& from, std::int64_t index, Spill& to,
+                           cv::PieceScratch& scratch) {
     // A piece that alone outgrows the payload is refused before it is compressed in full.
-    const PieceSink sink = [&](const std::uint8_t* bytes, std::size_t count) {
+    const cv::PieceSink sink = [&](const std::uint8_t* bytes, std::size_t count) {
       cv::CheckPayloadGrowth(to.Size(), static_cast<std::int64_t>(count),
                              options_.Limits.MaxPayloadSize);
       to.Write(bytes, count);
     };
     try {
-      const PieceResult result = DeflatePiece(
+      const cv::PieceResult result = cv::DeflatePiece(
           from.Path, from.Size, index, options_.Level, options_.Limits.MaxEntrySize, sink,
           [this](std::int64_t n) { progress_.Advance(n); }, [this] { return stopRequested(); },
           scratch);
@@ -331,7 +332,7 @@ std::vector<cv::TPackEntry> WritePayload(const std::vector<Source>& sources,
   std::int64_t plainTotal = 0;
   for (const Source& source : sources) plainTotal += source.Size;
   Progress progress("create", plainTotal, options.Quiet);
-  const std::string header = ZlibHeader(options.Level);
+  const std::string header = cv::ZlibHeader(options.Level);
   ParallelCompressor compressor(sources, options, tempPrefix, progress);
   std::vector<cv::TPackEntry> entries;
   std::int64_t payloadSize = 0;
@@ -357,7 +358,7 @@ std::vector<cv::TPackEntry> WritePayload(const std::vector<Source>& sources,
       compressor.Appended(p);
     }
     RefuseChangedSource(sources[k], options);
-    const std::string trailer = ZlibTrailer(adler);
+    const std::string trailer = cv::ZlibTrailer(adler);
     append(sources[k].Path, static_cast<std::int64_t>(trailer.size()));
     payload.WriteExact(trailer.data(), trailer.size());
     entries.push_back(cv::MakeEntry(sources[k].Bytes,
