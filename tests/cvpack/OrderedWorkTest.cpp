@@ -140,7 +140,11 @@ TEST(OrderedWork, TheWindowBoundsWhatRunsAheadAndTheHeadAlwaysFits) {
         },
         [&] {
           if (gate.Open) return;
-          // Let every task that may start do so, then count.
+          // Let every task that may start do so (a busy machine may take a while to start
+          // them), then count.
+          for (int wait = 0; wait < 200 && gate.Started < row.StartedBehindTheHead; ++wait) {
+            std::this_thread::sleep_for(10ms);
+          }
           std::this_thread::sleep_for(100ms);
           startedWhenIdle = gate.Started;
           gate.Open = true;
@@ -194,13 +198,14 @@ TEST(OrderedWork, AFailureIsRaisedInItsTurnAndWhatFollowsIsDroppedUnseen) {
         for (int k = 0; k < 12; ++k) {
           work.Submit([&, k](Context& context) {
             ++ran;
-            // Task 5 fails late, task 7 early: the earlier in order is the one raised.
+            // Task 7 fails at once, task 5 late, and task 0 ends later than 7: the failure
+            // raised is the first in order, once 0 to 4 are told.
             if (k == 5) {
-              std::this_thread::sleep_for(50ms);
+              std::this_thread::sleep_for(60ms);
               throw std::runtime_error("five");
             }
             if (k == 7) throw std::runtime_error("seven");
-            Result result = Sleeping(k, 0ms)(context);
+            Result result = Sleeping(k, k == 0 ? 30ms : 0ms)(context);
             const std::lock_guard<std::mutex> lock(tokensLock);
             tokens.push_back(result.Token);
             return result;
