@@ -1,11 +1,11 @@
 // cvpack create: every regular file of a folder into a package.
 //
-// Entries are cut into pieces (packwriter/BlockDeflate.h), compressed on several threads, each
-// streamed through deflate into a Spill (memory while small, a temporary file beyond that), while
-// this thread appends the finished ones to the payload in catalogue order, each entry's pieces
-// between its zlib header and trailer. Workers never run more than a window of plain bytes ahead of
-// the appender, so memory and temporary space stay bounded whatever the folder holds, and a large
-// file keeps every thread busy. An entry's stream depends only on its bytes and the level, so the
+// Entries are cut into pieces (BlockDeflate.h), compressed on several threads, each streamed
+// through deflate into a Spill (memory while small, a temporary file beyond that), while this
+// thread appends the finished ones to the payload in catalogue order, each entry's pieces between
+// its zlib header and trailer. Workers never run more than a window of plain bytes ahead of the
+// appender, so memory and temporary space stay bounded whatever the folder holds, and a large file
+// keeps every thread busy. An entry's stream depends only on its bytes and the level, so the
 // package is the same for any --jobs.
 //
 // All three files are written under temporary names in the medium folder and renamed into place
