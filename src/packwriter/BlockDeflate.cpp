@@ -134,18 +134,8 @@ PieceResult DeflatePiece(const std::string& path, std::int64_t plainSize, std::i
     if (!last && n < ask && result.PlainSize < wanted) throw Shorter();
     result.Adler =
         static_cast<std::uint32_t>(adler32(result.Adler, buffer.data(), static_cast<uInt>(n)));
-    deflater->next_in = buffer.data();
-    deflater->avail_in = static_cast<uInt>(n);
     const int flush = !atEnd ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
-    do {
-      deflater->next_out = out.data();
-      deflater->avail_out = static_cast<uInt>(out.size());
-      const int rc = deflate(deflater.get(), flush);
-      if (rc == Z_MEM_ERROR) throw std::bad_alloc();
-      if (rc == Z_STREAM_ERROR) throw Failure("deflate failed (zlib answer Z_STREAM_ERROR)");
-      const std::size_t have = out.size() - deflater->avail_out;
-      if (have > 0) sink(out.data(), have);
-    } while (deflater->avail_out == 0);
+    deflater.Feed(buffer.data(), n, flush, out, sink);
   }
   in.Close();
   return result;
