@@ -1314,6 +1314,40 @@ class SameAsWindows(CvpackCase):
                     compared += 1
         self.assertGreater(compared, 0, "no Windows build was compared")
 
+    def test_the_same_stamp_from_each_windows_build(self):
+        """cvpack.exe stamps each launcher as cvpack does, byte for byte."""
+        self.assertTrue(OPTIONS.windows_cvpack and OPTIONS.launcher,
+                        "needs --windows-cvpack and --launcher")
+        scripts = os.path.join(ROOT, "scripts")
+        host = subprocess.run([os.path.join(scripts, "wine-host")], capture_output=True,
+                              text=True, check=True).stdout.strip()
+        examples = os.path.join(ROOT, "docs", "examples")
+        shutil.copy(os.path.join(examples, "english.profile"), self.path("english.profile"))
+        for k, launcher in enumerate(OPTIONS.launcher):
+            shutil.copy(launcher, self.path("setup-%d.exe" % k))
+        compared = 0
+        for windows in OPTIONS.windows_cvpack:
+            arch = subprocess.run([os.path.join(scripts, "pe-arch"), windows], capture_output=True,
+                                  text=True, check=True).stdout.strip()
+            if arch == "i686" and host != "i686":
+                continue
+            runner = [os.path.join(scripts, "wine-run"),
+                      os.path.abspath(os.path.join(OPTIONS.wine_prefixes, arch))]
+            for k in range(len(OPTIONS.launcher)):
+                with self.subTest(windows=windows, launcher=OPTIONS.launcher[k]):
+                    source = "setup-%d.exe" % k
+                    self.run_cvpack("stamp", source, "english.profile", "-o", "native.exe", "-q")
+                    done = subprocess.run(runner + [windows, "stamp", source, "english.profile",
+                                                    "-o", "wine.exe", "-q"],
+                                          cwd=self.work, env=ENV, capture_output=True,
+                                          timeout=600)
+                    self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
+                    with open(self.path("native.exe"), "rb") as a, \
+                            open(self.path("wine.exe"), "rb") as b:
+                        self.assertTrue(a.read() == b.read(), "the stamped copies differ")
+                    compared += 1
+        self.assertGreater(compared, 0, "no Windows build was compared")
+
 
 @unittest.skipIf(ON_WINE, "Wine's console is not a terminal here")
 class Progress(CvpackCase):
