@@ -1104,7 +1104,7 @@ class Stamp(CvpackCase):
         out, _ = self.create("--profile", "chinese.profile", "--launcher", launcher, "--json")
         report = json.loads(out)
         self.assertTrue(report["ok"])
-        self.assertEqual(os.path.basename(report["launcher"]), "setup.exe")
+        self.assertEqual(re.split(r"[\\/]", report["launcher"])[-1], "setup.exe")
         self.assertEqual(sorted(os.listdir(self.path("med"))),
                          ["_SETUP.LIB", "_SETUP.LST", "_SETUP.z", "setup.exe"])
         self.run_cvpack("verify", "med", "-q")
@@ -1171,13 +1171,13 @@ class Usage(CvpackCase):
             # "(cvpack alone)": the tool's own option, taken before any command.
             commands = re.findall(r"[a-z]+", second) if second.startswith(".RB (") else None
             commands = [""] if commands and commands[0] == "cvpack" else commands
-            for command in commands or ["", "create", "list", "verify", "extract"]:
+            for command in commands or ["", "create", "list", "verify", "extract", "stamp"]:
                 options.setdefault(command, set()).update(spellings)
         return options
 
     def test_every_option_is_in_the_help_and_the_manual_and_is_taken(self):
         manual = self.manual_options()
-        for command in ["", "create", "list", "verify", "extract"]:
+        for command in ["", "create", "list", "verify", "extract", "stamp"]:
             with self.subTest(command=command):
                 words = [command] if command else []
                 listed = self.help_options(*words)
