@@ -966,6 +966,18 @@ def pe_checksum(data):
     return total + len(data)
 
 
+def make_icon(size=64):
+    """A real .ico of one 32-bit image, size by size pixels: a BITMAPINFOHEADER of twice the
+    height (the colour rows, then the mask rows), the pixels, the AND mask."""
+    pixels = bytes([0x40, 0x80, 0xC0, 0xFF]) * (size * size)
+    mask = bytes(((size + 31) // 32 * 4) * size)
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, len(pixels) + len(mask),
+                         0, 0, 0, 0)
+    image = header + pixels + mask
+    return (struct.pack("<HHH", 0, 1, 1) +
+            struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(image), 22) + image)
+
+
 def tool_output(*command):
     done = subprocess.run(list(command), capture_output=True, text=True, timeout=300)
     return done.returncode, done.stdout + done.stderr
@@ -985,9 +997,10 @@ class Stamp(CvpackCase):
                     self.path("chinese.profile"))
         shutil.copy(os.path.join(ROOT, "docs", "examples", "english.profile"),
                     self.path("english.profile"))
-        # The English example with the launcher's own icon file, so that the icon is replaced.
-        shutil.copy(os.path.join(ROOT, "src", "app", "resources", "setup.ico"),
-                    self.path("example-writer.ico"))
+        # The English example with an icon large enough that the resource section grows by
+        # pages and the base relocations behind it move.
+        with open(self.path("example-writer.ico"), "wb") as f:
+            f.write(make_icon())
         with open(self.path("english.profile"), encoding="utf-8") as f:
             text = f.read()
         with open(self.path("english-icon.profile"), "w", encoding="utf-8") as f:
@@ -1021,6 +1034,20 @@ class Stamp(CvpackCase):
                     self.assertEqual(status, 0, headers)
                     checksum = re.search(r"^CheckSum\s+([0-9a-f]+)$", headers, re.M)
                     self.assertEqual(int(checksum.group(1), 16), pe_checksum(data))
+                    # The directories lead to the sections where they now are.
+                    status, sections = tool_output("%s-w64-mingw32-objdump" % arch, "-h",
+                                                   self.path(out))
+                    base = int(re.search(r"^ImageBase\s+([0-9a-f]+)$", headers, re.M).group(1),
+                               16)
+                    for entry, name in [("2", ".rsrc"), ("5", ".reloc")]:
+                        rva = re.search(r"^Entry %s ([0-9a-f]+) " % entry, headers, re.M)
+                        vma = re.search(r"^ +\d+ %s +[0-9a-f]+ +([0-9a-f]+) " % re.escape(name),
+                                        sections, re.M)
+                        self.assertEqual(int(rva.group(1), 16) + base, int(vma.group(1), 16),
+                                         name)
+                    if profile.startswith("english"):
+                        original = self.read(launcher)
+                        self.assertGreater(len(data), len(original), "the section did not grow")
                     status, rc = tool_output("%s-w64-mingw32-windres" % arch, "-J", "coff",
                                              "-O", "rc", "-i", self.path(out))
                     self.assertEqual(status, 0, rc)

@@ -1,6 +1,7 @@
 // A launcher stamped by cvpack stamp with the launcher's own Chinese texts (docs/examples/
 // chinese.profile) must look and act exactly as the unstamped one: the same windows, the same box,
-// the same hand-over; and signed after stamping, it still runs its medium.
+// the same hand-over; and with an icon large enough to move its base relocations, signed after
+// stamping, it still runs its medium.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,13 +19,51 @@ namespace fs = std::filesystem;
 namespace e2e {
 namespace {
 
-// Stamps the medium's launcher in place with the Chinese example profile.
-void StampInPlace(const Medium& medium) {
+const std::string kChineseProfile = std::string(CV_SOURCE_DIR) + "/docs/examples/chinese.profile";
+
+// Stamps the medium's launcher in place.
+void StampInPlace(const Medium& medium, const std::string& profile) {
   const std::string stamped = medium.launcher + ".stamped";
-  RunTool({std::string(CV_NATIVE_BUILD_DIR) + "/bin/cvpack", "stamp", medium.launcher,
-           std::string(CV_SOURCE_DIR) + "/docs/examples/chinese.profile", "-o", stamped, "-q"},
+  RunTool({std::string(CV_NATIVE_BUILD_DIR) + "/bin/cvpack", "stamp", medium.launcher, profile,
+           "-o", stamped, "-q"},
           {}, Milliseconds(60000));
   fs::rename(stamped, medium.launcher);
+}
+
+void Put16(std::string& out, unsigned value) {
+  out.push_back(static_cast<char>(value & 0xFF));
+  out.push_back(static_cast<char>(value >> 8 & 0xFF));
+}
+void Put32(std::string& out, unsigned value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+// A real icon of one 64 x 64 image of 32 bits (some 17 KB), so that the resource section grows
+// by pages and the base relocations behind it move.
+std::string LargeIcon() {
+  const unsigned size = 64;
+  std::string image;
+  Put32(image, 40);
+  Put32(image, size);
+  Put32(image, 2 * size);  // the colour rows and the mask rows
+  Put16(image, 1);
+  Put16(image, 32);
+  for (int k = 0; k < 6; ++k) Put32(image, 0);
+  for (unsigned k = 0; k < size * size; ++k) Put32(image, 0xFF3366CCu);
+  image.append(size * size / 8, '\0');
+  std::string ico;
+  Put16(ico, 0);
+  Put16(ico, 1);
+  Put16(ico, 1);
+  ico.push_back(static_cast<char>(size));
+  ico.push_back(static_cast<char>(size));
+  Put16(ico, 0);
+  Put16(ico, 1);
+  Put16(ico, 32);
+  Put32(ico, static_cast<unsigned>(image.size()));
+  Put32(ico, 22);
+  return ico + image;
 }
 
 std::string ReadAll(const std::string& path) {
@@ -65,7 +104,7 @@ TEST(StampedLauncher, ShowsTheSameWindowsAndBoxAsTheUnstampedOne) {
                 {"last.txt", "checked and found wrong", 0x0BADF00Du, false}};
   const Medium plain = MakeMedium(session, "plain", plan);
   const Medium stamped = MakeMedium(session, "stamped", plan);
-  StampInPlace(stamped);
+  StampInPlace(stamped, kChineseProfile);
   ASSERT_NE(ReadAll(plain.launcher), ReadAll(stamped.launcher));
 
   const Seen before = RunUntilTheBox(session, plain, "unstamped");
@@ -92,7 +131,18 @@ TEST(StampedLauncher, SignedAfterStampingItRunsItsMedium) {
   plan.files = {{"readme.txt", "read me\r\n", {}, false},
                 {"data.bin", std::string(70000, 'x'), {}, false}};
   const Medium medium = MakeMedium(session, "stamped medium", plan);
-  StampInPlace(medium);
+  // The Chinese example with a large icon of its own.
+  const std::string profile = session.Folder() + "/icon.profile";
+  std::string text = ReadAll(kChineseProfile);
+  const std::size_t product = text.find("[product]\n");
+  ASSERT_NE(product, std::string::npos);
+  text.insert(product + 10, "icon = large.ico\n");
+  std::ofstream(profile, std::ios::binary) << text;
+  std::ofstream(session.Folder() + "/large.ico", std::ios::binary) << LargeIcon();
+  const auto before = fs::file_size(medium.launcher);
+  StampInPlace(medium, profile);
+  // More than two pages larger: the base relocations have moved.
+  EXPECT_GT(fs::file_size(medium.launcher), before + 8192);
 
   const std::string keys = session.Folder() + "/keys";
   fs::create_directories(keys);
