@@ -167,7 +167,8 @@ TEST_P(StampTest, StampsGrownOrShrunkAndKeepsEverythingElse) {
     EXPECT_EQ(rsrc.SizeOfRawData % after.FileAlignment, 0u);
     EXPECT_EQ(reloc.VirtualAddress % after.SectionAlignment, 0u);
     EXPECT_GE(reloc.VirtualAddress, rsrc.VirtualAddress + rsrc.VirtualSize);
-    EXPECT_LT(reloc.VirtualAddress - after.SectionAlignment, rsrc.VirtualAddress + rsrc.VirtualSize);
+    EXPECT_LT(reloc.VirtualAddress - after.SectionAlignment,
+              rsrc.VirtualAddress + rsrc.VirtualSize);
     EXPECT_EQ(stamped.size(), std::size_t{reloc.PointerToRawData} + reloc.SizeOfRawData);
     EXPECT_TRUE(after.SectionBytes(stamped, reloc) == before.SectionBytes(original_, oldReloc));
     EXPECT_EQ(after.Directories[kRelocationDirectory].Address, reloc.VirtualAddress);
@@ -274,8 +275,9 @@ TEST_P(StampTest, RefusesWhatItCannotStamp) {
   });
   with("truncated in the section headers", "runs past the end",
        [&](Bytes& f) { f.resize(image.Sections[1].HeaderOffset + 10); });
-  with("truncated in .rsrc", "runs past the end of the file",
-       [&](Bytes& f) { f.resize(image.Sections[image.Sections.size() - 2].PointerToRawData + 100); });
+  with("truncated in .rsrc", "runs past the end of the file", [&](Bytes& f) {
+    f.resize(image.Sections[image.Sections.size() - 2].PointerToRawData + 100);
+  });
   with("resource directory elsewhere", "not at the start of a section",
        [&](Bytes& f) { PutU32(f, image.DirectoryOffset(kResourceDirectory), 0x1010); });
   for (const Case& c : cases) {
