@@ -5,8 +5,10 @@
 #include <filesystem>
 
 #include "core/LauncherState.h"
+#include "core/LauncherTexts.h"
 #include "core/TestSeams.h"
 #include "core/Texts.h"
+#include "os/TestSeams.h"
 #include "support/RecordingUi.h"
 #include "support/TestFiles.h"
 #include "support/TestPackage.h"
@@ -21,15 +23,27 @@ using cvtest::ReadBytes;
 using cvtest::TestPackage;
 using Calls = std::vector<std::string>;
 
-const std::string kGeneralBox = texts::kErrorBoxGeneral;
-const std::string kExtractionBox =
-    std::string(texts::kErrorBoxWithContext) + texts::kContextExtraction;
-const std::string kHandOverBox = std::string(texts::kErrorBoxWithContext) + texts::kContextHandOver;
+using Boxes = std::vector<std::u16string>;
+using cvtest::BytesAsUtf16;
+
+const std::u16string kGeneralBox = BytesAsUtf16(texts::kErrorBoxGeneral);
+const std::u16string kExtractionBox =
+    BytesAsUtf16(std::string(texts::kErrorBoxWithContext) + texts::kContextExtraction);
+const std::u16string kHandOverBox =
+    BytesAsUtf16(std::string(texts::kErrorBoxWithContext) + texts::kContextHandOver);
+
+// The launcher's state at its start, with the texts it reads from the program it runs in: the
+// unstamped ones, unless a test stamped it through the seam.
+void ResetAndChooseTexts() {
+  ResetForTests();
+  ReadProfileAndChooseTexts(&BytesAsUtf16);
+}
 
 class LaunchSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetForTests();
+    os::ResetForTests();
+    ResetAndChooseTexts();
     medium_ = scratch_.Join("medium");
     temp_ = scratch_.Join("temp");
     fs::create_directory(medium_);
@@ -40,7 +54,10 @@ class LaunchSequenceTest : public ::testing::Test {
     package_.title = "Demo \xB0\xB2\xD7\xB0";
     package_.entries = {{"Setup.exe", "MZ inner program"}, {"data.bin", std::string(70000, 'd')}};
   }
-  void TearDown() override { ResetForTests(); }
+  void TearDown() override {
+    ResetForTests();
+    os::ResetForTests();
+  }
 
   void Run(const std::vector<std::string>& arguments = {}) { Launch(ui_, services_, arguments); }
   std::string SourceDir() const { return scratch_.Text() + "medium\\"; }
@@ -122,7 +139,7 @@ TEST_F(LaunchSequenceTest, InPlaceAnEntryOfTheLaunchersOwnNameGivesTheExtraction
   package_.entries.insert(package_.entries.begin(), {"install.exe", "MZ over the launcher"});
   package_.WriteTo(medium_);
   Run({"/S"});
-  EXPECT_EQ(ui_.errorBoxes, Calls{kExtractionBox});
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kExtractionBox});
   EXPECT_EQ(ListFolder(medium_),
             (std::vector<std::string>{"_SETUP.LIB", "_SETUP.LST", "_SETUP.z"}));
 }
@@ -134,7 +151,7 @@ TEST_F(LaunchSequenceTest, AMissingPackageFileGivesTheGeneralBoxAfterTheSplash) 
     ui_ = {};
     Run();
     EXPECT_EQ(ui_.calls, (Calls{"ShowSplash " + SourceDir(), "ShowErrorBox"})) << missing;
-    EXPECT_EQ(ui_.errorBoxes, Calls{kGeneralBox}) << missing;
+    EXPECT_EQ(ui_.errorBoxes, Boxes{kGeneralBox}) << missing;
   }
   EXPECT_TRUE(ListFolder(temp_).empty());
   EXPECT_TRUE(services_.commandLines.empty());
@@ -158,7 +175,7 @@ TEST_F(LaunchSequenceTest, WhenEveryDrawnNameIsTakenTheDrawingEndsInTheBox) {
   services_.alwaysDraw = 5;
   Run();
   EXPECT_EQ(services_.drawCount, kMaxFolderDraws);
-  EXPECT_EQ(ui_.errorBoxes, Calls{kGeneralBox});
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kGeneralBox});
   EXPECT_TRUE(services_.commandLines.empty());
 }
 
@@ -167,14 +184,14 @@ TEST_F(LaunchSequenceTest, NoTemporaryFilesFolderGivesItsOwnBoxAndStops) {
   services_.tempFolder = "";
   Run();
   EXPECT_EQ(ui_.calls, (Calls{"ShowSplash " + SourceDir(), "ShowErrorBox"}));
-  EXPECT_EQ(ui_.errorBoxes, Calls{texts::kTempFolderError});
+  EXPECT_EQ(ui_.errorBoxes, Boxes{BytesAsUtf16(texts::kTempFolderError)});
 }
 
 TEST_F(LaunchSequenceTest, ATemporaryFolderThatCannotBeMadeGivesTheGeneralBox) {
   package_.WriteTo(medium_);
   services_.tempFolder = scratch_.Join("no such folder");
   Run();
-  EXPECT_EQ(ui_.errorBoxes, Calls{kGeneralBox});
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kGeneralBox});
 }
 
 TEST_F(LaunchSequenceTest, AShortBlockFileEndsSilently) {
@@ -196,7 +213,7 @@ TEST_F(LaunchSequenceTest, AMissingBlockFileOnOpenIsAFailureOfTheSequence) {
   fs::remove(medium_ + "/_SETUP.LIB");
   fs::create_directory(medium_ + "/_SETUP.LIB");  // passes no presence test, fails to open
   Run();
-  EXPECT_EQ(ui_.errorBoxes, Calls{kGeneralBox});
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kGeneralBox});
 }
 
 TEST_F(LaunchSequenceTest, AnExtractionFailureShowsItsContextOverTheGoodFiles) {
@@ -206,7 +223,7 @@ TEST_F(LaunchSequenceTest, AnExtractionFailureShowsItsContextOverTheGoodFiles) {
   std::vector<std::string> atBox;
   ui_.atErrorBox = [&] { atBox = ListFolder(TempName(17)); };
   Run();
-  EXPECT_EQ(ui_.errorBoxes, Calls{kExtractionBox});
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kExtractionBox});
   EXPECT_EQ(ui_.calls.back(), "ShowErrorBox");
   EXPECT_EQ(std::count(ui_.calls.begin(), ui_.calls.end(), "CloseWindows"), 0);
   // The failed entry's file went with its failure.
@@ -221,7 +238,7 @@ TEST_F(LaunchSequenceTest, AFailedRunLeavesNoTemporaryFolderOnceItsBoxIsDismisse
   struct Row {
     const char* what;
     bool inPlace;
-    std::string box;
+    std::u16string box;
     std::vector<std::string> atBox;  // the temporary folder's names while the box shows
   };
   const Row rows[] = {
@@ -232,7 +249,7 @@ TEST_F(LaunchSequenceTest, AFailedRunLeavesNoTemporaryFolderOnceItsBoxIsDismisse
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    ResetForTests();
+    ResetAndChooseTexts();
     for (const std::string& folder : {medium_, temp_}) {
       fs::remove_all(folder);
       fs::create_directory(folder);
@@ -254,7 +271,7 @@ TEST_F(LaunchSequenceTest, AFailedRunLeavesNoTemporaryFolderOnceItsBoxIsDismisse
       if (!row.inPlace) atBox = ListFolder(TempName(17));
     };
     Launch(ui, services, row.inPlace ? std::vector<std::string>{"/S"} : std::vector<std::string>{});
-    EXPECT_EQ(ui.errorBoxes, Calls{row.box});
+    EXPECT_EQ(ui.errorBoxes, Boxes{row.box});
     EXPECT_EQ(heldAtBox, !row.inPlace);
     EXPECT_EQ(atBox, row.atBox);
     EXPECT_TRUE(ListFolder(temp_).empty());
@@ -292,7 +309,7 @@ TEST_F(LaunchSequenceTest, AFailureDuringTheHandOverShowsItsContext) {
   package_.WriteTo(medium_);
   services_.innerProgram = [] { throw Failure("the inner program could not be waited for"); };
   Run();
-  EXPECT_EQ(ui_.errorBoxes, Calls{kHandOverBox});
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kHandOverBox});
 }
 
 TEST_F(LaunchSequenceTest, AnInnerProgramThatCannotStartIsAFailureOfTheHandOver) {
@@ -302,7 +319,7 @@ TEST_F(LaunchSequenceTest, AnInnerProgramThatCannotStartIsAFailureOfTheHandOver)
   bool folderGoneAtBox = false;
   ui_.atErrorBox = [&] { folderGoneAtBox = !fs::exists(TempName(17)); };
   Run();
-  EXPECT_EQ(ui_.errorBoxes, Calls{kHandOverBox});
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kHandOverBox});
   // The box shows the context line only; the description is kept just before it.
   const Calls tail(ui_.calls.end() - 3, ui_.calls.end());
   EXPECT_EQ(tail,
@@ -326,7 +343,7 @@ TEST_F(LaunchSequenceTest, EveryErrorBoxComesAfterItsFailuresDescription) {
   // Nothing of the package is there: the general box, after the missing file's description.
   services_.ui = &ui_;
   Run();
-  EXPECT_EQ(ui_.errorBoxes, Calls{kGeneralBox});
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kGeneralBox});
   EXPECT_EQ(services_.reported, Calls{texts::kMissingLst});
   EXPECT_EQ(ui_.calls.end()[-2], std::string("ReportFailure ") + texts::kMissingLst);
 }
