@@ -94,6 +94,11 @@ TEST_F(LaunchSequenceTest, ANormalRunUnpacksHandsOverAndCleansUp) {
   EXPECT_FALSE(fs::exists(TempName(17)));
   EXPECT_EQ(services_.restarts, 0);
   EXPECT_TRUE(ui_.errorBoxes.empty());
+  // Unstamped: the launcher's own GBK texts, and the title in the system's code page.
+  EXPECT_EQ(ui_.windowCaption, BytesAsUtf16(texts::kProgressCaption));
+  EXPECT_EQ(ui_.statusSentence, BytesAsUtf16(texts::kStatusSentence));
+  EXPECT_EQ(ui_.titleCodePage, 0u);
+  EXPECT_FALSE(Launcher().Stamped.has_value());
 }
 
 // Held against change up to its start; once it runs, the hold would only refuse the inner program
@@ -185,6 +190,7 @@ TEST_F(LaunchSequenceTest, NoTemporaryFilesFolderGivesItsOwnBoxAndStops) {
   Run();
   EXPECT_EQ(ui_.calls, (Calls{"ShowSplash " + SourceDir(), "ShowErrorBox"}));
   EXPECT_EQ(ui_.errorBoxes, Boxes{BytesAsUtf16(texts::kTempFolderError)});
+  EXPECT_EQ(ui_.errorCaptions, Boxes{BytesAsUtf16(texts::kCaptionError)});
 }
 
 TEST_F(LaunchSequenceTest, ATemporaryFolderThatCannotBeMadeGivesTheGeneralBox) {
@@ -388,6 +394,129 @@ TEST(HandOverCommandLine, QuotesTheProgramAndKeepsTheSourceFolderAsItStands) {
             "\"C:\\Documents and Settings\\u\\Temp\\~cv1.dir\\setup.exe\" \"D:\\\"");
   EXPECT_EQ(HandOverCommandLine("C:\\T\\~cv2.dir\\", "E:\\cd one\\"),
             "\"C:\\T\\~cv2.dir\\setup.exe\" \"E:\\cd one\\\"");
+}
+
+// A stamped launcher: the texts of its profile, in the user's UI language.
+
+// A language whose every text says its slot and its language, so a text from a wrong slot or a
+// wrong language shows.
+ProfileLanguage LanguageOf(std::uint16_t id, const std::u16string& name) {
+  ProfileLanguage language;
+  language.LanguageId = id;
+  const char16_t* const slots[] = {u"caption",     u"sentence", u"box caption", u"found:",
+                                   u"unexpected",  u"unpacking", u"starting",   u"no temporary folder"};
+  static_assert(sizeof(slots) / sizeof(slots[0]) == kProfileTextCount, "one name a slot");
+  for (std::size_t slot = 0; slot < kProfileTextCount; ++slot) {
+    language.Texts[slot] = name + u" " + slots[slot];
+  }
+  return language;
+}
+
+std::u16string In(const std::u16string& name, ProfileText which) {
+  return LanguageOf(0, name).Text(which);
+}
+
+class StampedLaunchTest : public LaunchSequenceTest {
+ protected:
+  // Stamps the program the tests run in and chooses its texts as the launcher does at start.
+  void Stamp(const Profile& profile, std::uint16_t uiLanguage) {
+    os::ReplaceProgramResourceForTests(kProfileResource, SerializeProfile(profile));
+    os::UseUiLanguageForTests(uiLanguage);
+    ResetAndChooseTexts();
+  }
+  static Profile English() {
+    Profile profile;
+    profile.Languages = {LanguageOf(0x0409, u"English")};
+    profile.NamesCodePage = 1252;
+    return profile;
+  }
+};
+
+TEST_F(StampedLaunchTest, ARunShowsTheProfilesCaptionSentenceAndTitleCodePage) {
+  Stamp(English(), 0x0409);
+  ASSERT_TRUE(Launcher().Stamped.has_value());
+  package_.WriteTo(medium_);
+  Run();
+  EXPECT_EQ(ui_.windowCaption, In(u"English", ProfileText::kProgressCaption));
+  EXPECT_EQ(ui_.statusSentence, In(u"English", ProfileText::kStatusSentence));
+  EXPECT_EQ(ui_.titleCodePage, 1252u);
+  EXPECT_TRUE(ui_.errorBoxes.empty());
+}
+
+// Every box of the sequence, each with the profile's caption.
+TEST_F(StampedLaunchTest, EveryBoxSaysItInTheProfilesLanguage) {
+  const std::u16string found = In(u"English", ProfileText::kErrorBoxWithContext);
+  struct Row {
+    const char* what;
+    std::u16string box;
+  };
+  const Row rows[] = {
+      {"no package", In(u"English", ProfileText::kErrorBoxGeneral)},
+      {"no temporary folder", In(u"English", ProfileText::kTempFolderError)},
+      {"a checksum mismatch", found + In(u"English", ProfileText::kContextExtraction)},
+      {"a hand-over that fails", found + In(u"English", ProfileText::kContextHandOver)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Stamp(English(), 0x0409);
+    fs::remove_all(medium_);
+    fs::create_directory(medium_);
+    TestPackage package = package_;
+    if (row.what == std::string("a checksum mismatch")) package.entries.back().adler = 99;
+    if (row.what != std::string("no package")) package.WriteTo(medium_);
+    cvtest::RecordingUi ui;
+    cvtest::RecordingServices services;
+    services.programFolder = medium_;
+    services.tempFolder = row.what == std::string("no temporary folder") ? "" : temp_;
+    services.startFailure = row.what == std::string("a hand-over that fails") ? "cannot start" : "";
+    Launch(ui, services, {});
+    EXPECT_EQ(ui.errorBoxes, Boxes{row.box});
+    EXPECT_EQ(ui.errorCaptions, Boxes{In(u"English", ProfileText::kErrorCaption)});
+  }
+}
+
+// By the identifier itself, else by its primary language (the low 10 bits), else the first.
+TEST_F(StampedLaunchTest, TheUiLanguageChoosesAmongTheProfilesLanguages) {
+  Profile profile;
+  profile.Languages = {LanguageOf(0x0804, u"Chinese"), LanguageOf(0x0409, u"English")};
+  struct Row {
+    std::uint16_t uiLanguage;
+    const char16_t* chosen;
+  };
+  const Row rows[] = {
+      {0x0409, u"English"},  // US English
+      {0x0809, u"English"},  // British English: no such entry, the same primary language
+      {0x0804, u"Chinese"},  // Simplified Chinese
+      {0x0C04, u"Chinese"},  // Chinese of Hong Kong: the same primary language
+      {0x0407, u"Chinese"},  // German: none matches, the first
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.uiLanguage);
+    Stamp(profile, row.uiLanguage);
+    ui_ = {};
+    Run();  // the medium holds no package: the general box
+    EXPECT_EQ(ui_.errorBoxes, Boxes{In(row.chosen, ProfileText::kErrorBoxGeneral)});
+    EXPECT_EQ(ui_.errorCaptions, Boxes{In(row.chosen, ProfileText::kErrorCaption)});
+  }
+}
+
+// A profile that does not parse raises, and leaves the launcher as it was built: unstamped, with
+// its own texts, so that its general box is the one every other launcher shows.
+TEST_F(StampedLaunchTest, AMalformedProfileLeavesTheLauncherUnstampedWithItsOwnTexts) {
+  std::vector<std::uint8_t> whole = SerializeProfile(English());
+  std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+  std::vector<std::uint8_t> wrongMark = whole;
+  wrongMark[0] ^= 0xFF;
+  const std::vector<std::uint8_t> rows[] = {cut, wrongMark, {0x00}};
+  for (const std::vector<std::uint8_t>& bytes : rows) {
+    SCOPED_TRACE(bytes.size());
+    ResetForTests();
+    os::ReplaceProgramResourceForTests(kProfileResource, bytes);
+    EXPECT_THROW(ReadProfileAndChooseTexts(&BytesAsUtf16), Failure);
+    EXPECT_FALSE(Launcher().Stamped.has_value());
+    EXPECT_EQ(Text(ProfileText::kErrorBoxGeneral), kGeneralBox);
+    EXPECT_EQ(Text(ProfileText::kErrorCaption), BytesAsUtf16(texts::kCaptionError));
+  }
 }
 
 }  // namespace
