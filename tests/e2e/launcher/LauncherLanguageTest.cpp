@@ -188,5 +188,41 @@ TEST(LauncherLanguage, UnderAChineseUiTheStampedLauncherLooksAsTheUnstampedOne) 
   EXPECT_EQ(DifferingPixels(after.client, before.client), 0);
 }
 
+// A profile that does not parse, should one reach a user: the general box in the launcher's own
+// texts, before any window and before anything is unpacked, and exit code 0.
+TEST(LauncherLanguage, AMalformedProfileEndsInTheGeneralBox) {
+  Session session;
+  const Medium medium = MakeMedium(session, "medium", FailingAtTheEnd("Stamp test"));
+  StampInPlace(session, medium, TwoLanguages(0));
+  std::string image;
+  {
+    std::ifstream in(medium.launcher, std::ios::binary);
+    image.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // The profile's mark: the resource section comes last, after the program's own copy of it.
+  const std::size_t mark = image.rfind("CVPF");
+  ASSERT_NE(mark, std::string::npos);
+  ASSERT_GT(mark, image.find("CVPF"));
+  image[mark + 3] = 'X';
+  std::ofstream(medium.launcher, std::ios::binary | std::ios::trunc) << image;
+
+  WinProcess launcher = session.Start(medium.launcher);
+  const MessageBoxInfo box = session.probe().ReadMessageBox(launcher.WindowsPid(), Milliseconds(30000));
+  EXPECT_EQ(box.caption, "错误");
+  EXPECT_EQ(box.text, "Corvane 发生意外错误");
+  EXPECT_TRUE(box.hasIcon);
+  EXPECT_EQ(box.owner, 0u);
+  WindowQuery ours;
+  ours.pid = launcher.WindowsPid();
+  ours.className = "CvLauncherForm";
+  ours.visibleOnly = false;
+  EXPECT_TRUE(session.probe().List(ours).empty()) << "no window of the launcher's own";
+  EXPECT_TRUE(TemporaryFolders(session).empty());
+  std::cout << "screenshot: " << session.Screenshot("malformed-profile") << "\n";
+  session.probe().PressOk(box.hwnd);
+  EXPECT_EQ(launcher.Wait().exitCode, 0u);
+  EXPECT_TRUE(TemporaryFolders(session).empty());
+}
+
 }  // namespace
 }  // namespace e2e
