@@ -403,8 +403,9 @@ TEST(HandOverCommandLine, QuotesTheProgramAndKeepsTheSourceFolderAsItStands) {
 ProfileLanguage LanguageOf(std::uint16_t id, const std::u16string& name) {
   ProfileLanguage language;
   language.LanguageId = id;
-  const char16_t* const slots[] = {u"caption",     u"sentence", u"box caption", u"found:",
-                                   u"unexpected",  u"unpacking", u"starting",   u"no temporary folder"};
+  const char16_t* const slots[] = {u"caption",  u"sentence",           u"box caption",
+                                   u"found:",   u"unexpected",         u"unpacking",
+                                   u"starting", u"no temporary folder"};
   static_assert(sizeof(slots) / sizeof(slots[0]) == kProfileTextCount, "one name a slot");
   for (std::size_t slot = 0; slot < kProfileTextCount; ++slot) {
     language.Texts[slot] = name + u" " + slots[slot];

@@ -137,7 +137,6 @@ Seen RunUntilTheBox(Session& session, const Medium& medium, const std::string& n
   return seen;
 }
 
-
 TEST(LauncherLanguage, UnderAnEnglishUiTheStampedLauncherShowsTheEnglishTexts) {
   Session session;  // C.UTF-8
   const Medium plain = MakeMedium(session, "plain", FailingAtTheEnd("Stamp test"));
@@ -207,7 +206,8 @@ TEST(LauncherLanguage, AMalformedProfileEndsInTheGeneralBox) {
   std::ofstream(medium.launcher, std::ios::binary | std::ios::trunc) << image;
 
   WinProcess launcher = session.Start(medium.launcher);
-  const MessageBoxInfo box = session.probe().ReadMessageBox(launcher.WindowsPid(), Milliseconds(30000));
+  const MessageBoxInfo box =
+      session.probe().ReadMessageBox(launcher.WindowsPid(), Milliseconds(30000));
   EXPECT_EQ(box.caption, "错误");
   EXPECT_EQ(box.text, "Corvane 发生意外错误");
   EXPECT_TRUE(box.hasIcon);
