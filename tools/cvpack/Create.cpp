@@ -31,6 +31,7 @@
 #include "cvpack/Report.h"
 #include "cvpack/SourceFile.h"
 #include "cvpack/Spill.h"
+#include "cvpack/WindowsProgram.h"
 #include "os/os_utf8.h"
 
 namespace cvpack {
@@ -48,6 +49,27 @@ std::string Join(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += (text.empty() ? "" : "\ncvpack: ") + line;
   return text;
+}
+
+// verify fails a package without the inner setup program, or with one that Windows would not
+// start for the launcher: create refuses to make one. The name is compared as verify compares it
+// (IsInnerSetup), and the program is judged by its headers, before anything is packed.
+void AddInnerSetupProblems(const std::vector<Source>& sources, const std::string& folder,
+                           std::vector<std::string>& problems) {
+  const auto setup = std::find_if(sources.begin(), sources.end(), [](const Source& source) {
+    return cv::UpperAscii(source.Name) == cv::UpperAscii(cv::kInnerSetupName);
+  });
+  if (setup == sources.end()) {
+    problems.push_back(folder + " holds no file named " + cv::kInnerSetupName +
+                       ", the program the launcher starts once it has unpacked the files");
+    return;
+  }
+  try {
+    const std::string fault = InnerSetupFault(CheckProgramFile(setup->Path));
+    if (!fault.empty()) problems.push_back(setup->Path + ": " + fault);
+  } catch (const cv::Failure& failure) {
+    problems.push_back(failure.what());
+  }
 }
 
 // Every problem is reported at once, so that one run shows all that needs fixing.
@@ -108,6 +130,12 @@ std::vector<Source> CollectSources(const CreateOptions& options) {
   for (const Source& source : sources) {
     const std::string clash = renameClash.Add(source.Name, Quoted(source.Name));
     if (!clash.empty()) problems.push_back(clash);
+  }
+  if (listing.empty()) {
+    problems.push_back(options.Source + " holds no files; a package needs at least " +
+                       cv::kInnerSetupName + ", the program the launcher starts");
+  } else {
+    AddInnerSetupProblems(sources, options.Source, problems);
   }
   if (!problems.empty()) throw cv::Failure(Join(problems));
   return sources;
@@ -274,10 +302,8 @@ class ParallelCompressor {
   }
 
   PieceResult Compress(const Source& from, std::int64_t index, Spill& to, PieceScratch& scratch) {
-    // A piece that alone outgrows the payload is refused before it is compressed in full.
+    // No limit here: the appender measures the whole payload even past its limit (WritePayload).
     const PieceSink sink = [&](const std::uint8_t* bytes, std::size_t count) {
-      cv::CheckPayloadGrowth(to.Size(), static_cast<std::int64_t>(count),
-                             options_.Limits.MaxPayloadSize);
       to.Write(bytes, count);
     };
     try {
@@ -335,34 +361,42 @@ std::vector<cv::TPackEntry> WritePayload(const std::vector<Source>& sources,
   ParallelCompressor compressor(sources, options, tempPrefix, progress);
   std::vector<cv::TPackEntry> entries;
   std::int64_t payloadSize = 0;
-  const auto append = [&](const std::string& what, std::int64_t size) {
-    try {
-      cv::CheckPayloadGrowth(payloadSize, size, options.Limits.MaxPayloadSize);
-    } catch (const cv::Failure& failure) {
-      throw cv::Failure("adding " + what + ": " + failure.what());
-    }
+  // Once the payload has passed the limit, the rest is compressed only to be measured, so that
+  // the failure can say by how much the whole would pass it: that much has to be left out.
+  std::string firstOver;  // the source whose bytes passed it first
+  const auto fits = [&](const std::string& what, std::int64_t size) {
+    if (firstOver.empty() && size > options.Limits.MaxPayloadSize - payloadSize) firstOver = what;
     payloadSize += size;
+    return firstOver.empty();
   };
   for (std::size_t k = 0; k < sources.size(); ++k) {
     const std::int64_t entryStart = payloadSize;
-    append(sources[k].Path, static_cast<std::int64_t>(header.size()));
-    payload.WriteExact(header.data(), header.size());
+    if (fits(sources[k].Path, static_cast<std::int64_t>(header.size()))) {
+      payload.WriteExact(header.data(), header.size());
+    }
     std::uint32_t adler = 1;
     for (std::size_t p = compressor.FirstPiece(k); p < compressor.FirstPiece(k + 1); ++p) {
       Piece& piece = compressor.Wait(p);
-      append(sources[k].Path, piece.Stream->Size());
-      piece.Stream->CopyTo(payload);
+      if (fits(sources[k].Path, piece.Stream->Size())) piece.Stream->CopyTo(payload);
       adler = static_cast<std::uint32_t>(
           adler32_combine(adler, piece.Result.Adler, static_cast<z_off_t>(piece.Result.PlainSize)));
       compressor.Appended(p);
     }
     RefuseChangedSource(sources[k], options);
     const std::string trailer = ZlibTrailer(adler);
-    append(sources[k].Path, static_cast<std::int64_t>(trailer.size()));
+    if (!fits(sources[k].Path, static_cast<std::int64_t>(trailer.size()))) continue;
     payload.WriteExact(trailer.data(), trailer.size());
     entries.push_back(cv::MakeEntry(sources[k].Bytes,
                                     static_cast<std::int32_t>(payloadSize - entryStart), adler));
     SayEntry(sources[k].Name, progress);
+  }
+  if (!firstOver.empty()) {
+    try {
+      cv::CheckPayloadGrowth(0, payloadSize, options.Limits.MaxPayloadSize);
+    } catch (const cv::Failure& failure) {
+      throw cv::Failure(failure.what() + std::string(" (") + std::to_string(payloadSize) +
+                        " bytes in all; " + firstOver + " is the first file that does not fit)");
+    }
   }
   return entries;
 }
@@ -388,13 +422,6 @@ void RefuseExistingPackage(const std::string& medium) {
 // What is worth knowing about a package made without fault.
 std::vector<std::string> NotesOn(const std::vector<Source>& sources, const CreateOptions& options) {
   std::vector<std::string> notes;
-  const bool hasSetup = std::any_of(sources.begin(), sources.end(), [](const Source& source) {
-    return cv::UpperAscii(source.Bytes) == cv::UpperAscii(cv::kInnerSetupName);
-  });
-  if (!hasSetup) {
-    notes.push_back(std::string("no file is named ") + cv::kInnerSetupName +
-                    ": the launcher will unpack the files and start nothing");
-  }
   for (const Source& source : sources) {
     const std::string note = EntryNameNote(source.Bytes, options.CodePage);
     if (!note.empty()) notes.push_back(Quoted(source.Name) + " " + note);

@@ -48,14 +48,13 @@ void CheckEntry(PayloadReader& payload, std::int64_t payloadSize, Checked& check
     checked.PlainBytes += static_cast<std::int64_t>(n);
     if (isSetup) program.Feed(bytes, n);
   };
-  checked.DataFault = InflateEntry(payload, payloadSize, checked.Entry, sink, progress);
+  std::string oddity;
+  checked.DataFault = InflateEntry(payload, payloadSize, checked.Entry, sink, progress, oddity);
   checked.Inflated = checked.DataFault.empty();
-  if (!checked.Inflated || !isSetup) return;
-  const std::string programFault = program.Fault();
-  if (programFault.empty()) return;
-  checked.DataFault =
-      "it is not a Windows program for i386 or AMD64, which the launcher could start: " +
-      programFault;
+  if (!checked.Inflated) return;
+  if (isSetup) checked.DataFault = InnerSetupFault(program);
+  // What the launcher would meet comes first; what create never writes fails the entry too.
+  if (checked.DataFault.empty()) checked.DataFault = oddity;
 }
 
 }  // namespace
