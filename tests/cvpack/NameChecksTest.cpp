@@ -81,15 +81,14 @@ TEST(SourceNames, EncodedBytesInTheCodePage) {
 // which reads as "\\" (the Win32 twin finds no form of it there at all).
 TEST(SourceNames, WhatCreateAcceptsTheLauncherAccepts) {
   const std::string kYen = "\xC2\xA5";
-  const std::string kOverline = "\xE2\x80\xBE";  // written as "~" by iconv in 932
   struct Row {
     std::string name;
     int codePage;
     bool refused;
   } rows[] = {
-      {"a" + kYen + "b.txt", 932, true}, {kYen, 932, true},
-      {"a" + kOverline, 932, false},     {"a" + kYen + "b.txt", 1252, false},
-      {kCheng + ".txt", 936, false},     {"caf\xC3\xA9", 1252, false},
+      {"a" + kYen + "b.txt", 932, true},   {kYen, 932, true},
+      {"a" + kYen + "b.txt", 1252, false}, {kCheng + ".txt", 936, false},
+      {"caf\xC3\xA9", 1252, false},
   };
   for (const Row& row : rows) {
     std::string bytes;

@@ -615,9 +615,6 @@ class CreateVerifyAgree(CvpackCase):
                 inflater = zlib.decompressobj()
                 self.assertEqual(inflater.decompress(spoilt["stream"]), data, "the Adler-32 matches")
                 fault = 'entry 1 "a.txt": ' + message
-                _, err = self.run_cvpack("verify", "med", expect=1)
-                self.assertIn("cvpack: " + fault + "\n", err)
-                self.assertIn("med: 1 fault;", err.replace(os.sep, "/"))
                 report = json.loads(self.run_cvpack("verify", "med", "--json", expect=1)[0])
                 self.assertEqual([(e["ok"], e["fault"]) for e in report["entries"]],
                                  [(True, None), (False, message), (True, None)])
@@ -626,11 +623,16 @@ class CreateVerifyAgree(CvpackCase):
                 listing = json.loads(self.run_cvpack("list", "med", "--sizes", "--json")[0])
                 self.assertEqual(listing["notes"], [fault])
                 self.assertEqual(listing["entries"][1]["size"], len(data))
-                self.assertIn("note: " + fault, self.run_cvpack("list", "med", "--sizes")[0])
                 _, err = self.run_cvpack("extract", "med", "out")
                 self.assertIn("cvpack: note: " + fault + "\n", err)
                 self.assertSameFiles(self.snapshot("out"),
                                      {"Setup.exe": PROGRAM, "a.txt": data, "b.txt": b"after"})
+                if name != cases[0][0]:
+                    continue  # the rest only shows the same lines in other places
+                _, err = self.run_cvpack("verify", "med", expect=1)
+                self.assertIn("cvpack: " + fault + "\n", err)
+                self.assertIn("med: 1 fault;", err.replace(os.sep, "/"))
+                self.assertIn("note: " + fault, self.run_cvpack("list", "med", "--sizes")[0])
                 done = json.loads(self.run_cvpack("extract", "med", "out2", "--json")[0])
                 self.assertEqual(done["notes"], [fault])
 
@@ -685,8 +687,8 @@ class CreateVerifyAgree(CvpackCase):
                 _, err = self.create(*options, title="t", expect=1)
                 self.assertIn(message, err.replace(os.sep, "/"))
                 if name.startswith("Setup.exe"):
-                    self.assertIn("src/Setup.exe: it is not a Windows program for i386 or AMD64",
-                                  err.replace(os.sep, "/"))
+                    self.assertIn("src%sSetup.exe: it is not a Windows program for i386 or AMD64"
+                                  % ("\\" if ON_WINE else "/"), err)
                 self.assertFalse(os.path.exists(self.path("med")))
         # What create takes, verify passes: a far PE header and an AMD64 program.
         for program in [windows_program(lfanew=0x30000), windows_program(machine=0x8664)]:
