@@ -933,11 +933,11 @@ class InPlaceNames(CvpackCase):
         _, err = self.create(expect=1)
         self.assertIn('"cvsetup.exe" is the name that setup.exe /S gives "Setup.exe"', err)
         self.assertFalse(os.path.exists(self.path("med", "_SETUP.LST")))
+        # Alone, cvsetup.exe is a name like any other; no Setup.exe is a refusal of its own.
         os.remove(self.path("src", "Setup.exe"))
-        self.create()
-        self.run_cvpack("verify", "med", expect=1)  # no Setup.exe: a fault of its own
-        self.assertEqual([e.name for e in package_io.read_package(self.path("med")).entries],
-                         [b"a.txt", b"cvsetup.exe"])
+        _, err = self.create(expect=1)
+        self.assertIn("src holds no file named Setup.exe", err)
+        self.assertNotIn("cvsetup.exe", err)
 
 
 class Selection(CvpackCase):
@@ -1359,8 +1359,8 @@ class Interrupts(CvpackCase):
                 out = self.path("out-" + str(int(signum)) + ("f" if force else ""))
                 earlier = {"b.big": b"earlier"} if force else {}
                 self.make_files(earlier, folder=out)
-                # b.big is entry 1, written under a temporary name until it is whole.
-                cut = lambda: any(name.endswith("-1.tmp") for name in self.ours(out))
+                # b.big is entry 2, written under a temporary name until it is whole.
+                cut = lambda: any(name.endswith("-2.tmp") for name in self.ours(out))
                 # One thread, so that what is whole when the signal comes is known.
                 process = self.start("extract", "med", out, *(["-f"] if force else []), "-q",
                                      "--jobs", "1")
@@ -1535,6 +1535,7 @@ class Kills(CvpackCase):
         import time
         rng = random.Random(7)
         files = {"f%d.bin" % k: sample(rng.choice([1000, 200000, 3 << 20]), k) for k in range(16)}
+        files["Setup.exe"] = PROGRAM
         self.make_files(files)
         self.create()
         for run in range(12):
