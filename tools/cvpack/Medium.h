@@ -9,7 +9,8 @@
 //
 // What the launcher gets past but cvpack create never writes (such a catalogue size, bytes after
 // the last stream, no entries, no Setup.exe) is a note to list and a fault to verify, which
-// answers whether the package is one to ship: a medium read strictly.
+// answers whether the package is one to ship: a medium read strictly. A payload over 2 GiB - 1
+// bytes, which the launcher refuses before it unpacks anything, is a fault to every reading.
 #pragma once
 
 #include <cstdint>
