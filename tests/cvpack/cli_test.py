@@ -629,9 +629,10 @@ class CreateVerifyAgree(CvpackCase):
                                      {"Setup.exe": PROGRAM, "a.txt": data, "b.txt": b"after"})
                 if name != cases[0][0]:
                     continue  # the rest only shows the same lines in other places
-                _, err = self.run_cvpack("verify", "med", expect=1)
+                out, err = self.run_cvpack("verify", "med", "-v", expect=1)
                 self.assertIn("cvpack: " + fault + "\n", err)
                 self.assertIn("med: 1 fault;", err.replace(os.sep, "/"))
+                self.assertEqual(out.splitlines(), ["Setup.exe", "b.txt"])  # the sound ones
                 self.assertIn("note: " + fault, self.run_cvpack("list", "med", "--sizes")[0])
                 done = json.loads(self.run_cvpack("extract", "med", "out2", "--json")[0])
                 self.assertEqual(done["notes"], [fault])
