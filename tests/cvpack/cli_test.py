@@ -662,6 +662,23 @@ class CreateVerifyAgree(CvpackCase):
         self.assertIn("nothing was extracted", err)
         self.assertFalse(os.path.exists(self.path("out")))
 
+    def test_every_entry_windows_stores_as_setup_exe_is_the_inner_program(self):
+        # "setup.exe." is stored as Setup.exe: a later one replaces the program the launcher starts.
+        package_io.write_package(self.path("med"), [(b"Setup.exe", PROGRAM), (b"a.txt", b"a"),
+                                                    (b"setup.exe.", b"not a program")])
+        report = json.loads(self.run_cvpack("verify", "med", "--json", expect=1)[0])
+        self.assertEqual(len(report["faults"]), 1, report)
+        self.assertIn('entry 2 "setup.exe.": it is not a Windows program', report["faults"][0])
+        # Alone, such a name is the inner program: no fault for a missing Setup.exe.
+        package_io.write_package(self.path("med"), [(b"SETUP.EXE ", PROGRAM)])
+        report = json.loads(self.run_cvpack("verify", "med", "--json")[0])
+        self.assertTrue(report["ok"], report)
+        if ON_WINE:  # Windows itself drops the dot from a source file's name
+            return
+        self.make_files({"Setup.exe": PROGRAM, "setup.exe.": b"not a program"})
+        _, err = self.create(medium="new", expect=1)
+        self.assertIn("src/setup.exe.: it is not a Windows program", err)
+
     def test_create_refuses_what_verify_fails(self):
         yen = "a\u00a5b.txt"  # iconv writes the yen sign as 5C, "\\", in code page 932
         cases = [

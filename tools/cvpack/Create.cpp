@@ -52,23 +52,25 @@ std::string Join(const std::vector<std::string>& lines) {
 }
 
 // verify fails a package without the inner setup program, or with one that Windows would not
-// start for the launcher: create refuses to make one. The name is compared as verify compares it
-// (IsInnerSetup), and the program is judged by its headers, before anything is packed.
+// start for the launcher: create refuses to make one. The name is compared as verify and the
+// launcher compare it (IsInnerSetupName), and every file of that name is judged by its headers,
+// before anything is packed.
 void AddInnerSetupProblems(const std::vector<Source>& sources, const std::string& folder,
                            std::vector<std::string>& problems) {
-  const auto setup = std::find_if(sources.begin(), sources.end(), [](const Source& source) {
-    return cv::UpperAscii(source.Name) == cv::UpperAscii(cv::kInnerSetupName);
-  });
-  if (setup == sources.end()) {
+  bool found = false;
+  for (const Source& source : sources) {
+    if (!IsInnerSetupName(source.Name)) continue;
+    found = true;
+    try {
+      const std::string fault = InnerSetupFault(CheckProgramFile(source.Path));
+      if (!fault.empty()) problems.push_back(source.Path + ": " + fault);
+    } catch (const cv::Failure& failure) {
+      problems.push_back(failure.what());
+    }
+  }
+  if (!found) {
     problems.push_back(folder + " holds no file named " + cv::kInnerSetupName +
                        ", the program the launcher starts once it has unpacked the files");
-    return;
-  }
-  try {
-    const std::string fault = InnerSetupFault(CheckProgramFile(setup->Path));
-    if (!fault.empty()) problems.push_back(setup->Path + ": " + fault);
-  } catch (const cv::Failure& failure) {
-    problems.push_back(failure.what());
   }
 }
 

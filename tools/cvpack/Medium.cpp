@@ -179,7 +179,7 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
 }  // namespace
 
 bool IsInnerSetup(const MediumEntry& entry) {
-  return cv::UpperAscii(entry.Record.Name()) == cv::UpperAscii(cv::kInnerSetupName);
+  return entry.NameOk && IsInnerSetupName(entry.Name);
 }
 
 std::uint64_t NameHash(const std::string& folded) {

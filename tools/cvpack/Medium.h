@@ -85,8 +85,8 @@ constexpr std::size_t kNamesChecked = 100000;
 void ReadEntries(Medium& medium, const std::function<void(const MediumEntry&)>& visit,
                  const std::function<void()>& afterRecords = {});
 
-// Whether the launcher starts this entry once all are unpacked (its name is Setup.exe, case
-// aside).
+// Whether the launcher starts this entry once all are unpacked: a name it writes that Windows
+// stores as Setup.exe (IsInnerSetupName).
 bool IsInnerSetup(const MediumEntry& entry);
 
 // A name (case folded) as a number, to find the names that occur twice without keeping every

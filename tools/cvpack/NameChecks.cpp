@@ -99,6 +99,12 @@ std::string InPlaceNameFault(const std::string& bytes, int codePage) {
          "(it refuses the medium)";
 }
 
+bool IsInnerSetupName(const std::string& name) {
+  std::u32string characters;
+  return cv::DecodeUtf8(name, characters) &&
+         cv::SameFileName(characters, Ascii(cv::kInnerSetupName));
+}
+
 std::string InPlaceRenameClash::Add(const std::string& name, const std::string& shown) {
   std::u32string characters;
   if (told_ || !cv::DecodeUtf8(name, characters)) return {};
