@@ -18,7 +18,11 @@ void RunLauncher(const std::vector<std::string>& arguments) {
   } catch (const std::exception& failure) {
     // A profile that does not parse ends the launcher as any other failure does, with the
     // general box in the launcher's own texts; the fault goes where a support person reads it.
-    services.ReportFailure(std::string("the launcher's profile is malformed: ") + failure.what());
+    try {
+      services.ReportFailure(std::string("the launcher's profile is malformed: ") + failure.what());
+    } catch (...) {
+      // Out of memory even for the description: the box below still tells the user.
+    }
     ui::ShowErrorBoxWithoutWindow(Text(ProfileText::kErrorBoxGeneral),
                                   Text(ProfileText::kErrorCaption));
     return;
