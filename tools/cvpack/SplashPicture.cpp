@@ -70,6 +70,9 @@ std::string PictureFault(const std::uint8_t* head, std::size_t headSize, std::in
   if (planes != 1) return "it has " + std::to_string(planes) + " planes, not 1";
   const bool bitsKnown =
       bits == 1 || bits == 4 || bits == 8 || bits == 24 || (!core && (bits == 16 || bits == 32));
+  if (!bitsKnown && bits == 0 && (compression == 4 || compression == 5)) {
+    return "it holds a " + Compression(compression) + " picture, which only printers take";
+  }
   if (!bitsKnown) return "it has " + std::to_string(bits) + " bits a pixel";
   const bool compressionFits =
       compression == kRgb || (compression == kBitFields && (bits == 16 || bits == 32)) ||
