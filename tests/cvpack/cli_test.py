@@ -1439,7 +1439,9 @@ class WholeMedium(CvpackCase):
                 self.assertFalse(result["launcher"]["stamped"])
 
     def test_splash_pictures_are_judged_as_the_launcher_loads_them(self):
-        """A picture the launcher cannot load is a note: it shows no splash and says nothing."""
+        """A picture of a kind the launcher cannot load is a note: it shows no splash and says
+        nothing. The kinds were tried with LoadImage under Wine, which takes two that Windows'
+        documentation refuses (run-length encoding at 24 bits and from the top down)."""
         shown = [
             ("24 bits", bitmap()),
             ("32 bits, top-down", bitmap(bits=32, height=-3)),
@@ -1449,10 +1451,10 @@ class WholeMedium(CvpackCase):
             ("run-length encoded, 8 bits", bitmap(bits=8, compression=1, pixels=b"\0\1",
                                                   image_size=2)),
             ("longer than its pixels", bitmap() + bytes(100)),
+            ("more colours than its bits index", bitmap(bits=1, colours=3)),
         ]
         not_shown = [
             ("no bitmap", b"GIF89a" + bytes(64), 'it does not start with "BM"'),
-            ("cut inside its file header", b"BM" + bytes(10), "ends inside its file header"),
             ("header of no known kind", bitmap()[:14] + struct.pack("<I", 20) + bytes(40),
              "information header of 20 bytes"),
             ("no width", bitmap(width=0), "holds no pixel"),
@@ -1462,7 +1464,13 @@ class WholeMedium(CvpackCase):
             ("run-length at 24 bits", bitmap(compression=1), "compression 1 at 24 bits"),
             ("run-length from the top", bitmap(bits=8, height=-2, compression=1, pixels=b"\0\1",
                                                image_size=2), "from the top down"),
-            ("too many colours", bitmap(bits=1, colours=3), "3 colours for 1 bits"),
+        ]
+        # Cut short: Wine's LoadImage reads past the end of such a file and the launcher ends
+        # with a page fault, so these are faults.
+        cut = [
+            ("cut inside its file header", b"BM" + bytes(10), "ends inside its file header"),
+            ("cut inside its colour table", bitmap(bits=8)[:14 + 40 + 100],
+             "ends inside its colour table"),
             ("pixels cut short", bitmap()[:-1], "run past its end"),
             ("pixels start past the end", bitmap(off_bits=4096), "from offset 4096"),
         ]
@@ -1482,6 +1490,15 @@ class WholeMedium(CvpackCase):
                     self.assertTrue(notes[0].startswith(name + ": the launcher would show no "
                                                         "splash: "), notes[0])
                     self.assertIn(told, notes[0])
+            for case, data, told in cut:
+                with self.subTest(name=name, case=case):
+                    self.put(name, data)
+                    result, _ = self.verify(expect=1)
+                    self.assertEqual(len(result["faults"]), 1, result["faults"])
+                    self.assertTrue(result["faults"][0].startswith(
+                        name + " is cut short, and the launcher may end reading it: "),
+                        result["faults"][0])
+                    self.assertIn(told, result["faults"][0])
             os.remove(self.path("med", name))
 
     def test_list_and_verify_give_the_same_figures_the_same_names(self):

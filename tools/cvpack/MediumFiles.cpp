@@ -135,9 +135,13 @@ void CheckPicture(Medium& medium, const std::string& path) {
   std::int64_t size = 0;
   const std::vector<std::uint8_t> head =
       ReadStart(path, static_cast<std::int64_t>(kPictureHeadBytes), size);
-  const std::string fault = PictureFault(head.data(), head.size(), size);
-  if (!fault.empty()) {
-    medium.Notes.Add(NameOf(path) + ": the launcher would show no splash: " + fault);
+  const PictureVerdict verdict = JudgePicture(head.data(), head.size(), size);
+  if (verdict.Fault.empty()) return;
+  if (verdict.Cut) {
+    medium.Faults.Add(NameOf(path) +
+                      " is cut short, and the launcher may end reading it: " + verdict.Fault);
+  } else {
+    medium.Notes.Add(NameOf(path) + ": the launcher would show no splash: " + verdict.Fault);
   }
 }
 

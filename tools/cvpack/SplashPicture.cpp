@@ -1,5 +1,6 @@
 #include "cvpack/SplashPicture.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace cvpack {
@@ -29,13 +30,17 @@ std::string Compression(std::uint32_t compression) {
   }
 }
 
-}  // namespace
-
-std::string PictureFault(const std::uint8_t* head, std::size_t headSize, std::int64_t fileSize) {
+// The reason, empty for a picture that loads; cut tells whether the file ends before what its
+// headers promise.
+std::string PictureFault(const std::uint8_t* head, std::size_t headSize, std::int64_t fileSize,
+                         bool& cut) {
   if (headSize < 2 || head[0] != 'B' || head[1] != 'M') {
     return "it is no Windows bitmap (it does not start with \"BM\")";
   }
+  // From here on, a file that ends before what its headers promise is cut short.
+  cut = true;
   if (headSize < kFileHeaderSize + 4) return "it ends inside its file header";
+  cut = false;
   const std::uint32_t offBits = U32(head + 10);
   const std::uint32_t infoSize = U32(head + kFileHeaderSize);
   if (infoSize != kCoreHeaderSize && infoSize < kInfoHeaderSize) {
@@ -46,6 +51,7 @@ std::string PictureFault(const std::uint8_t* head, std::size_t headSize, std::in
   const std::size_t infoRead = core ? kCoreHeaderSize : kInfoHeaderSize;
   if (kFileHeaderSize + infoRead > headSize ||
       static_cast<std::int64_t>(kFileHeaderSize + infoSize) > fileSize) {
+    cut = true;
     return "it ends inside its information header";
   }
   std::int64_t width, height;
@@ -87,23 +93,35 @@ std::string PictureFault(const std::uint8_t* head, std::size_t headSize, std::in
   std::int64_t tableEnd = kFileHeaderSize + infoSize;
   if (compression == kBitFields && infoSize == kInfoHeaderSize) tableEnd += 12;
   if (bits <= 8) {
-    const std::int64_t colours = coloursUsed != 0 ? coloursUsed : std::int64_t{1} << bits;
-    if (colours > (std::int64_t{1} << bits)) {
-      return "it names " + std::to_string(colours) + " colours for " + std::to_string(bits) +
-             " bits a pixel";
-    }
+    // More colours than the bits can index are never used.
+    const std::int64_t most = std::int64_t{1} << bits;
+    const std::int64_t colours =
+        coloursUsed != 0 ? std::min<std::int64_t>(coloursUsed, most) : most;
     tableEnd += colours * (core ? 3 : 4);
   }
+  cut = true;
   if (tableEnd > fileSize) return "it ends inside its colour table";
   const std::int64_t pixelsStart = offBits != 0 ? offBits : tableEnd;
   const std::int64_t rowBytes = (width * bits + 31) / 32 * 4;
   const std::int64_t pixelBytes = rle ? imageSize : rowBytes * std::llabs(height);
-  if (rle && pixelBytes == 0) return "its run-length encoded pixels have no size";
+  if (rle && pixelBytes == 0) {
+    cut = false;
+    return "its run-length encoded pixels have no size";
+  }
   if (pixelsStart + pixelBytes > fileSize) {
     return "its pixels (" + std::to_string(pixelBytes) + " bytes from offset " +
            std::to_string(pixelsStart) + ") run past its end at " + std::to_string(fileSize);
   }
+  cut = false;
   return {};
+}
+
+}  // namespace
+
+PictureVerdict JudgePicture(const std::uint8_t* head, std::size_t headSize, std::int64_t fileSize) {
+  PictureVerdict verdict;
+  verdict.Fault = PictureFault(head, headSize, fileSize, verdict.Cut);
+  return verdict;
 }
 
 }  // namespace cvpack

@@ -16,7 +16,10 @@
 //
 // Taken: 1, 4, 8, 16, 24 or 32 bits, one plane, a width and a height not 0; uncompressed
 // (BI_RGB), BI_BITFIELDS at 16 and 32 bits, BI_RLE8 at 8 and BI_RLE4 at 4, bottom-up only.
-// Refused: JPEG or PNG inside a bitmap (they are for printers), pixels that run past the end.
+// Refused: JPEG or PNG inside a bitmap (they are for printers), and a file that ends before what
+// its headers promise. Such a file is worse than one of a kind LoadImage refuses: Wine's
+// LoadImage reads past the end of the file and ends the program with a page fault, which no
+// handler of the launcher catches.
 #pragma once
 
 #include <cstddef>
@@ -28,8 +31,13 @@ namespace cvpack {
 // How much of a picture's start the check needs: the headers and the colour table.
 constexpr std::size_t kPictureHeadBytes = 14 + 124 + 256 * 4;
 
-// Empty when LoadImage would make a bitmap of the file whose first bytes (up to
-// kPictureHeadBytes) are head and which is fileSize bytes long; else why it would not.
-std::string PictureFault(const std::uint8_t* head, std::size_t headSize, std::int64_t fileSize);
+struct PictureVerdict {
+  std::string Fault;  // empty when LoadImage makes a bitmap of it; else why it would not
+  bool Cut = false;   // the file ends before what its headers promise
+};
+
+// The verdict on the file whose first bytes (up to kPictureHeadBytes) are head and which is
+// fileSize bytes long.
+PictureVerdict JudgePicture(const std::uint8_t* head, std::size_t headSize, std::int64_t fileSize);
 
 }  // namespace cvpack
