@@ -439,7 +439,8 @@ class Verify(CvpackCase):
         self.assertEqual(err.count('": it holds "\\"'), 20)
         self.assertIn("and 10 more", err)
         self.assertEqual(err.count("has the name of"), 20)
-        self.assertIn("note: and 5 more", err)
+        # 25 names repeated and the launcher missing beside the package: 26 notes.
+        self.assertIn("note: and 6 more", err)
         self.assertIn("med: 30 faults", err)
         self.assertLess(len(err.splitlines()), 50)
 
