@@ -1402,6 +1402,10 @@ class WholeMedium(CvpackCase):
                 self.assertTrue(result["launcher"]["path"].endswith("setup.exe"))
                 self.assertEqual((result["ok"], result["faults"], result["code_page"]),
                                  (True, [], 936))
+                self.assertEqual([n for n in result["notes"] if "x86-64 launcher" in n],
+                                 ["setup.exe is the x86-64 launcher, which no 32-bit Windows "
+                                  "starts; the i686 one runs on 32-bit and 64-bit Windows alike"]
+                                 if arch == "x86-64" else [])
 
                 self.put("setup.exe", self.stamped("launcher.exe"))
                 # The English example reads the names in 1252; verify read them in 936.

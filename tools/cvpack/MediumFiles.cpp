@@ -109,6 +109,11 @@ void CheckLauncher(Medium& medium, MediumFiles& files, int codePage) {
   try {
     const PeImage pe = PeImage::Parse(image, name);
     files.Architecture = pe.Plus ? "x86-64" : "i686";
+    if (pe.Plus) {
+      medium.Notes.Add(name +
+                       " is the x86-64 launcher, which no 32-bit Windows starts; the i686 "
+                       "one runs on 32-bit and 64-bit Windows alike");
+    }
     files.Signed = pe.Directories.size() > kCertificateDirectory &&
                    pe.Directories[kCertificateDirectory].Size != 0;
     const LauncherResources resources = ReadLauncherResources(image, name);

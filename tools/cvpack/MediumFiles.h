@@ -8,6 +8,7 @@
 // no Windows program, whose resources cannot be read or whose profile does not parse, or whose
 // profile reads the names in another code page than verify did, is a fault: Windows would not
 // start it, or it would end in its general error box, or write other names than verify checked.
+// The x86-64 launcher is a note: it is sound, but no 32-bit Windows starts it.
 // A picture of a kind that LoadImage refuses is a note: the launcher then shows no splash and
 // says nothing, and the medium works as without it. A picture cut short is a fault: reading it
 // may end the launcher (SplashPicture.h).
