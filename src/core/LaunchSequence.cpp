@@ -9,7 +9,7 @@
 #include "core/PackageFormat.h"
 #include "core/Paths.h"
 #include "core/Texts.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 
 namespace cv {
 
@@ -24,7 +24,7 @@ void CheckPackage(const std::string& sourceDir) {
                                            {kPayloadName, texts::kMissingZ},
                                            {kBlockFileName, texts::kMissingLib}};
   for (const PackageFile& file : kFiles) {
-    if (!os::FileExists(sourceDir + file.name)) throw Failure(file.missing);
+    if (!os::IsFile(sourceDir + file.name)) throw Failure(file.missing);
   }
 }
 
@@ -83,7 +83,7 @@ void HandOver(LauncherState& state, LaunchServices& services) {
     throw Failure(startFailure);
   }
   const std::string marker = state.TargetDir + kRestartMarker;
-  if (os::FileExists(marker)) {
+  if (os::IsFile(marker)) {
     os::RemoveFile(marker);
     DeleteFolder(state.TargetDir, &state.TargetHold);
     services.RequestRestart();

@@ -8,7 +8,7 @@
 
 #include "core/ProgressUi.h"
 #include "core/ReadAhead.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 
 namespace cv {
 

@@ -28,7 +28,7 @@
 #include <string>
 
 #include "os/BlockReader.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 
 namespace cv {
 

@@ -22,8 +22,8 @@ std::size_t ReadSome(std::intptr_t handle, const std::string& path, void* buffer
 // All count bytes, within the write limit of the tests (TestSeams.h).
 void WriteExact(std::intptr_t handle, const std::string& path, const void* buffer,
                 std::size_t count);
-// The single system calls that the two above repeat, for both faces in os_win32.cpp and
-// os_posix.cpp. ReadOnce reads up to count bytes and returns 0 only at the end of the file;
+// The single system calls that the two above repeat, for both faces in Win32AnsiFace.cpp and
+// PosixAnsiFace.cpp. ReadOnce reads up to count bytes and returns 0 only at the end of the file;
 // WriteOnce writes at least one byte and raises a full disk when the system takes none.
 std::size_t ReadOnce(std::intptr_t handle, const std::string& path, void* buffer,
                      std::size_t count);

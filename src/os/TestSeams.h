@@ -21,7 +21,7 @@ void FailOneRenameForTests(int count);
 // hold thousands, where the twin's plain scan of the folder for each new name would be measured
 // instead of the extraction. The Win32 twin has no such scan; Windows matches names itself.
 void MatchNamesExactlyForTests(bool exactly);
-// An interrupt empties the interrupt list (os_utf8.h) and then, instead of ending the process,
+// An interrupt empties the interrupt list (Utf8Face.h) and then, instead of ending the process,
 // lets it run on: InterruptForTests returns the exit status it would have ended with.
 void KeepRunningOnInterruptForTests(bool keep);
 // Runs what the twin runs when the system reports the interrupt event: on POSIX a signal's

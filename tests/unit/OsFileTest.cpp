@@ -13,8 +13,8 @@
 
 #include "os/BlockReader.h"
 #include "os/TestSeams.h"
-#include "os/os.h"
-#include "os/os_utf8.h"
+#include "os/AnsiFace.h"
+#include "os/Utf8Face.h"
 #include "support/TestFiles.h"
 
 namespace os {

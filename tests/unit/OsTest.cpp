@@ -1,4 +1,4 @@
-// The contract of the ANSI face (os.h), the launcher's machine, run by both builds: the Win32
+// The contract of the ANSI face (AnsiFace.h), the launcher's machine, run by both builds: the Win32
 // twin under Wine and the POSIX twin natively must answer every case alike, since the native tests
 // of the launcher trust the POSIX twin to stand for Windows. What only one system has (attributes,
 // code pages, access lists) is tested in native/ and win/.
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/SplitCommandLine.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 #include "support/TestFiles.h"
 
 namespace os {
@@ -54,12 +54,12 @@ TEST(OsPaths, BackslashesSeparateAndNamesMatchWithoutRegardToCase) {
   cvtest::WriteBytes(scratch.Join("_SETUP.LST"), "abc");
   const std::string windowsStyle = scratch.Text() + "medium\\..\\_Setup.Lst";
   fs::create_directory(scratch.Join("medium"));
-  EXPECT_TRUE(FileExists(windowsStyle));
-  EXPECT_TRUE(FileExists(scratch.Text() + "_setup.lst"));
-  EXPECT_FALSE(FileExists(scratch.Text() + "_setup.ls"));
-  EXPECT_FALSE(FileExists(scratch.Text() + "medium"));
-  EXPECT_TRUE(FolderExists(scratch.Text() + "MEDIUM\\"));
-  EXPECT_FALSE(FolderExists(windowsStyle));
+  EXPECT_TRUE(IsFile(windowsStyle));
+  EXPECT_TRUE(IsFile(scratch.Text() + "_setup.lst"));
+  EXPECT_FALSE(IsFile(scratch.Text() + "_setup.ls"));
+  EXPECT_FALSE(IsFile(scratch.Text() + "medium"));
+  EXPECT_TRUE(IsFolder(scratch.Text() + "MEDIUM\\"));
+  EXPECT_FALSE(IsFolder(windowsStyle));
   EXPECT_EQ(File::OpenRead(windowsStyle).Size(), 3);
   // Replacing a file of another letter case keeps its one file, as Windows does.
   File::Create(scratch.Text() + "_Setup.lst").WriteExact("xy", 2);
@@ -73,7 +73,7 @@ TEST(OsPaths, BackslashesSeparateAndNamesMatchWithoutRegardToCase) {
 TEST(OsPaths, CaseBlindLookupsSeeWhatOthersDidToTheFolderSinceTheLastOne) {
   ScratchFolder scratch;
   const auto exists = [](const std::string& folder, const char* name) {
-    return FileExists(folder + "\\" + name);
+    return IsFile(folder + "\\" + name);
   };
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
@@ -152,8 +152,8 @@ TEST(OsFolders, CreatedListedAndRemoved) {
   EXPECT_EQ(CreateFolder(scratch.Text() + "no\\such\\parent"), CreateFolderResult::kFailed);
   EXPECT_EQ(CreatePrivateFolder(scratch.Text() + "own"), CreateFolderResult::kCreated);
   EXPECT_EQ(CreatePrivateFolder(scratch.Text() + "own"), CreateFolderResult::kAlreadyExists);
-  EXPECT_TRUE(FolderExists(folder));
-  EXPECT_FALSE(FileExists(folder));
+  EXPECT_TRUE(IsFolder(folder));
+  EXPECT_FALSE(IsFile(folder));
   cvtest::WriteBytes((fs::path(folder) / "a.txt").string(), "a");
   fs::create_directory(fs::path(folder) / "inner");
   std::vector<std::string> all;
@@ -175,7 +175,7 @@ TEST(OsFolders, CreatedListedAndRemoved) {
   EXPECT_TRUE(RemoveFile(folder + "\\A.TXT"));
   EXPECT_FALSE(RemoveFile(folder + "\\a.txt"));
   EXPECT_TRUE(RemoveFolder(folder + "\\"));
-  EXPECT_FALSE(FolderExists(folder));
+  EXPECT_FALSE(IsFolder(folder));
 }
 
 // A listing tells what each entry is, so that no caller asks again; links where this file
@@ -230,7 +230,7 @@ TEST(OsFolders, AHoldNeedsAFolderThatIsNoLink) {
   EXPECT_FALSE(IsLink(scratch.Text()));
   EXPECT_FALSE(IsLink(scratch.Text() + "file"));
   EXPECT_FALSE(RemoveLink(scratch.Text() + "file"));
-  EXPECT_TRUE(FileExists(scratch.Text() + "file"));
+  EXPECT_TRUE(IsFile(scratch.Text() + "file"));
   std::error_code error;
   fs::create_directory_symlink(scratch.Path(), scratch.Join("link"), error);
   if (error) {
@@ -240,20 +240,20 @@ TEST(OsFolders, AHoldNeedsAFolderThatIsNoLink) {
   EXPECT_TRUE(IsLink(scratch.Text() + "link\\"));
   EXPECT_THROW(FolderHold::Open(scratch.Text() + "link\\"), cv::Failure);
   EXPECT_TRUE(RemoveLink(scratch.Text() + "link\\"));
-  EXPECT_TRUE(FileExists(scratch.Text() + "file"));
+  EXPECT_TRUE(IsFile(scratch.Text() + "file"));
 }
 
 TEST(OsMachine, FoldersOfTheProcess) {
   const std::string temp = TempFolder();
   ASSERT_FALSE(temp.empty());
   EXPECT_EQ(temp.back(), '\\');
-  EXPECT_TRUE(FolderExists(temp));
+  EXPECT_TRUE(IsFolder(temp));
   const std::string program = ProgramFolder();
   EXPECT_EQ(program.back(), '\\');
-  EXPECT_TRUE(FileExists(QuotedProgram().substr(1, QuotedProgram().size() - 2))) << program;
+  EXPECT_TRUE(IsFile(QuotedProgram().substr(1, QuotedProgram().size() - 2))) << program;
   const std::string current = CurrentFolder();
   ASSERT_FALSE(current.empty());
-  EXPECT_TRUE(FolderExists(current));
+  EXPECT_TRUE(IsFolder(current));
   EXPECT_EQ(FullPath("name.txt"), current + (current.back() == '\\' ? "" : "\\") + "name.txt");
 }
 

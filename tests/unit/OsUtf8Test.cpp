@@ -1,4 +1,4 @@
-// The contract of the UTF-8 face (os_utf8.h), cvpack's machine, run by both builds. Under Wine the
+// The contract of the UTF-8 face (Utf8Face.h), cvpack's machine, run by both builds. Under Wine the
 // tests run in code page 1252, which cannot spell the Chinese names below: they pass only through
 // the wide API.
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "os/TestSeams.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 #include "support/SystemInterrupts.h"
 #include "support/TestFiles.h"
 
@@ -48,7 +48,7 @@ TEST_F(Utf8Face, ANameBeyondTheAnsiCodePageIsWrittenListedAndRead) {
   EXPECT_TRUE(IsFile(path));
   EXPECT_TRUE(fs::exists(fs::u8path(path)));
   EXPECT_EQ(File::OpenRead(path).Size(), 3);
-  MakeFolder(Join(folder_, kShuJu));
+  CreateFolder(Join(folder_, kShuJu));
   std::map<std::string, FolderEntry> listed;
   for (const FolderEntry& entry : ListFolder(folder_)) listed[entry.Name] = entry;
   ASSERT_EQ(listed.size(), 2u);
@@ -81,12 +81,12 @@ TEST_F(Utf8Face, WhatIsUnderAName) {
 
 TEST_F(Utf8Face, FoldersAreMadeOnceAndFilesRemoved) {
   const std::string sub = Join(folder_, "sub");
-  EXPECT_TRUE(MakeFolder(sub));
-  EXPECT_FALSE(MakeFolder(sub));
+  EXPECT_TRUE(CreateFolder(sub));
+  EXPECT_FALSE(CreateFolder(sub));
   cvtest::WriteBytes(Join(folder_, "file"), "x");
-  EXPECT_THROW(MakeFolder(Join(folder_, "file")), cv::Failure);
-  EXPECT_TRUE(Remove(Join(folder_, "file")));
-  EXPECT_FALSE(Remove(Join(folder_, "file")));
+  EXPECT_THROW(CreateFolder(Join(folder_, "file")), cv::Failure);
+  EXPECT_TRUE(RemoveFile(Join(folder_, "file")));
+  EXPECT_FALSE(RemoveFile(Join(folder_, "file")));
   EXPECT_NO_THROW(FlushFolder(sub));
 }
 
@@ -97,7 +97,7 @@ TEST_F(Utf8Face, ReplaceRenamesOverAFileAndTheSwitchFailsOneRename) {
   cvtest::WriteBytes(to, "old");
   FailOneRenameForTests(0);
   try {
-    Replace(from, to);
+    MoveOver(from, to);
     ADD_FAILURE() << "the switched rename went through";
   } catch (const cv::Failure& failure) {
     const std::string what = failure.what();
@@ -105,10 +105,10 @@ TEST_F(Utf8Face, ReplaceRenamesOverAFileAndTheSwitchFailsOneRename) {
     EXPECT_NE(what.find(to), std::string::npos) << what;
   }
   EXPECT_EQ(cvtest::ReadBytes(to), "old");
-  Replace(from, to);
+  MoveOver(from, to);
   EXPECT_EQ(cvtest::ReadBytes(to), "new");
   EXPECT_FALSE(Exists(from));
-  EXPECT_THROW(Replace(from, to), cv::Failure);
+  EXPECT_THROW(MoveOver(from, to), cv::Failure);
 }
 
 // What the twin runs for the system's interrupt, the process kept running: a listed file goes even
@@ -139,8 +139,8 @@ TEST_F(Utf8Face, AnInterruptRemovesTheListedFilesOnly) {
     EXPECT_EQ(Exists(made), row.Status == 0);
     EXPECT_TRUE(Exists(kept));
     EXPECT_TRUE(Exists(other));
-    Remove(partial);
-    Remove(made);
+    RemoveFile(partial);
+    RemoveFile(made);
   }
 }
 

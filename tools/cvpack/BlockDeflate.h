@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 #include "packwriter/JoinableDeflate.h"
 
 namespace cvpack {

@@ -8,7 +8,7 @@
 #include "cvpack/Commands.h"
 #include "cvpack/Loudness.h"
 #include "cvpack/Report.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 namespace {

@@ -31,7 +31,7 @@
 #include "cvpack/Report.h"
 #include "cvpack/SourceFile.h"
 #include "cvpack/Spill.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 namespace {
@@ -405,7 +405,7 @@ int Create(const CreateOptions& options) {
   if (!options.Force) RefuseExistingPackage(options.Medium);
   const std::string block = MakeBlock(options);
   const std::vector<Source> sources = CollectSources(options);
-  os::utf8::MakeFolder(options.Medium);
+  os::utf8::CreateFolder(options.Medium);
   if (os::utf8::SameFolder(options.Source, options.Medium)) {
     throw cv::Failure("the medium folder must not be the source folder");
   }

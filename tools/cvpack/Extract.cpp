@@ -14,7 +14,7 @@
 #include "cvpack/OrderedWork.h"
 #include "cvpack/Report.h"
 #include "cvpack/Unpack.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 namespace {
@@ -71,7 +71,7 @@ class EntryFile {
     // Renamed and taken off the list together, so an interrupt removes a whole file under neither
     // name.
     const os::utf8::InterruptsHeld held;
-    if (!temp_.empty()) os::utf8::Replace(temp_, path_);
+    if (!temp_.empty()) os::utf8::MoveOver(temp_, path_);
     listed_.Release();
     kept_ = true;
   }
@@ -80,7 +80,7 @@ class EntryFile {
     if (kept_ || discarded_) return true;
     discarded_ = true;
     file_ = os::utf8::File();
-    const bool removed = os::utf8::Remove(!temp_.empty() ? temp_ : path_);
+    const bool removed = os::utf8::RemoveFile(!temp_.empty() ? temp_ : path_);
     listed_.Release();
     return removed;
   }
@@ -242,7 +242,7 @@ int Extract(const ExtractOptions& options) {
     }
   }
   hashes = {};
-  os::utf8::MakeFolder(options.Target);
+  os::utf8::CreateFolder(options.Target);
 
   Progress progress("extract", medium.PayloadSize, options.Quiet);
   const std::string tempPrefix =

@@ -2,7 +2,7 @@
 
 #include "base/UpperAscii.h"
 #include "core/PackageFormat.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 namespace {
@@ -34,13 +34,13 @@ void SwapPackage(const std::string& medium, const std::string& prefix,
     for (const os::utf8::FolderEntry& entry : os::utf8::ListFolder(medium)) {
       if (entry.Kind != os::utf8::EntryKind::kFile || !IsPackageName(entry.Name)) continue;
       const Move move{os::utf8::Join(medium, entry.Name), prefix + "old." + entry.Name};
-      os::utf8::Replace(move.From, move.To);
+      os::utf8::MoveOver(move.From, move.To);
       done.push_back(move);
       aside.push_back(move.To);
     }
     for (const NewPackageFile& file : files) {
       const Move move{file.TempPath, os::utf8::Join(medium, file.Name)};
-      os::utf8::Replace(move.From, move.To);
+      os::utf8::MoveOver(move.From, move.To);
       done.push_back(move);
     }
     os::utf8::FlushFolder(medium);
@@ -48,7 +48,7 @@ void SwapPackage(const std::string& medium, const std::string& prefix,
     std::string stuck;
     for (auto move = done.rbegin(); move != done.rend(); ++move) {
       try {
-        os::utf8::Replace(move->To, move->From);
+        os::utf8::MoveOver(move->To, move->From);
       } catch (const cv::Failure& undo) {
         stuck += std::string(stuck.empty() ? "" : "; ") + undo.what();
       }
@@ -58,7 +58,7 @@ void SwapPackage(const std::string& medium, const std::string& prefix,
                       "; putting the earlier package back failed too: " + stuck +
                       " (its files are the ones named " + prefix + "old.*)");
   }
-  for (const std::string& path : aside) os::utf8::Remove(path);
+  for (const std::string& path : aside) os::utf8::RemoveFile(path);
 }
 
 std::string LeftoverKind(const std::string& fileName) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "os/TestSeams.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 #include "support/SystemInterrupts.h"
 #include "support/TestFiles.h"
 
@@ -39,12 +39,12 @@ TEST(PosixNames, MatchedWithoutRegardToCaseUnlessTheSwitchSaysExactly) {
   cvtest::ScratchFolder scratch;
   cvtest::WriteBytes(scratch.Join("Readme.TXT"), "x");
   const std::string other = scratch.Text() + "readme.txt";
-  EXPECT_TRUE(FileExists(other));
+  EXPECT_TRUE(IsFile(other));
   MatchNamesExactlyForTests(true);
-  EXPECT_FALSE(FileExists(other));
-  EXPECT_TRUE(FileExists(scratch.Text() + "Readme.TXT"));
+  EXPECT_FALSE(IsFile(other));
+  EXPECT_TRUE(IsFile(scratch.Text() + "Readme.TXT"));
   ResetForTests();
-  EXPECT_TRUE(FileExists(other));
+  EXPECT_TRUE(IsFile(other));
 }
 
 }  // namespace

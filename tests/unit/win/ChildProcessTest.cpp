@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "os/Win32ChildProcess.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 
 namespace os::win32 {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "core/DeleteFolder.h"
 #include "os/Win32TempPath.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 #include "support/SystemInterrupts.h"
 #include "support/TestFiles.h"
 
@@ -80,8 +80,8 @@ TEST(Win32Text, DeleteFolderSparesTheSiblingOfAFolderEndingIn5C) {
   File::Create(dm + cheng + "\\own.txt").WriteExact("own", 3);
   File::Create(dm + cheng + cheng + "x.txt").WriteExact("sibling", 7);
   cv::DeleteFolder(dm + cheng);
-  EXPECT_FALSE(FolderExists(dm + cheng));
-  EXPECT_TRUE(FileExists(dm + cheng + cheng + "x.txt"));
+  EXPECT_FALSE(IsFolder(dm + cheng));
+  EXPECT_TRUE(IsFile(dm + cheng + cheng + "x.txt"));
 }
 
 // The environment variable of the process, put back at the end of the test.

@@ -1,4 +1,4 @@
-// The POSIX twin of os_utf8.h: UTF-8 is the locale's form, so names and paths pass as they are, and
+// The POSIX twin of Utf8Face.h: UTF-8 is the locale's form, so names and paths pass as they are, and
 // code pages are converted with the C library's iconv.
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,7 +22,7 @@
 #include "os/PosixOpen.h"
 #include "os/PosixOwners.h"
 #include "os/TestSeams.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace os::utf8 {
 namespace {
@@ -227,13 +227,13 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-bool MakeFolder(const std::string& path) {
+bool CreateFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0755) == 0) return true;
   if (!(errno == EEXIST && IsFolder(path))) Raise("cannot create folder", path);
   return false;
 }
 
-void Replace(const std::string& from, const std::string& to) {
+void MoveOver(const std::string& from, const std::string& to) {
   if (!RenameAllowed()) {
     errno = EIO;
     Raise("cannot rename " + from + " to", to);
@@ -251,7 +251,7 @@ void FlushFolder(const std::string& folder) {
   if (!flushed) Raise("cannot flush", folder);
 }
 
-bool Remove(const std::string& path) {
+bool RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
 }
 

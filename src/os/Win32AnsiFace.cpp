@@ -13,7 +13,7 @@
 #include "os/Win32Reason.h"
 #include "os/Win32Restart.h"
 #include "os/Win32TempPath.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 
 namespace os {
 
@@ -108,12 +108,12 @@ bool DecodeText(std::string_view text, std::u32string& characters) {
   return true;
 }
 
-bool FileExists(const std::string& path) {
+bool IsFile(const std::string& path) {
   const DWORD attributes = Attributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool FolderExists(const std::string& path) {
+bool IsFolder(const std::string& path) {
   const DWORD attributes = Attributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -133,7 +133,7 @@ void ForEachEntry(const std::string& folder, unsigned attributeMask,
   } while (FindNextFileA(find.get(), &data));
 }
 
-void MoveFileOver(const std::string& from, const std::string& to) {
+void MoveOver(const std::string& from, const std::string& to) {
   // Windows refuses to replace a read-only file; Wine run by root would replace it all the same.
   const DWORD existing = Attributes(to);
   if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {

@@ -1,5 +1,5 @@
-// The machine, as the launcher core sees it. One header, two twins: os_win32.cpp (the product)
-// and os_posix.cpp (native builds and tests). Nothing here exposes a Win32 type.
+// The machine, as the launcher core sees it. One header, two twins: Win32AnsiFace.cpp (the product)
+// and PosixAnsiFace.cpp (native builds and tests). Nothing here exposes a Win32 type.
 //
 // Paths are byte strings in the system ANSI code page, handed to the file system unchanged. The
 // core writes them Windows style, with "\" between folder and name; the POSIX twin accepts both
@@ -63,9 +63,9 @@ bool DecodeText(std::string_view text, std::u32string& characters);
 std::size_t FindLastBackslash(std::string_view text);
 
 // True when path names an existing file; a folder does not count.
-bool FileExists(const std::string& path);
+bool IsFile(const std::string& path);
 // True when path names an existing folder.
-bool FolderExists(const std::string& path);
+bool IsFolder(const std::string& path);
 
 // Attribute bits as the file system reports them (Windows values; POSIX maps what it can).
 enum Attribute : unsigned {
@@ -91,7 +91,7 @@ void ForEachEntry(const std::string& folder, unsigned attributeMask,
 // either its old bytes or the new ones, never a mixture. A read-only file at to is refused, as
 // File::Create refuses it; a link at to is replaced itself, never what it leads to. Raises
 // cv::Failure naming both and the system's reason.
-void MoveFileOver(const std::string& from, const std::string& to);
+void MoveOver(const std::string& from, const std::string& to);
 
 // These three report their outcome and never raise.
 bool RemoveFile(const std::string& path);

@@ -1,5 +1,5 @@
-// The machine's UTF-8 face, the one cvpack uses (os.h is the launcher's ANSI face): one header, a
-// POSIX twin (os_utf8_posix.cpp) and a Win32 twin (os_utf8_win32.cpp), chosen by the build.
+// The machine's UTF-8 face, the one cvpack uses (AnsiFace.h is the launcher's ANSI face): one header, a
+// POSIX twin (PosixUtf8Face.cpp) and a Win32 twin (Win32Utf8Face.cpp), chosen by the build.
 //
 // Inside the tool every text the user gave or reads is UTF-8: the arguments, the names of the
 // source files, paths, and what is printed. On Linux that is the locale's own form; on Windows the
@@ -118,15 +118,15 @@ bool IsFile(const std::string& path);
 // Anything under that name, a link included (not followed, so a broken one counts).
 bool Exists(const std::string& path);
 // Creates folder unless it exists already; true when it made it, and so knows it empty.
-bool MakeFolder(const std::string& path);
+bool CreateFolder(const std::string& path);
 // Renames from to to, replacing a file of that name.
-void Replace(const std::string& from, const std::string& to);
+void MoveOver(const std::string& from, const std::string& to);
 // Puts the folder's own record of its names on the disk, so that renames inside it survive a
 // crash (a no-op where the file system journals them itself).
 void FlushFolder(const std::string& folder);
 // Replace is the verb that os/TestSeams.h can make fail once.
 // Removes a file; false when that failed. Never raises.
-bool Remove(const std::string& path);
+bool RemoveFile(const std::string& path);
 // True when both paths name the same existing folder.
 bool SameFolder(const std::string& a, const std::string& b);
 std::string Join(const std::string& folder, const std::string& name);

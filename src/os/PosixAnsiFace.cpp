@@ -1,5 +1,5 @@
 // The machine twin for native builds and tests. It presents the POSIX file system with Windows
-// path rules (see os.h): "\" and "/" both separate, a name that is not there as written matches
+// path rules (see AnsiFace.h): "\" and "/" both separate, a name that is not there as written matches
 // one that differs only in the case of ASCII letters, and the read-only attribute is the owner's
 // write bit. Texts read as code page 936 reads them, the code page of the launcher's own texts and
 // of the packages it is made for.
@@ -20,7 +20,7 @@
 #include "os/PosixOpen.h"
 #include "os/PosixOwners.h"
 #include "os/TestSeams.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 
 namespace os {
 
@@ -166,12 +166,12 @@ bool DecodeText(std::string_view text, std::u32string& characters) {
   return true;
 }
 
-bool FileExists(const std::string& path) {
+bool IsFile(const std::string& path) {
   struct stat info;
   return ::stat(ToNative(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-bool FolderExists(const std::string& path) {
+bool IsFolder(const std::string& path) {
   struct stat info;
   return ::stat(ToNative(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -200,7 +200,7 @@ void ForEachEntry(const std::string& folder, unsigned attributeMask,
   }
 }
 
-void MoveFileOver(const std::string& from, const std::string& to) {
+void MoveOver(const std::string& from, const std::string& to) {
   const std::string target = ToNative(to);
   struct stat info;
   if (::lstat(target.c_str(), &info) == 0) {

@@ -1,4 +1,4 @@
-// The Win32 twin of os_utf8.h: the wide command line and the wide file API, converted to and from
+// The Win32 twin of Utf8Face.h: the wide command line and the wide file API, converted to and from
 // UTF-8 at this edge, so that no name passes through the ANSI code page of the machine.
 #include <windows.h>
 // shellapi.h needs the types of windows.h.
@@ -11,7 +11,7 @@
 #include "os/Win32OpenFile.h"
 #include "os/Win32Owners.h"
 #include "os/Win32Reason.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace os::utf8 {
 namespace {
@@ -187,7 +187,7 @@ bool Exists(const std::string& path) {
   return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool MakeFolder(const std::string& path) {
+bool CreateFolder(const std::string& path) {
   if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return true;
   if (!(GetLastError() == ERROR_ALREADY_EXISTS && IsFolder(path))) {
     Raise("cannot create folder", path);
@@ -195,7 +195,7 @@ bool MakeFolder(const std::string& path) {
   return false;
 }
 
-void Replace(const std::string& from, const std::string& to) {
+void MoveOver(const std::string& from, const std::string& to) {
   if (!RenameAllowed()) {
     SetLastError(ERROR_WRITE_FAULT);
     Raise("cannot rename " + from + " to", to);
@@ -211,7 +211,7 @@ void FlushFolder(const std::string&) {
   // NTFS journals its folder records; the renames were written through.
 }
 
-bool Remove(const std::string& path) {
+bool RemoveFile(const std::string& path) {
   return DeleteFileW(Wide(path).c_str()) != 0;
 }
 
