@@ -90,19 +90,17 @@ void DeleteFolder(const std::string& folder, os::FolderHold* callerHold) {
     }
     const std::string prefix = WithTrailingBackslash(folder);
     os::FolderHold hold = os::FolderHold::Open(prefix);
-    // The listing's own attributes tell a link: one call per file, not two. An entry swapped for
-    // a link after the listing is safe all the same, as deleting a file deletes a link itself,
-    // never what it leads to.
-    os::ForEachEntry(prefix, os::kAnyEntry,
-                     [&prefix](const std::string& name, unsigned attributes) {
-                       if (name == "." || name == "..") return;
-                       const std::string path = prefix + name;
-                       if ((attributes & os::kLink) != 0) {
-                         os::RemoveLink(path);
-                       } else {
-                         os::RemoveFile(path);
-                       }
-                     });
+    // The listing tells a link: one call per file, not two. An entry swapped for a link after the
+    // listing is safe all the same, as deleting a file deletes a link itself, never what it leads
+    // to. A folder that cannot be listed raises, and stays with all it holds.
+    for (const os::FolderEntry& entry : os::ListFolder(prefix)) {
+      const std::string path = prefix + entry.Name;
+      if (entry.Link) {
+        os::RemoveLink(path);
+      } else {
+        os::RemoveFile(path);
+      }
+    }
     hold.Release();
     if (callerHold != nullptr) callerHold->Release();
     os::RemoveFolder(prefix);

@@ -5,14 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace os::posix {
 
 namespace {
 
-// Closes fd and hands back -1 with error in errno.
+// Closes fd (when there is one) and hands back -1 with error in errno.
 int Refuse(int fd, int error) {
-  ::close(fd);
+  if (fd >= 0) ::close(fd);
   errno = error;
   return -1;
 }
@@ -52,6 +53,31 @@ int CreateReplacingPlainFile(const std::string& native) {
   if (IsReadOnly(info.st_mode)) return Refuse(fd, EACCES);
   if (::ftruncate(fd, 0) != 0) return Refuse(fd, errno);
   return fd;
+}
+
+int CreateInFolder(const std::string& folder, std::string& native) {
+  native = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  native += "~cvXXXXXX";
+  return ::mkostemp(native.data(), O_CLOEXEC);
+}
+
+int MoveOver(const std::string& from, const std::string& to) {
+  // rename would replace a read-only file, and an empty folder with a folder.
+  struct stat info;
+  if (::lstat(to.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return Refuse(-1, EISDIR);
+    if (S_ISREG(info.st_mode) && IsReadOnly(info.st_mode)) return Refuse(-1, EACCES);
+  }
+  return ::rename(from.c_str(), to.c_str());
+}
+
+int RemoveFile(const std::string& native) {
+  // unlink would remove a read-only file, which Windows keeps; a link's own bits say nothing.
+  struct stat info;
+  if (::lstat(native.c_str(), &info) != 0) return -1;
+  if (S_ISDIR(info.st_mode)) return Refuse(-1, EISDIR);
+  if (!S_ISLNK(info.st_mode) && IsReadOnly(info.st_mode)) return Refuse(-1, EACCES);
+  return ::unlink(native.c_str());
 }
 
 }  // namespace os::posix

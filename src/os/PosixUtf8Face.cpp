@@ -1,6 +1,5 @@
 // The POSIX twin of Utf8Face.h: UTF-8 is the locale's form, so names and paths pass as they are, and
 // code pages are converted with the C library's iconv.
-#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <locale.h>
@@ -20,7 +19,6 @@
 #include "base/Utf8.h"
 #include "os/Interrupts.h"
 #include "os/PosixOpen.h"
-#include "os/PosixOwners.h"
 #include "os/TestSeams.h"
 #include "os/Utf8Face.h"
 
@@ -187,28 +185,17 @@ File File::CreateNew(const std::string& path) {
   return File(fd, path);
 }
 
-void File::Flush() {
-  if (::fsync(static_cast<int>(handle_)) != 0) Raise("cannot flush", path_);
+File File::CreateInFolder(const std::string& folder) {
+  const InterruptsHeld held;
+  std::string path;
+  const int fd = posix::CreateInFolder(folder, path);
+  if (fd < 0) Raise("cannot create a temporary file in", folder);
+  return File(fd, path);
 }
 
 std::vector<FolderEntry> ListFolder(const std::string& folder) {
-  const posix::DirectoryStream dir = posix::OpenDirectory(folder);
-  if (!dir) Raise("cannot list", folder);
   std::vector<FolderEntry> entries;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    FolderEntry item;
-    item.Name = name;
-    struct stat info;
-    if (::stat(Join(folder, name).c_str(), &info) == 0) {
-      item.Kind = S_ISREG(info.st_mode)   ? EntryKind::kFile
-                  : S_ISDIR(info.st_mode) ? EntryKind::kFolder
-                                          : EntryKind::kOther;
-      item.Size = info.st_size;
-    }
-    entries.push_back(item);
-  }
+  if (posix::ListFolder(folder, entries) != 0) Raise("cannot list", folder);
   return entries;
 }
 
@@ -229,16 +216,16 @@ bool Exists(const std::string& path) {
 
 bool CreateFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0755) == 0) return true;
-  if (!(errno == EEXIST && IsFolder(path))) Raise("cannot create folder", path);
+  if (errno != EEXIST) Raise("cannot create the folder", path);
   return false;
 }
 
 void MoveOver(const std::string& from, const std::string& to) {
   if (!RenameAllowed()) {
     errno = EIO;
-    Raise("cannot rename " + from + " to", to);
+    Raise("cannot move " + from + " over", to);
   }
-  if (::rename(from.c_str(), to.c_str()) != 0) Raise("cannot rename " + from + " to", to);
+  if (posix::MoveOver(from, to) != 0) Raise("cannot move " + from + " over", to);
 }
 
 void FlushFolder(const std::string& folder) {
@@ -252,7 +239,11 @@ void FlushFolder(const std::string& folder) {
 }
 
 bool RemoveFile(const std::string& path) {
-  return ::unlink(path.c_str()) == 0;
+  return posix::RemoveFile(path) == 0;
+}
+
+bool RemoveFolder(const std::string& path) {
+  return ::rmdir(path.c_str()) == 0;
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {

@@ -53,10 +53,6 @@ bool ToWide(const std::string& bytes, UINT codePage, std::wstring& wide) {
   return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, &wide[0], n) == n;
 }
 
-HANDLE AsHandle(std::intptr_t handle) {
-  return reinterpret_cast<HANDLE>(handle);
-}
-
 void WriteTo(DWORD which, const std::string& utf8) {
   const HANDLE handle = GetStdHandle(which);
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return;
@@ -149,26 +145,22 @@ File File::CreateNew(const std::string& path) {
   return File(reinterpret_cast<std::intptr_t>(handle), path);
 }
 
-void File::Flush() {
-  if (!FlushFileBuffers(AsHandle(handle_))) Raise("cannot flush", path_);
+File File::CreateInFolder(const std::string& folder) {
+  // GetTempFileNameW makes the file itself (CREATE_NEW, trying name after name), so no file of
+  // the folder is ever taken over; Create then opens the empty plain file it made.
+  wchar_t name[MAX_PATH];
+  if (GetTempFileNameW(Wide(folder).c_str(), L"~cv", 0, name) == 0) {
+    Raise("cannot create a temporary file in", folder);
+  }
+  return Create(Utf8(name));
 }
 
 std::vector<FolderEntry> ListFolder(const std::string& folder) {
-  WIN32_FIND_DATAW data;
-  const win32::FindHandle find(FindFirstFileW(Wide(Join(folder, "*")).c_str(), &data));
-  if (!win32::Holds(find)) Raise("cannot list", folder);
   std::vector<FolderEntry> entries;
-  do {
-    const std::string name = Utf8(data.cFileName);
-    if (name == "." || name == "..") continue;
-    FolderEntry item;
-    item.Name = name;
-    item.Kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::kFolder
-                : (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)  ? EntryKind::kOther
-                                                                   : EntryKind::kFile;
-    item.Size = static_cast<std::int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
-    entries.push_back(item);
-  } while (FindNextFileW(find.get(), &data));
+  if (!win32::ListFolder(Wide(folder).c_str(), Wide(Join(folder, "*")).c_str(), entries,
+                         [](const wchar_t* name) { return Utf8(name); })) {
+    Raise("cannot list", folder);
+  }
   return entries;
 }
 
@@ -189,21 +181,17 @@ bool Exists(const std::string& path) {
 
 bool CreateFolder(const std::string& path) {
   if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return true;
-  if (!(GetLastError() == ERROR_ALREADY_EXISTS && IsFolder(path))) {
-    Raise("cannot create folder", path);
-  }
+  if (GetLastError() != ERROR_ALREADY_EXISTS) Raise("cannot create the folder", path);
   return false;
 }
 
 void MoveOver(const std::string& from, const std::string& to) {
   if (!RenameAllowed()) {
     SetLastError(ERROR_WRITE_FAULT);
-    Raise("cannot rename " + from + " to", to);
+    Raise("cannot move " + from + " over", to);
   }
-  // MOVEFILE_WRITE_THROUGH: the rename is on the disk when the call returns.
-  if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    Raise("cannot rename " + from + " to", to);
+  if (!win32::MoveOver(Wide(from).c_str(), Wide(to).c_str())) {
+    Raise("cannot move " + from + " over", to);
   }
 }
 
@@ -213,6 +201,10 @@ void FlushFolder(const std::string&) {
 
 bool RemoveFile(const std::string& path) {
   return DeleteFileW(Wide(path).c_str()) != 0;
+}
+
+bool RemoveFolder(const std::string& path) {
+  return RemoveDirectoryW(Wide(path).c_str()) != 0;
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {

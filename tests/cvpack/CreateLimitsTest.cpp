@@ -134,7 +134,7 @@ TEST_F(CreateLimits, ARenameThatFailsAtAnyPointLeavesTheEarlierPackageWhole) {
     os::FailOneRenameForTests(renames);
     const std::string what = FailureOf(Options(2));
     os::FailOneRenameForTests(-1);
-    EXPECT_NE(what.find("cannot rename"), std::string::npos) << renames << ": " << what;
+    EXPECT_NE(what.find("cannot move"), std::string::npos) << renames << ": " << what;
     ExpectEarlierPackageUntouched();
   }
   os::FailOneRenameForTests(6);

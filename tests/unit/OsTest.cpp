@@ -130,90 +130,32 @@ TEST(OsPaths, CreateNewSeesANameTakenInAnotherCase) {
   EXPECT_EQ(cvtest::ListFolder(scratch.Path().string()), std::vector<std::string>{"Readme.TXT"});
 }
 
-TEST(OsFile, SkipMovesFromWhereTheReadingStands) {
-  ScratchFolder scratch;
-  cvtest::WriteBytes(scratch.Join("data.bin"), "0123456789");
-  File in = File::OpenRead(scratch.Text() + "data.bin");
-  char buffer[2] = {};
-  in.Seek(4);
-  in.Skip(3);
-  in.ReadExact(buffer, 2);
-  EXPECT_EQ(std::string(buffer, 2), "78");
-  in.Skip(-5);
-  in.ReadExact(buffer, 1);
-  EXPECT_EQ(buffer[0], '4');
-}
-
-TEST(OsFolders, CreatedListedAndRemoved) {
+// The verbs both faces share take the launcher's paths: "\" between the names, with or without a
+// trailing one, and a name in another case of its letters, as Windows does. Their contract itself
+// is FileContract's (OsFileTest.cpp), which runs over both faces.
+TEST(OsFolders, TakeWindowsPaths) {
   ScratchFolder scratch;
   const std::string folder = scratch.Text() + "sub";
-  EXPECT_EQ(CreateFolder(folder), CreateFolderResult::kCreated);
-  EXPECT_EQ(CreateFolder(folder), CreateFolderResult::kAlreadyExists);
-  EXPECT_EQ(CreateFolder(scratch.Text() + "no\\such\\parent"), CreateFolderResult::kFailed);
-  EXPECT_EQ(CreatePrivateFolder(scratch.Text() + "own"), CreateFolderResult::kCreated);
-  EXPECT_EQ(CreatePrivateFolder(scratch.Text() + "own"), CreateFolderResult::kAlreadyExists);
-  EXPECT_TRUE(IsFolder(folder));
-  EXPECT_FALSE(IsFile(folder));
+  EXPECT_TRUE(CreateFolder(folder));
+  EXPECT_FALSE(CreateFolder(scratch.Text() + "SUB\\"));
+  EXPECT_TRUE(IsFolder(folder + "\\"));
+  EXPECT_THROW(CreateFolder(scratch.Text() + "no\\such\\parent"), cv::Failure);
+  EXPECT_TRUE(CreatePrivateFolder(scratch.Text() + "own"));
+  EXPECT_FALSE(CreatePrivateFolder(scratch.Text() + "OWN"));
   cvtest::WriteBytes((fs::path(folder) / "a.txt").string(), "a");
   fs::create_directory(fs::path(folder) / "inner");
-  std::vector<std::string> all;
-  ForEachEntry(folder + "\\", kAnyEntry,
-               [&](const std::string& name, unsigned) { all.push_back(name); });
-  std::sort(all.begin(), all.end());
-  EXPECT_EQ(all, (std::vector<std::string>{".", "..", "a.txt", "inner"}));
-  // Without the folder bit in the mask, only files are visited.
-  std::vector<std::string> files;
-  ForEachEntry(folder + "\\", 0, [&](const std::string& name, unsigned) { files.push_back(name); });
-  EXPECT_EQ(files, std::vector<std::string>{"a.txt"});
-  std::vector<std::string> none;
-  ForEachEntry(folder + "\\missing\\", kAnyEntry,
-               [&](const std::string& name, unsigned) { none.push_back(name); });
-  EXPECT_TRUE(none.empty());
+  for (const std::string& given : {folder, folder + "\\"}) {
+    std::vector<std::string> names;
+    for (const FolderEntry& entry : ListFolder(given)) names.push_back(entry.Name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "inner"})) << given;
+  }
   EXPECT_FALSE(RemoveFolder(folder + "\\"));
-  EXPECT_FALSE(RemoveFile(folder + "\\inner"));
   EXPECT_TRUE(RemoveFolder(folder + "\\inner"));
   EXPECT_TRUE(RemoveFile(folder + "\\A.TXT"));
   EXPECT_FALSE(RemoveFile(folder + "\\a.txt"));
   EXPECT_TRUE(RemoveFolder(folder + "\\"));
   EXPECT_FALSE(IsFolder(folder));
-}
-
-// A listing tells what each entry is, so that no caller asks again; links where this file
-// system lets the test make them.
-TEST(OsFolders, AListingGivesEachEntrysAttributes) {
-  ScratchFolder scratch;
-  cvtest::WriteBytes(scratch.Join("plain"), "x");
-  cvtest::WriteBytes(scratch.Join("locked"), "x");
-  cvtest::SetReadOnly(scratch.Join("locked"), true);
-  fs::create_directory(scratch.Join("folder"));
-  std::map<std::string, unsigned> expected = {
-      {"plain", 0u}, {"locked", unsigned{kReadOnly}}, {"folder", unsigned{kFolder}}};
-  std::error_code error;
-  fs::create_directory_symlink(scratch.Join("folder"), scratch.Join("folder link"), error);
-  if (!error) expected["folder link"] = kLink;
-  fs::create_symlink(scratch.Join("plain"), scratch.Join("file link"), error);
-  if (!error) expected["file link"] = kLink;
-  if (expected.size() < 5) std::cout << "links are not made on this file system\n";
-  std::map<std::string, unsigned> found;
-  ForEachEntry(scratch.Text(), kAnyEntry,
-               [&](const std::string& name, unsigned attributes) { found[name] = attributes; });
-  for (const auto& [name, attributes] : expected) {
-    // A link to a folder may carry the folder bit as well: the link bit is what counts.
-    const unsigned kinds = attributes == kLink ? kLink : kFolder | kLink | kReadOnly;
-    EXPECT_EQ(found.at(name) & kinds, attributes) << name;
-  }
-}
-
-// A read-only file can be read but neither removed nor replaced, even when the tests run as root.
-TEST(OsFolders, AReadOnlyFileStays) {
-  ScratchFolder scratch;
-  const std::string path = scratch.Join("locked");
-  cvtest::WriteBytes(path, "keep");
-  cvtest::SetReadOnly(path, true);
-  EXPECT_FALSE(RemoveFile(path));
-  EXPECT_THROW(File::Create(path), cv::Failure);
-  EXPECT_NO_THROW(File::OpenRead(path));
-  EXPECT_EQ(cvtest::ReadBytes(path), "keep");
 }
 
 TEST(OsFolders, AHoldNeedsAFolderThatIsNoLink) {

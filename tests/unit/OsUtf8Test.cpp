@@ -57,58 +57,19 @@ TEST_F(Utf8Face, ANameBeyondTheAnsiCodePageIsWrittenListedAndRead) {
   EXPECT_EQ(listed.at(kShuJu).Kind, EntryKind::kFolder);
 }
 
+// What only this face asks of a name; IsFile, IsFolder and the rest both faces share are held
+// by FileContract (OsFileTest.cpp).
 TEST_F(Utf8Face, WhatIsUnderAName) {
   cvtest::WriteBytes(Join(folder_, "file"), "x");
   fs::create_directory(Join(folder_, "folder"));
-  struct Row {
-    const char* name;
-    bool isFile, isFolder, exists;
-  };
-  for (const Row& row : {Row{"file", true, false, true}, Row{"folder", false, true, true},
-                         Row{"missing", false, false, false}}) {
-    const std::string path = Join(folder_, row.name);
-    EXPECT_EQ(IsFile(path), row.isFile) << row.name;
-    EXPECT_EQ(IsFolder(path), row.isFolder) << row.name;
-    EXPECT_EQ(Exists(path), row.exists) << row.name;
-  }
+  for (const char* name : {"file", "folder"}) EXPECT_TRUE(Exists(Join(folder_, name))) << name;
+  EXPECT_FALSE(Exists(Join(folder_, "missing")));
   EXPECT_TRUE(SameFolder(folder_, Join(Join(folder_, "folder"), "..")));
   EXPECT_FALSE(SameFolder(folder_, Join(folder_, "folder")));
   EXPECT_FALSE(SameFolder(folder_, Join(folder_, "missing")));
-  EXPECT_THROW(ListFolder(Join(folder_, "missing")), cv::Failure);
+  EXPECT_NO_THROW(FlushFolder(Join(folder_, "folder")));
   EXPECT_EQ(Join("", "name"), "name");
   EXPECT_EQ(Join(Join(folder_, ""), "file"), Join(folder_, "file"));
-}
-
-TEST_F(Utf8Face, FoldersAreMadeOnceAndFilesRemoved) {
-  const std::string sub = Join(folder_, "sub");
-  EXPECT_TRUE(CreateFolder(sub));
-  EXPECT_FALSE(CreateFolder(sub));
-  cvtest::WriteBytes(Join(folder_, "file"), "x");
-  EXPECT_THROW(CreateFolder(Join(folder_, "file")), cv::Failure);
-  EXPECT_TRUE(RemoveFile(Join(folder_, "file")));
-  EXPECT_FALSE(RemoveFile(Join(folder_, "file")));
-  EXPECT_NO_THROW(FlushFolder(sub));
-}
-
-TEST_F(Utf8Face, ReplaceRenamesOverAFileAndTheSwitchFailsOneRename) {
-  const std::string from = Join(folder_, "new");
-  const std::string to = Join(folder_, "old");
-  cvtest::WriteBytes(from, "new");
-  cvtest::WriteBytes(to, "old");
-  FailOneRenameForTests(0);
-  try {
-    MoveOver(from, to);
-    ADD_FAILURE() << "the switched rename went through";
-  } catch (const cv::Failure& failure) {
-    const std::string what = failure.what();
-    EXPECT_NE(what.find(from), std::string::npos) << what;
-    EXPECT_NE(what.find(to), std::string::npos) << what;
-  }
-  EXPECT_EQ(cvtest::ReadBytes(to), "old");
-  MoveOver(from, to);
-  EXPECT_EQ(cvtest::ReadBytes(to), "new");
-  EXPECT_FALSE(Exists(from));
-  EXPECT_THROW(MoveOver(from, to), cv::Failure);
 }
 
 // What the twin runs for the system's interrupt, the process kept running: a listed file goes even

@@ -405,7 +405,9 @@ int Create(const CreateOptions& options) {
   if (!options.Force) RefuseExistingPackage(options.Medium);
   const std::string block = MakeBlock(options);
   const std::vector<Source> sources = CollectSources(options);
-  os::utf8::CreateFolder(options.Medium);
+  if (!os::utf8::CreateFolder(options.Medium) && !os::utf8::IsFolder(options.Medium)) {
+    throw cv::Failure(options.Medium + " is not a folder");
+  }
   if (os::utf8::SameFolder(options.Source, options.Medium)) {
     throw cv::Failure("the medium folder must not be the source folder");
   }

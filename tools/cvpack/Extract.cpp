@@ -242,7 +242,9 @@ int Extract(const ExtractOptions& options) {
     }
   }
   hashes = {};
-  os::utf8::CreateFolder(options.Target);
+  if (!os::utf8::CreateFolder(options.Target) && !os::utf8::IsFolder(options.Target)) {
+    throw cv::Failure(options.Target + " is not a folder");
+  }
 
   Progress progress("extract", medium.PayloadSize, options.Quiet);
   const std::string tempPrefix =

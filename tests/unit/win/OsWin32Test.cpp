@@ -75,8 +75,8 @@ TEST(Win32Text, DeleteFolderSparesTheSiblingOfAFolderEndingIn5C) {
   const std::string cheng = "\x81\x5C";
   ScratchFolder scratch;
   const std::string dm = scratch.Text() + "dm\\";
-  ASSERT_EQ(CreateFolder(dm), CreateFolderResult::kCreated);
-  ASSERT_EQ(CreateFolder(dm + cheng), CreateFolderResult::kCreated);
+  ASSERT_TRUE(CreateFolder(dm));
+  ASSERT_TRUE(CreateFolder(dm + cheng));
   File::Create(dm + cheng + "\\own.txt").WriteExact("own", 3);
   File::Create(dm + cheng + cheng + "x.txt").WriteExact("sibling", 7);
   cv::DeleteFolder(dm + cheng);
@@ -188,8 +188,8 @@ bool KeepsAccessLists(const std::string& folder) {
 TEST(Win32Folder, APrivateFolderOfAnElevatedProcessAdmitsOnlyAdministratorsAndSystem) {
   ScratchFolder scratch;
   const std::string folder = scratch.Text() + "private";
-  ASSERT_EQ(CreatePrivateFolder(folder), CreateFolderResult::kCreated);
-  EXPECT_EQ(CreatePrivateFolder(folder), CreateFolderResult::kAlreadyExists);
+  ASSERT_TRUE(CreatePrivateFolder(folder));
+  EXPECT_FALSE(CreatePrivateFolder(folder));
   if (!KeepsAccessLists(scratch.Text() + "probe")) {
     GTEST_SKIP() << "this file system keeps no access lists";
   }
