@@ -362,6 +362,7 @@ TYPED_TEST(FileContract, CreateInFolderMakesANameOfItsOwn) {
     EXPECT_EQ(file.Size(), 0);
     file.WriteExact("x", 1);
     file.Flush();
+    file.Close();
     EXPECT_EQ(cvtest::ReadBytes(scratch.Join(name)), "x");
     made.push_back(name);
   }

@@ -1,5 +1,6 @@
 // What only the Win32 twin has, on the real API under Wine: attributes, code pages, the answers of
-// GetTempPathA and access lists. The contract it shares with the POSIX twin is OsTest.cpp's.
+// GetTempPathA and access lists. The contract it shares with the POSIX twin is OsTest.cpp's and
+// OsFileTest.cpp's.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <sddl.h>
@@ -21,26 +22,19 @@ namespace {
 
 using cvtest::ScratchFolder;
 
-// Hidden and system entries are visited only when the mask admits them; a POSIX file system has
-// no such attributes (native/ has its dot names).
-TEST(Win32Folders, AHiddenOrSystemEntryIsVisitedOnlyWhenTheMaskAdmitsIt) {
+// Hidden and system files are listed like any other, so that DeleteFolder removes them; a POSIX
+// file system has no such attributes (native/ has its dot names).
+TEST(Win32Folders, AHiddenOrSystemFileIsListedLikeAnyOther) {
   ScratchFolder scratch;
   for (const char* name : {"a.txt", "hidden.txt", "system.txt"}) {
     cvtest::WriteBytes(scratch.Text() + name, "x");
   }
   SetFileAttributesA((scratch.Text() + "hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
   SetFileAttributesA((scratch.Text() + "system.txt").c_str(), FILE_ATTRIBUTE_SYSTEM);
-  const auto visited = [&](unsigned mask) {
-    std::vector<std::string> names;
-    ForEachEntry(scratch.Text(), mask, [&](const std::string& name, unsigned attributes) {
-      if ((attributes & kFolder) == 0) names.push_back(name);
-    });
-    std::sort(names.begin(), names.end());
-    return names;
-  };
-  EXPECT_EQ(visited(kAnyEntry), (std::vector<std::string>{"a.txt", "hidden.txt", "system.txt"}));
-  EXPECT_EQ(visited(kHidden), (std::vector<std::string>{"a.txt", "hidden.txt"}));
-  EXPECT_EQ(visited(0), std::vector<std::string>{"a.txt"});
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : ListFolder(scratch.Text())) names.push_back(entry.Name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "hidden.txt", "system.txt"}));
 }
 
 // The twin reads texts as the system's ANSI code page does, which Wine takes from the locale:
