@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "core/InflateStream.h"
@@ -41,30 +42,92 @@ std::string CheckedOutputName(const TPackEntry& entry, std::int64_t index, bool 
   return OutputName(name, inPlace);
 }
 
-// In place the target is the medium's own folder: an entry of the name of a package file or of
-// the launcher's own file would be written over what is being read or run (the block file, which
-// is closed by then, would simply be replaced, and the run would end in silence). So every name
-// is looked at before anything is written, and such a medium changes in nothing. Names that the
-// name rule refuses, and records that cannot be read, are left to the extraction itself.
-void RefuseTheMediumsOwnNames(std::int64_t count) {
-  const LauncherState& state = Launcher();
-  const std::u32string launcher = EntryCharacters(state.LauncherName);
-  CatalogueReader catalogue(state.SourceDir + kCatalogueOpenName);
-  for (std::int64_t index = 0; count != 0; ++index, --count) {
-    TPackEntry entry;
-    try {
-      entry = catalogue.Next();
-    } catch (const Failure&) {
-      return;
+// In place the target is the medium's own folder, and an entry could be written over the
+// medium's own files: over the package being read (the block file, closed by then, would simply
+// be replaced, and the run would end in silence) or over the launcher. So before the first byte
+// is written every record is read and every name judged, and a record that cannot be read, a name
+// the rule refuses or a name that would cost the medium a file fails the run with the medium as
+// it was; later, half way through, the entries before would have replaced their older files.
+//
+// A name is judged as text, which covers the names that do not exist yet, and, where a file of
+// that name exists, by the file it reaches: one file has many names (its 8.3 short name, other
+// cases, dots and blanks at the end, a lone lead byte that the system drops), and only its
+// identity sees them all.
+//
+// The inner program is written as CVSetup.exe here: an entry of that name besides would take the
+// same file, and one of the two would be lost, whichever comes first. Two entries of one name are
+// no such loss: the later one replaces the earlier one's file, as anywhere.
+class InPlaceScan {
+ public:
+  InPlaceScan() {
+    const LauncherState& state = Launcher();
+    for (const char* name : {kCatalogueOpenName, kPayloadOpenName, kBlockFileOpenName}) {
+      AddOwnFile(state.SourceDir + name);
     }
-    if (!EntryNameProblem(entry.Name()).empty()) continue;
-    const std::u32string output = EntryCharacters(OutputName(entry.Name(), true));
-    if (IsPackageFileName(output) || (!launcher.empty() && SameFileName(output, launcher))) {
-      throw Failure(EntryLabel(index) + " (" + entry.Name() +
-                    "): it is the name of one of the medium's own files, which unpacking in "
-                    "place would write over");
+    if (!state.LauncherName.empty()) AddOwnFile(state.SourceDir + state.LauncherName);
+    launcher_ = EntryCharacters(state.LauncherName);
+    renamedInner_ = os::IdentifyFile(JoinPath(state.TargetDir, kRenamedInner));
+  }
+
+  void Check(const TPackEntry& entry, std::int64_t index) {
+    const LauncherState& state = Launcher();
+    const std::string output = CheckedOutputName(entry, index, true);
+    const std::string label = EntryLabel(index) + " (" + entry.Name() + ")";
+    const std::u32string characters = EntryCharacters(output);
+    if (IsPackageFileName(characters) ||
+        (!launcher_.empty() && SameFileName(characters, launcher_))) {
+      throw Failure(label +
+                    ": it is the name of one of the medium's own files, which unpacking "
+                    "in place would write over");
+    }
+    const std::optional<os::FileIdentity> reached =
+        os::IdentifyFile(JoinPath(state.TargetDir, output));
+    for (const OwnFile& own : ownFiles_) {
+      if (reached == own.Identity) {
+        throw Failure(label + ": it reaches " + own.Path +
+                      ", one of the medium's own files, which unpacking in place would write over");
+      }
+    }
+    if (IsInnerSetupName(entry.Name())) {
+      if (innerEntry_.empty()) innerEntry_ = label;
+    } else if (clashingEntry_.empty() && (SameFileName(characters, Characters(kRenamedInner)) ||
+                                          (reached && reached == renamedInner_))) {
+      clashingEntry_ = label;
+    }
+    if (!innerEntry_.empty() && !clashingEntry_.empty()) {
+      throw Failure(clashingEntry_ + ": in place the inner program, " + innerEntry_ +
+                    ", is written as " + kRenamedInner + ", and one of the two would be lost");
     }
   }
+
+ private:
+  struct OwnFile {
+    std::string Path;
+    os::FileIdentity Identity;
+  };
+  static constexpr char kRenamedInner[] = "CVSetup.exe";
+
+  static std::u32string Characters(const char* ascii) {
+    return std::u32string(ascii, ascii + std::char_traits<char>::length(ascii));
+  }
+
+  void AddOwnFile(const std::string& path) {
+    if (const std::optional<os::FileIdentity> identity = os::IdentifyFile(path)) {
+      ownFiles_.push_back({path, *identity});
+    }
+  }
+
+  std::vector<OwnFile> ownFiles_;
+  std::u32string launcher_;                       // the launcher's file name
+  std::optional<os::FileIdentity> renamedInner_;  // a CVSetup.exe that lies there already
+  std::string innerEntry_;                        // the first entry of the inner program
+  std::string clashingEntry_;  // the first other entry that would be written as CVSetup.exe
+};
+
+void RefuseWhatInPlaceWouldLose(std::int64_t count) {
+  InPlaceScan scan;
+  CatalogueReader catalogue(Launcher().SourceDir + kCatalogueOpenName);
+  for (std::int64_t index = 0; count != 0; ++index, --count) scan.Check(catalogue.Next(), index);
 }
 
 // The output file of one entry. A failed entry leaves no partial file, which would be corrupt data
@@ -170,7 +233,7 @@ void ExtractAll() {
   }
   state.Ui->SetGaugeMax(static_cast<std::int32_t>(payloadSize));
 
-  if (state.InPlaceMode) RefuseTheMediumsOwnNames(remaining);
+  if (state.InPlaceMode) RefuseWhatInPlaceWouldLose(remaining);
 
   std::uint32_t innerSetupAdler = 0;
   for (std::int64_t index = 0; remaining != 0; ++index, --remaining) {

@@ -14,8 +14,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/Failure.h"
@@ -40,6 +42,30 @@ bool DecodeText(std::string_view text, std::u32string& characters);
 // Where the last character "\" of text starts, or std::string::npos.
 std::size_t FindLastBackslash(std::string_view text);
 
+// Which file a name reaches, whatever name it was reached by. One file has one identity under
+// its long name and its 8.3 short name, in any case of its letters, with or without the dots and
+// blanks Windows drops from a name's end, and with a byte the system drops from a name (a lone
+// lead byte at its end in a double-byte code page): comparing names as text cannot see all of
+// that, comparing identities does. The Win32 twin gives the volume's serial number and the file
+// index on it, the POSIX twin the device and the inode number.
+struct FileIdentity {
+  std::uint64_t Volume = 0;
+  std::uint64_t Index = 0;
+
+  bool operator==(const FileIdentity& other) const {
+    return Volume == other.Volume && Index == other.Index;
+  }
+  bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+// The identity of the file or folder that path reaches (a link is followed to what it leads to);
+// no value when nothing of that name exists, or a folder of the path is missing. It opens the file
+// with no access to its data and shares it in every way, so a file that another program holds
+// open, even exclusively, is identified all the same. Any other failure raises cv::Failure naming
+// the path and the system's reason: a caller asking whether two names are one file must not take
+// "cannot tell" for "no". On ReFS the 64-bit index of a file may be shared by another file, so two
+// files may seem one, never one file two.
+std::optional<FileIdentity> IdentifyFile(const std::string& path);
+
 // As CreateFolder, for a folder of this process alone: when it runs with raised rights, only
 // administrators and SYSTEM may enter the folder (a protected access list, inherited by what is
 // made inside), so the user's unelevated processes can neither write nor plant anything there.
@@ -49,7 +75,9 @@ bool CreatePrivateFolder(const std::string& path);
 // True when path itself, not what it leads to, is a symbolic link or a junction (on Windows any
 // reparse point). A trailing "\" does not make it follow the link. Never raises.
 bool IsLink(const std::string& path);
-// Removes the link path itself, never anything it leads to; false when that failed. Never raises.
+// Removes the link path itself, never anything it leads to; false when that failed. Under Wine a
+// Unix symbolic link can be told by its name but is opened only as its target: it stays, and so
+// does its target. Never raises.
 bool RemoveLink(const std::string& path);
 
 // A folder held open from Open to Release. On Windows, while it is held nobody can rename, delete
@@ -70,11 +98,20 @@ class FolderHold {
   void Release() noexcept;
   bool IsHeld() const { return handle_ != kInvalid; }
 
+  // Removes the entry name (as ListFolder gave it) from the held folder: a file, or a link or
+  // another reparse point as itself, never what it leads to. A subfolder, a read-only file, a file
+  // in use, a name with a separator and an entry that the system opens only as what it leads to
+  // stay: under Wine a Unix symbolic link shows no reparse point and is opened as its target, so
+  // it stays, and so does its target. False when nothing was removed. Never raises.
+  bool RemoveEntry(const std::string& name) const;
+
  private:
   static constexpr std::intptr_t kInvalid = -1;
-  explicit FolderHold(std::intptr_t handle) : handle_(handle) {}
+  FolderHold(std::intptr_t handle, std::string folder)
+      : handle_(handle), folder_(std::move(folder)) {}
 
   std::intptr_t handle_ = kInvalid;
+  std::string folder_;  // as Open was given it, without trailing separators
 };
 
 // The system's folder for temporary files, ending in "\"; empty when the system cannot tell.

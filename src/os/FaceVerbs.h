@@ -18,6 +18,10 @@ class File : public OwnedFile {
   // Opens an existing file for reading only, shared with other readers, so that a package on a
   // read-only medium works. A folder is refused.
   static File OpenRead(const std::string& path);
+  // The same for a plain file only, and without waiting: a FIFO, a device, a socket or a pipe at
+  // the name is refused, named as what it is. Opening a FIFO for reading the ordinary way waits
+  // for a writer, for ever if none comes.
+  static File OpenPlainRead(const std::string& path);
   // Creates a file for writing, replacing an existing plain file of that name. A link (symbolic
   // or hard), a reparse point, a folder or a read-only file at that name is refused before any
   // byte of it changes, so nothing planted there can lead the writing elsewhere.
@@ -52,7 +56,6 @@ struct FolderEntry {
   // What the entry is. A link counts as what it leads to where the listing tells (POSIX); the
   // Windows listing tells a link's own kind: a folder link is a folder, a file link a file.
   EntryKind Kind = EntryKind::kOther;
-  bool Link = false;  // the entry is itself a link, a junction or another reparse point
   std::int64_t Size = 0;
 };
 

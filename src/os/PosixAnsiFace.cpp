@@ -1,8 +1,8 @@
 // The machine twin for native builds and tests. It presents the POSIX file system with Windows
-// path rules (see AnsiFace.h): "\" and "/" both separate, a name that is not there as written matches
-// one that differs only in the case of ASCII letters, and the read-only attribute is the owner's
-// write bit. Texts read as code page 936 reads them, the code page of the launcher's own texts and
-// of the packages it is made for.
+// path rules (see AnsiFace.h): "\" and "/" both separate, a name that is not there as written
+// matches one that differs only in the case of ASCII letters, and the read-only attribute is the
+// owner's write bit. Texts read as code page 936 reads them, the code page of the launcher's own
+// texts and of the packages it is made for.
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "base/SplitCommandLine.h"
+#include "os/AnsiFace.h"
 #include "os/PosixOpen.h"
 #include "os/PosixOwners.h"
 #include "os/TestSeams.h"
-#include "os/AnsiFace.h"
 
 namespace os {
 
@@ -101,6 +101,15 @@ File File::OpenRead(const std::string& path) {
   return File(fd, path);
 }
 
+File File::OpenPlainRead(const std::string& path) {
+  const char* kind = nullptr;
+  const int fd = posix::OpenPlainForReading(ToNative(path), kind);
+  if (kind != nullptr)
+    throw cv::Failure("cannot open " + path + ": it is " + kind + ", not a plain file");
+  if (fd < 0) Raise("cannot open", path, errno);
+  return File(fd, path);
+}
+
 File File::Create(const std::string& path) {
   const int fd = posix::CreateReplacingPlainFile(ToNative(path));
   if (fd < 0) Raise("cannot create", path, errno);
@@ -161,6 +170,18 @@ bool IsFile(const std::string& path) {
 bool IsFolder(const std::string& path) {
   struct stat info;
   return ::stat(ToNative(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::optional<FileIdentity> IdentifyFile(const std::string& path) {
+  struct stat info;
+  if (::stat(ToNative(path).c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    Raise("cannot identify", path, errno);
+  }
+  FileIdentity identity;
+  identity.Volume = static_cast<std::uint64_t>(info.st_dev);
+  identity.Index = static_cast<std::uint64_t>(info.st_ino);
+  return identity;
 }
 
 std::vector<FolderEntry> ListFolder(const std::string& folder) {
@@ -230,12 +251,21 @@ FolderHold FolderHold::Open(const std::string& folder) {
   const std::string native = WithoutTrailingSeparators(ToNative(folder));
   const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) Raise("cannot hold the folder", folder, errno == ELOOP ? ENOTDIR : errno);
-  return FolderHold(fd);
+  return FolderHold(fd, native);
 }
 
 void FolderHold::Release() noexcept {
   if (handle_ != kInvalid) ::close(static_cast<int>(handle_));
   handle_ = kInvalid;
+}
+
+bool FolderHold::RemoveEntry(const std::string& name) const {
+  if (handle_ == kInvalid || name.empty() || name == "." || name == ".." ||
+      name.find('/') != std::string::npos || FindLastBackslash(name) != std::string::npos) {
+    return false;
+  }
+  // Through the held descriptor, never through the folder's name, which may lead elsewhere by now.
+  return posix::RemoveFile(name, static_cast<int>(handle_)) == 0;
 }
 
 std::string TempFolder() {

@@ -1,8 +1,9 @@
 // How both POSIX faces open, make, move, remove and list by native path, so that each verb of
-// FaceVerbs.h means the same under either face. Each returns the descriptor (or 0), or -1 with errno
-// telling why.
+// FaceVerbs.h means the same under either face. Each returns the descriptor (or 0), or -1 with
+// errno telling why.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -15,6 +16,9 @@ namespace os::posix {
 
 // For reading only; a folder is refused with EISDIR, as Windows refuses to open one as a file.
 int OpenForReading(const std::string& native);
+// For reading a plain file only, and without waiting for a FIFO's writer: -1 with errno when it
+// cannot be opened, or with kind naming what is at the name ("a FIFO") when that is no plain file.
+int OpenPlainForReading(const std::string& native, const char*& kind);
 // For writing, a fresh file, or an existing plain file emptied. A link (ELOOP becomes EPERM), a
 // second name of a file, anything but a plain file (EPERM) and a file without its owner's write
 // bit (EACCES, even for root, as Windows refuses a read-only one) are left as they were.
@@ -31,12 +35,12 @@ bool IsReadOnly(unsigned mode);
 
 // Renames from over to, refusing a folder (EISDIR) or a read-only file (EACCES) at to.
 int MoveOver(const std::string& from, const std::string& to);
-// Unlinks a file or a link itself; a folder (EISDIR) and a read-only file (EACCES) stay.
-int RemoveFile(const std::string& native);
+// Unlinks a file or a link itself; a folder (EISDIR) and a read-only file (EACCES) stay. A
+// relative native is taken in the folder held open as folder, when one is given.
+int RemoveFile(const std::string& native, int folder = AT_FDCWD);
 
-// The entries of folder (native) but "." and "..", as either face's FolderEntry: a link is
-// marked and counts as what it leads to, a broken one as kOther. -1 with errno when the folder
-// cannot be read.
+// The entries of folder (native) but "." and "..", as either face's FolderEntry: a link counts
+// as what it leads to, a broken one as kOther. -1 with errno when the folder cannot be read.
 template <typename Entry>
 int ListFolder(const std::string& folder, std::vector<Entry>& entries) {
   using Kind = decltype(Entry::Kind);
@@ -49,7 +53,6 @@ int ListFolder(const std::string& folder, std::vector<Entry>& entries) {
     if (entry.Name == "." || entry.Name == "..") continue;
     const std::string path = prefix + entry.Name;
     struct stat info;
-    entry.Link = ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
     if (::stat(path.c_str(), &info) == 0) {
       entry.Kind = S_ISREG(info.st_mode)   ? Kind::kFile
                    : S_ISDIR(info.st_mode) ? Kind::kFolder

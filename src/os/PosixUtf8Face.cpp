@@ -1,5 +1,5 @@
-// The POSIX twin of Utf8Face.h: UTF-8 is the locale's form, so names and paths pass as they are, and
-// code pages are converted with the C library's iconv.
+// The POSIX twin of Utf8Face.h: UTF-8 is the locale's form, so names and paths pass as they are,
+// and code pages are converted with the C library's iconv.
 #include <fcntl.h>
 #include <iconv.h>
 #include <locale.h>
@@ -170,6 +170,15 @@ File File::OpenRead(const std::string& path) {
   return File(fd, path);
 }
 
+File File::OpenPlainRead(const std::string& path) {
+  const char* kind = nullptr;
+  const int fd = posix::OpenPlainForReading(path, kind);
+  if (kind != nullptr)
+    throw cv::Failure("cannot open " + path + ": it is " + kind + ", not a plain file");
+  if (fd < 0) Raise("cannot open", path);
+  return File(fd, path);
+}
+
 File File::Create(const std::string& path) {
   const InterruptsHeld held;
   const int fd = posix::CreateReplacingPlainFile(path);
@@ -226,6 +235,29 @@ void MoveOver(const std::string& from, const std::string& to) {
     Raise("cannot move " + from + " over", to);
   }
   if (posix::MoveOver(from, to) != 0) Raise("cannot move " + from + " over", to);
+}
+
+bool MoveNew(const std::string& from, const std::string& to) {
+  if (!RenameAllowed()) {
+    errno = EIO;
+    Raise("cannot rename " + from + " to", to);
+  }
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) Raise("cannot rename " + from + " to", to);
+  // A file system that cannot refuse to replace in the rename itself (NFS, a FUSE mount): a
+  // second name made where the name was free, then the first removed, is as sure.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  if (errno != EPERM && errno != EOPNOTSUPP) Raise("cannot rename " + from + " to", to);
+  // Nor hard links (FAT): looked at, then renamed; only another program racing for the name in
+  // between could lose its file.
+  if (Exists(to)) return false;
+  if (::rename(from.c_str(), to.c_str()) != 0) Raise("cannot rename " + from + " to", to);
+  return true;
 }
 
 void FlushFolder(const std::string& folder) {

@@ -81,8 +81,13 @@ class InterruptsHeld {
 
 // Anything under that name, a link included (not followed, so a broken one counts).
 bool Exists(const std::string& path);
-// Puts the folder's own record of its names on the disk, so that moves inside it (MoveOver)
-// survive a crash (a no-op where the file system journals them itself).
+// Moves from to to where the name to was free, in one step: false, and nothing moved, when
+// anything holds it (a file, a folder, a link even one that leads nowhere). Unlike MoveOver it
+// does not wait for the disk on Windows. FailOneRenameForTests (TestSeams.h) fails it as it
+// fails MoveOver.
+bool MoveNew(const std::string& from, const std::string& to);
+// Puts the folder's own record of its names on the disk, so that moves inside it (MoveOver,
+// MoveNew) survive a crash (a no-op where the file system journals them itself).
 void FlushFolder(const std::string& folder);
 // True when both paths name the same existing folder.
 bool SameFolder(const std::string& a, const std::string& b);

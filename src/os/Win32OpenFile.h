@@ -60,6 +60,14 @@ HANDLE OpenForReading(const Char* path) {
   return IsValid(h) ? h : INVALID_HANDLE_VALUE;
 }
 
+// What an open handle reaches when that is no file on a disk ("a pipe", "a device"); null for
+// a plain file.
+inline const char* KindOfNoPlainFile(HANDLE h) {
+  const DWORD type = GetFileType(h);
+  if (type == FILE_TYPE_DISK) return nullptr;
+  return type == FILE_TYPE_PIPE ? "a pipe" : type == FILE_TYPE_CHAR ? "a device" : "no plain file";
+}
+
 // For writing, a file where the name was free; ERROR_FILE_EXISTS (or ERROR_ALREADY_EXISTS) when
 // anything holds the name. FILE_FLAG_OPEN_REPARSE_POINT: a link at the name holds it; it is not
 // followed to make what it leads to.
@@ -148,7 +156,6 @@ bool ListFolder(const Char* folder, const Char* pattern, std::vector<Entry>& ent
     entry.Kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::kFolder
                  : (attributes & FILE_ATTRIBUTE_DEVICE)  ? Kind::kOther
                                                          : Kind::kFile;
-    entry.Link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     entry.Size = static_cast<std::int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
     entries.push_back(std::move(entry));
   } while (FindNextOf(find.get(), &data));

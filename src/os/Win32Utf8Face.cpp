@@ -8,10 +8,10 @@
 
 #include "os/Interrupts.h"
 #include "os/TestSeams.h"
+#include "os/Utf8Face.h"
 #include "os/Win32OpenFile.h"
 #include "os/Win32Owners.h"
 #include "os/Win32Reason.h"
-#include "os/Utf8Face.h"
 
 namespace os::utf8 {
 namespace {
@@ -125,6 +125,15 @@ File File::OpenRead(const std::string& path) {
   return File(reinterpret_cast<std::intptr_t>(handle), path);
 }
 
+File File::OpenPlainRead(const std::string& path) {
+  // Opening does not wait: a named pipe without a free instance fails at once (ERROR_PIPE_BUSY).
+  File file = OpenRead(path);
+  const char* kind = win32::KindOfNoPlainFile(reinterpret_cast<HANDLE>(file.handle_));
+  if (kind != nullptr)
+    throw cv::Failure("cannot open " + path + ": it is " + kind + ", not a plain file");
+  return file;
+}
+
 // Both open with FILE_SHARE_DELETE: an interrupt removes the files being written while other
 // threads still hold them open. Windows then deletes each when its last handle closes, which
 // ending the process does; without the share, DeleteFileW would fail with a sharing violation.
@@ -193,6 +202,17 @@ void MoveOver(const std::string& from, const std::string& to) {
   if (!win32::MoveOver(Wide(from).c_str(), Wide(to).c_str())) {
     Raise("cannot move " + from + " over", to);
   }
+}
+
+bool MoveNew(const std::string& from, const std::string& to) {
+  if (!RenameAllowed()) {
+    SetLastError(ERROR_WRITE_FAULT);
+    Raise("cannot rename " + from + " to", to);
+  }
+  // Without MOVEFILE_REPLACE_EXISTING the call refuses a name that anything holds.
+  if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), 0)) return true;
+  if (win32::IsTakenError(GetLastError())) return false;
+  Raise("cannot rename " + from + " to", to);
 }
 
 void FlushFolder(const std::string&) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace cvpack {
 namespace {
 
@@ -116,12 +119,62 @@ TEST(EntryNames, AByte5CInsideACharacterIsNoted) {
   EXPECT_EQ(EntryNameNote("\x81\x5C", 1252), "");  // there it holds "\\": a fault too
 }
 
-TEST(EntryNames, ANameWindowsStoresOtherwiseAndAPackageFilesNameAreNoted) {
+TEST(EntryNames, ANameWindowsStoresOtherwiseIsNoted) {
   EXPECT_EQ(EntryNameNote("readme. .", 936),
             "Windows drops the dots and blanks at its end: it unpacks as \"readme\"");
-  EXPECT_EQ(EntryNameNote("_Setup.Lib", 936),
-            "it has the name of one of the package's own files: setup.exe /S refuses the medium");
   EXPECT_EQ(EntryNameNote("readme", 936), "");
+}
+
+// What only setup.exe /S refuses: a package file's name, as Windows compares names. A name the
+// launcher refuses anyway is told once, by EntryNameFaults: a lone lead byte that the system
+// would drop from _SETUP.LIB 81 is no valid text.
+TEST(EntryNames, APackageFilesNameIsRefusedInPlace) {
+  const std::string fault =
+      "it has the name of one of the package's own files, which setup.exe /S would write over "
+      "(it refuses the medium)";
+  for (const char* bytes : {"_Setup.Lib", "_SETUP.LST", "_setup.z. "}) {
+    EXPECT_EQ(InPlaceNameFault(bytes, 936), fault) << bytes;
+  }
+  for (const char* bytes : {"_SETUP.LIB\x81", "setup.exe\xFE", "_SETUP.z\x81", "_SETUP.LI",
+                            "setup.exe", "CVSetup.exe"}) {
+    EXPECT_EQ(InPlaceNameFault(bytes, 936), "") << DisplayName(bytes, 936);
+  }
+  std::string name;
+  EXPECT_NE(EntryNameFaults("_SETUP.LIB\x81", 936, name).find("not valid text"), std::string::npos);
+  EXPECT_NE(EntryNameFaults("setup.exe\x81", 936, name).find("not valid text"), std::string::npos);
+  EXPECT_NE(EntryNameFaults(std::string("a\0b", 3), 936, name).find("control character \\x00"),
+            std::string::npos);
+}
+
+// setup.exe /S writes the inner program as CVSetup.exe: an entry stored under that name as well
+// clashes with it, in either order, told once at the entry that completes it.
+TEST(EntryNames, AnEntryOfTheInnerProgramsInPlaceNameClashesWithIt) {
+  struct Row {
+    std::vector<std::string> names;
+    std::size_t clashAt;  // the entry whose Add tells the clash; names.size(): none
+    const char* told;     // a part of what it tells
+  } rows[] = {
+      {{"Setup.exe", "CVSetup.exe"}, 1, "2 is the name that setup.exe /S gives 1 (CVSetup.exe)"},
+      {{"cvsetup.EXE", "a.txt", "SETUP.EXE"}, 2, "1 is the name that setup.exe /S gives 3"},
+      {{"CVSetup.exe.", "setup.exe ", "CVSETUP.EXE"}, 1, "1 is the name"},
+      {{"Setup.exe", "Setup.exe", "CVSetup.exe", "cvsetup.exe"}, 2, "3 is the name"},
+      {{"CVSetup.exe", "a.txt"}, 2, ""},
+      {{"Setup.exe", "setup.exe", "CVSetup.ex"}, 3, ""},
+      {{"Setup.exe", "XCVSetup.exe"}, 2, ""},
+  };
+  for (const Row& row : rows) {
+    InPlaceRenameClash clash;
+    std::string all;
+    for (std::size_t i = 0; i < row.names.size(); ++i) {
+      all += row.names[i] + " ";
+      const std::string told = clash.Add(row.names[i], std::to_string(i + 1));
+      if (i == row.clashAt) {
+        EXPECT_NE(told.find(row.told), std::string::npos) << all << "gave: " << told;
+      } else {
+        EXPECT_EQ(told, "") << all;
+      }
+    }
+  }
 }
 
 TEST(EntryNames, ShownDecodedOrEscaped) {

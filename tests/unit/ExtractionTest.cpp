@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <system_error>
 
 #include "core/LauncherState.h"
 #include "core/TestSeams.h"
@@ -345,6 +347,127 @@ TEST_F(ExtractionTest, InPlaceAnEntryOfTheMediumsOwnNameFailsWithTheMediumUntouc
   package.entries = {{"_SETUP.LIB", "not the medium's"}};
   EXPECT_EQ(Extract(package), "");
   EXPECT_EQ(ReadBytes(target_ + "/_SETUP.LIB"), "not the medium's");
+}
+
+// In place nothing is written before every record has been read and every name judged: an entry
+// that fails the run late must not find the entries before it already over their older files.
+// Each row's medium holds an older "good.txt", which the first entry would replace.
+TEST_F(ExtractionTest, InPlaceAFailingEntryFailsTheRunBeforeAnyOlderFileIsReplaced) {
+  TestEntry overlong("x", "81 bytes of name");
+  overlong.nameLength = 81;
+  TestEntry negative("negative.bin", "its packed size is below 0");
+  negative.packedSize = -1;
+  struct Row {
+    const char* what;
+    std::vector<TestEntry> entries;  // after good.txt
+    const char* failure;             // a part of the failure's description
+    std::optional<std::int32_t> count = std::nullopt;
+    const char* secondNameOfTheBlockFile = nullptr;  // a hard link of this name to _SETUP.LIB
+  };
+  const Row rows[] = {
+      {"a name the rule refuses", {{std::string("bad\0name", 8), "x"}}, "entry 1"},
+      {"a device name", {{"later.txt", "x"}, {"com1.log", "x"}}, "entry 2"},
+      {"a name length above 80", {overlong}, "entry 1"},
+      {"a negative packed size", {negative}, "entry 1"},
+      {"a record that the count promises and the catalogue lacks", {{"later.txt", "x"}}, "", 3},
+      {"a package file's name", {{"_setup.z.", "x"}}, "entry 1 (_setup.z.)"},
+      {"a second name of the block file",
+       {{"alias.bin", "x"}},
+       "entry 1 (alias.bin): it reaches",
+       std::nullopt,
+       "alias.bin"},
+      {"the launcher's name", {{"SETUP-LAUNCHER.EXE ", "x"}}, "entry 1 (SETUP-LAUNCHER.EXE )"},
+      {"CVSetup.exe after Setup.exe",
+       {{"Setup.exe", "MZ"}, {"cvsetup.EXE", "x"}},
+       "entry 2 (cvsetup.EXE): in place the inner program, entry 1 (Setup.exe), is written as "
+       "CVSetup.exe"},
+      {"CVSetup.exe before Setup.exe",
+       {{"CVSetup.exe.", "x"}, {"SETUP.EXE", "MZ"}},
+       "entry 1 (CVSetup.exe.): in place the inner program, entry 2 (SETUP.EXE)"},
+  };
+  Launcher().InPlaceMode = true;
+  Launcher().TargetDir = Launcher().SourceDir;
+  Launcher().LauncherName = "setup-launcher.exe";
+  for (const Row& row : rows) {
+    fs::remove_all(medium_);
+    fs::create_directory(medium_);
+    cvtest::WriteBytes(medium_ + "/setup-launcher.exe", "MZ the launcher");
+    cvtest::WriteBytes(medium_ + "/good.txt", "an older good.txt");
+    TestPackage package;
+    package.entries = {{"good.txt", "the new good.txt"}};
+    package.entries.insert(package.entries.end(), row.entries.begin(), row.entries.end());
+    package.count = row.count;
+    package.WriteTo(medium_);
+    if (row.secondNameOfTheBlockFile != nullptr) {
+      std::error_code error;
+      fs::create_hard_link(medium_ + "/_SETUP.LIB", medium_ + "/" + row.secondNameOfTheBlockFile,
+                           error);
+      if (error) {
+        std::cout << "skipped: " << row.what << ": no hard links here\n";
+        continue;
+      }
+    }
+    const auto before = Snapshot(medium_);
+    std::string failure;
+    try {
+      ExtractAll();
+    } catch (const Failure& f) {
+      failure = f.what();
+    }
+    EXPECT_NE(failure, "") << row.what;
+    EXPECT_NE(failure.find(row.failure), std::string::npos) << row.what << ": " << failure;
+    EXPECT_EQ(Snapshot(medium_), before) << row.what << ": " << failure;
+  }
+
+  // What stays allowed: CVSetup.exe without an inner program, two entries of one name (the later
+  // replaces the earlier's file), and both names in a run that is not in place.
+  const struct Passing {
+    const char* what;
+    std::vector<TestEntry> entries;
+    bool inPlace;
+    std::vector<std::string> written;  // besides the package files and the launcher
+    const char* repeated = nullptr;    // the name whose later entry holds "later"
+  } passing[] = {
+      {"CVSetup.exe alone", {{"CVSetup.exe", "x"}}, true, {"CVSetup.exe"}},
+      {"one name twice",
+       {{"Setup.exe", "MZ"}, {"same.txt", "x"}, {"same.txt", "later"}},
+       true,
+       {"CVSetup.exe", "same.txt"},
+       "same.txt"},
+      {"the inner program twice",
+       {{"Setup.exe", "MZ"}, {"setup.exe", "later"}},
+       true,
+       {"CVSetup.exe"},
+       "CVSetup.exe"},
+      {"both names, not in place",
+       {{"CVSetup.exe", "x"}, {"Setup.exe", "MZ"}},
+       false,
+       {"CVSetup.exe", "Setup.exe"}},
+  };
+  for (const Passing& row : passing) {
+    fs::remove_all(medium_);
+    fs::create_directory(medium_);
+    fs::remove_all(target_);
+    fs::create_directory(target_);
+    cvtest::WriteBytes(medium_ + "/setup-launcher.exe", "MZ the launcher");
+    Launcher().InPlaceMode = row.inPlace;
+    Launcher().TargetDir = row.inPlace ? Launcher().SourceDir : target_;
+    TestPackage package;
+    package.entries = row.entries;
+    EXPECT_EQ(Extract(package), "") << row.what;
+    Launcher().InnerSetup = os::File();
+    std::vector<std::string> expected = row.written;
+    if (row.inPlace) {
+      expected.insert(expected.end(),
+                      {"_SETUP.LIB", "_SETUP.LST", "_SETUP.z", "setup-launcher.exe"});
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ListFolder(row.inPlace ? medium_ : target_), expected) << row.what;
+    if (row.repeated != nullptr) {
+      EXPECT_EQ(ReadBytes((row.inPlace ? medium_ : target_) + "/" + row.repeated), "later")
+          << row.what;
+    }
+  }
 }
 
 // In place a file of the medium may lie under an entry's name: it is replaced whole by the

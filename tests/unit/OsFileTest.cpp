@@ -83,13 +83,16 @@ struct Arranged {
     cvtest::WriteBytes(scratch.Join("target"), "target");
     std::error_code error;
     fs::create_symlink(scratch.Join("target"), scratch.Join("file link"), error);
-    if (!error) fs::create_directory_symlink(scratch.Join("folder"), scratch.Join("folder link"), error);
+    if (!error)
+      fs::create_directory_symlink(scratch.Join("folder"), scratch.Join("folder link"), error);
     if (!error) fs::create_symlink(scratch.Join("nowhere"), scratch.Join("broken link"), error);
     links = !error;
     if (!links) std::cout << "links are not made on this file system\n";
   }
   std::string operator[](const std::string& name) const { return scratch.Join(name); }
-  bool Has(const std::string& name) const { return links || name.find("link") == std::string::npos; }
+  bool Has(const std::string& name) const {
+    return links || name.find("link") == std::string::npos;
+  }
 };
 
 // What each name answers to: IsFile and IsFolder follow a link to what it leads to.
@@ -99,10 +102,10 @@ TYPED_TEST(FileContract, IsFileAndIsFolderTellWhatANameLeadsTo) {
     const char* name;
     bool isFile, isFolder;
   };
-  for (const Row& row : {Row{"plain", true, false}, Row{"locked", true, false},
-                         Row{"folder", false, true}, Row{"missing", false, false},
-                         Row{"file link", true, false}, Row{"folder link", false, true},
-                         Row{"broken link", false, false}}) {
+  for (const Row& row :
+       {Row{"plain", true, false}, Row{"locked", true, false}, Row{"folder", false, true},
+        Row{"missing", false, false}, Row{"file link", true, false},
+        Row{"folder link", false, true}, Row{"broken link", false, false}}) {
     if (!names.Has(row.name)) continue;
     EXPECT_EQ(TypeParam::IsFile(names[row.name]), row.isFile) << row.name;
     EXPECT_EQ(TypeParam::IsFolder(names[row.name]), row.isFolder) << row.name;
@@ -194,7 +197,11 @@ TYPED_TEST(FileContract, CreateFolderMakesAFolderWhereTheNameIsFree) {
     ADD_FAILURE() << "made a folder in a missing one";
   } catch (const cv::Failure& failure) {
     const std::string what = failure.what();
-    EXPECT_EQ(what.rfind("cannot create the folder " + (fs::path(names["missing"]) / "inner").string() + ": ", 0), 0u) << what;
+    EXPECT_EQ(what.rfind("cannot create the folder " +
+                             (fs::path(names["missing"]) / "inner").string() + ": ",
+                         0),
+              0u)
+        << what;
     EXPECT_GT(what.size(), what.rfind(": ") + 2) << "the system's reason: " << what;
   }
 }
@@ -212,8 +219,8 @@ TYPED_TEST(FileContract, RemoveFolderTakesOnlyAnEmptyFolder) {
   EXPECT_TRUE(fs::exists(names["plain"]));
 }
 
-// A listing gives every entry but "." and "..", each with its kind and size, and tells a link;
-// it raises for what is no folder it can read.
+// A listing gives every entry but "." and "..", each with its kind and size, a link as what it
+// leads to; it raises for what is no folder it can read.
 TYPED_TEST(FileContract, ListFolderTellsEachEntryAndRaisesForNoFolder) {
   using Kind = typename TypeParam::EntryKind;
   const Arranged names;
@@ -229,15 +236,11 @@ TYPED_TEST(FileContract, ListFolderTellsEachEntryAndRaisesForNoFolder) {
   EXPECT_EQ(got, expected);
   EXPECT_EQ(listed["plain"].Kind, Kind::kFile);
   EXPECT_EQ(listed["plain"].Size, 5);
-  EXPECT_FALSE(listed["plain"].Link);
   EXPECT_EQ(listed["locked"].Kind, Kind::kFile);
   EXPECT_EQ(listed["folder"].Kind, Kind::kFolder);
-  EXPECT_FALSE(listed["folder"].Link);
   if (names.links) {
-    EXPECT_TRUE(listed["file link"].Link);
-    EXPECT_TRUE(listed["folder link"].Link);
+    EXPECT_EQ(listed["file link"].Kind, Kind::kFile);
     EXPECT_EQ(listed["folder link"].Kind, Kind::kFolder);
-    EXPECT_TRUE(listed["broken link"].Link);
   }
   fs::create_directory(names["empty"]);
   EXPECT_TRUE(TypeParam::ListFolder(names["empty"]).empty());
@@ -409,6 +412,20 @@ TYPED_TEST(FileContract, OpenReadRefusesWhatIsNoFileNamingIt) {
     } catch (const cv::Failure& failure) {
       EXPECT_NE(std::string(failure.what()).find(scratch.Join(name)), std::string::npos)
           << failure.what();
+    }
+  }
+}
+
+TYPED_TEST(FileContract, OpenPlainReadOpensAFileAndRefusesTheRest) {
+  ScratchFolder scratch;
+  cvtest::WriteBytes(scratch.Join("file"), "abc");
+  EXPECT_EQ(TypeParam::File::OpenPlainRead(scratch.Join("file")).Size(), 3);
+  for (const std::string& refused : {scratch.Path().string(), scratch.Join("missing")}) {
+    try {
+      TypeParam::File::OpenPlainRead(refused);
+      ADD_FAILURE() << refused << " was opened";
+    } catch (const cv::Failure& failure) {
+      EXPECT_NE(std::string(failure.what()).find(refused), std::string::npos) << failure.what();
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,81 @@ TEST(OsPaths, CreateNewSeesANameTakenInAnotherCase) {
   EXPECT_EQ(cvtest::ListFolder(scratch.Path().string()), std::vector<std::string>{"Readme.TXT"});
 }
 
+// The in-place extraction asks which file an entry's name reaches before it writes anything: each
+// row names a file another way, and the answer must be that file's identity, another file's, or
+// none.
+TEST(OsIdentity, ANameReachesTheFileWindowsWouldOpen) {
+  ScratchFolder scratch;
+  cvtest::WriteBytes(scratch.Join("_SETUP.LIB"), "block");
+  cvtest::WriteBytes(scratch.Join("other.txt"), "other");
+  fs::create_directory(scratch.Join("folder"));
+  std::error_code error;
+  fs::create_hard_link(scratch.Join("other.txt"), scratch.Join("second-name.txt"), error);
+  const bool hardLinks = !error;
+  const std::optional<FileIdentity> block = IdentifyFile(scratch.Text() + "_SETUP.LIB");
+  const std::optional<FileIdentity> other = IdentifyFile(scratch.Text() + "other.txt");
+  ASSERT_TRUE(block.has_value());
+  ASSERT_TRUE(other.has_value());
+  EXPECT_NE(*block, *other);
+
+  enum class Reaches { kBlockFile, kOtherFile, kSomethingElse, kNothing };
+  const struct Row {
+    const char* name;
+    Reaches reaches;
+  } rows[] = {
+      {"_SETUP.LIB", Reaches::kBlockFile},    {"_setup.lib", Reaches::kBlockFile},
+      {"_Setup.Lib.", Reaches::kBlockFile},   {"_SETUP.LIB ", Reaches::kBlockFile},
+      {"_SETUP.LIB. .", Reaches::kBlockFile}, {"_SETUP.LI", Reaches::kNothing},
+      {"_SETUP.LIBX", Reaches::kNothing},     {"other.txt", Reaches::kOtherFile},
+      {"folder", Reaches::kSomethingElse},    {"missing\\_SETUP.LIB", Reaches::kNothing},
+      {"missing.txt", Reaches::kNothing},
+  };
+  for (const Row& row : rows) {
+    const std::optional<FileIdentity> found = IdentifyFile(scratch.Text() + row.name);
+    switch (row.reaches) {
+      case Reaches::kNothing:
+        EXPECT_FALSE(found.has_value()) << row.name;
+        break;
+      case Reaches::kBlockFile:
+        EXPECT_EQ(found, block) << row.name;
+        break;
+      case Reaches::kOtherFile:
+        EXPECT_EQ(found, other) << row.name;
+        break;
+      case Reaches::kSomethingElse:
+        ASSERT_TRUE(found.has_value()) << row.name;
+        EXPECT_NE(*found, *block) << row.name;
+        EXPECT_NE(*found, *other) << row.name;
+        break;
+    }
+  }
+  // A second name of a file is that file.
+  if (hardLinks) {
+    EXPECT_EQ(IdentifyFile(scratch.Text() + "second-name.txt"), other);
+  } else {
+    std::cout << "skipped: no hard links here\n";
+  }
+}
+
+// A file held open, for reading as the package files are or for writing with no sharing at all,
+// is identified all the same: the question opens no data.
+TEST(OsIdentity, AFileHeldOpenIsIdentifiedAllTheSame) {
+  ScratchFolder scratch;
+  cvtest::WriteBytes(scratch.Join("_SETUP.LST"), "catalogue");
+  const std::optional<FileIdentity> before = IdentifyFile(scratch.Text() + "_SETUP.LST");
+  ASSERT_TRUE(before.has_value());
+  {
+    const File reading = File::OpenRead(scratch.Text() + "_SETUP.LST");
+    EXPECT_EQ(IdentifyFile(scratch.Text() + "_setup.lst"), before);
+  }
+  File writing = File::Create(scratch.Text() + "written.bin");
+  const std::optional<FileIdentity> written = IdentifyFile(scratch.Text() + "WRITTEN.BIN");
+  ASSERT_TRUE(written.has_value());
+  EXPECT_NE(*written, *before);
+  writing.Close();
+  EXPECT_EQ(IdentifyFile(scratch.Text() + "written.bin"), written);
+}
+
 // The verbs both faces share take the launcher's paths: "\" between the names, with or without a
 // trailing one, and a name in another case of its letters, as Windows does. Their contract itself
 // is FileContract's (OsFileTest.cpp), which runs over both faces.
@@ -183,6 +259,57 @@ TEST(OsFolders, AHoldNeedsAFolderThatIsNoLink) {
   EXPECT_THROW(FolderHold::Open(scratch.Text() + "link\\"), cv::Failure);
   EXPECT_TRUE(RemoveLink(scratch.Text() + "link\\"));
   EXPECT_TRUE(IsFile(scratch.Text() + "file"));
+}
+
+// What a folder is emptied with: each entry goes as what it is, through the hold.
+TEST(OsFolders, AHoldRemovesAnEntryAsWhatItIs) {
+  ScratchFolder scratch;
+  const std::string folder = scratch.Join("folder");
+  fs::create_directory(folder);
+  fs::create_directory(folder + "/sub");
+  for (const char* name : {"plain", "locked", "sub/inner"}) {
+    cvtest::WriteBytes(folder + "/" + name, name);
+  }
+  cvtest::SetReadOnly(folder + "/locked", true);
+  cvtest::WriteBytes(scratch.Join("outside"), "outside");
+  fs::create_directory(scratch.Join("outside folder"));
+  std::error_code error;
+  fs::create_symlink(scratch.Join("outside"), folder + "/file link", error);
+  if (!error)
+    fs::create_directory_symlink(scratch.Join("outside folder"), folder + "/folder link", error);
+  const bool links = !error;
+  if (!links) std::cout << "links are not made on this file system\n";
+
+  FolderHold hold = FolderHold::Open(folder + "\\");
+  for (const char* name : {"locked", "sub", "sub\\inner", "sub/inner", ".", "..", "", "missing"}) {
+    EXPECT_FALSE(hold.RemoveEntry(name)) << name;
+  }
+  EXPECT_TRUE(hold.RemoveEntry("plain"));
+  if (links) {
+    EXPECT_TRUE(hold.RemoveEntry("file link"));
+    EXPECT_TRUE(hold.RemoveEntry("folder link"));
+  }
+  EXPECT_EQ(cvtest::ListFolder(folder), (std::vector<std::string>{"locked", "sub"}));
+  EXPECT_EQ(cvtest::ListFolder(folder + "/sub"), std::vector<std::string>{"inner"});
+  EXPECT_EQ(cvtest::ReadBytes(scratch.Join("outside")), "outside");
+  EXPECT_TRUE(fs::is_directory(scratch.Join("outside folder")));
+
+  // The held folder, not whatever its name leads to by now (Windows refuses the rename).
+  cvtest::WriteBytes(folder + "/again", "x");
+  fs::rename(folder, scratch.Join("moved"), error);
+  if (!error) {
+    fs::create_directory(folder);
+    cvtest::WriteBytes(folder + "/again", "planted");
+    EXPECT_TRUE(hold.RemoveEntry("again"));
+    EXPECT_EQ(cvtest::ReadBytes(folder + "/again"), "planted");
+    EXPECT_FALSE(fs::exists(scratch.Join("moved") + "/again"));
+  }
+  // Released, it holds nothing and removes nothing.
+  const std::string held = error ? folder : scratch.Join("moved");
+  hold.Release();
+  cvtest::WriteBytes(held + "/after", "x");
+  EXPECT_FALSE(hold.RemoveEntry("after"));
+  EXPECT_TRUE(fs::exists(held + "/after"));
 }
 
 TEST(OsMachine, FoldersOfTheProcess) {

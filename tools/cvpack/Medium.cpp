@@ -100,6 +100,7 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
   std::unordered_map<std::uint64_t, std::int32_t> seen;  // NameHash -> first entry of that name
   bool hasSetup = false;
   bool namesUnchecked = false;
+  InPlaceRenameClash renameClash;
   // The names that are not text in the code page, for CodePageHint; bounded like seen.
   std::vector<std::string> undecoded;
   std::int64_t offset = 0;
@@ -135,6 +136,12 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
     }
     const std::string note = EntryNameNote(entry.Record.Name(), medium.CodePage);
     if (!note.empty()) medium.Notes.Add(Describe(entry) + ": " + note);
+    const std::string inPlace = InPlaceNameFault(entry.Record.Name(), medium.CodePage);
+    if (!inPlace.empty()) AddOddity(medium, Describe(entry) + ": " + inPlace);
+    if (entry.NameOk) {
+      const std::string clash = renameClash.Add(entry.Name, Describe(entry));
+      if (!clash.empty()) AddOddity(medium, clash);
+    }
 
     const std::string raw = entry.Record.Name();
     hasSetup = hasSetup || IsInnerSetup(entry);

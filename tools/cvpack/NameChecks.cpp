@@ -16,6 +16,13 @@ std::string Hex(unsigned char byte) {
   return text;
 }
 
+// What setup.exe /S writes the inner program as.
+constexpr char kRenamedInnerSetup[] = "CVSetup.exe";
+
+std::u32string Ascii(const char* text) {
+  return std::u32string(text, text + std::char_traits<char>::length(text));
+}
+
 void AddFault(std::string& faults, const std::string& fault) {
   if (fault.empty()) return;
   if (!faults.empty()) faults += "; ";
@@ -69,12 +76,32 @@ std::string EntryNameNote(const std::string& bytes, int codePage) {
     for (const char32_t c : stored) cv::AppendUtf8(shown, c);
     AddFault(notes, "Windows drops the dots and blanks at its end: it unpacks as " + Quoted(shown));
   }
-  if (cv::IsPackageFileName(characters)) {
-    AddFault(notes,
-             "it has the name of one of the package's own files: setup.exe /S refuses "
-             "the medium");
-  }
   return notes;
+}
+
+std::string InPlaceNameFault(const std::string& bytes, int codePage) {
+  std::string name;
+  std::u32string characters;
+  if (!EntryNameFaults(bytes, codePage, name).empty() || !cv::DecodeUtf8(name, characters) ||
+      !cv::IsPackageFileName(characters)) {
+    return {};
+  }
+  return "it has the name of one of the package's own files, which setup.exe /S would write over "
+         "(it refuses the medium)";
+}
+
+std::string InPlaceRenameClash::Add(const std::string& name, const std::string& shown) {
+  std::u32string characters;
+  if (told_ || !cv::DecodeUtf8(name, characters)) return {};
+  if (cv::SameFileName(characters, Ascii(cv::kInnerSetupName))) {
+    if (inner_.empty()) inner_ = shown;
+  } else if (renamed_.empty() && cv::SameFileName(characters, Ascii(kRenamedInnerSetup))) {
+    renamed_ = shown;
+  }
+  if (inner_.empty() || renamed_.empty()) return {};
+  told_ = true;
+  return renamed_ + " is the name that setup.exe /S gives " + inner_ + " (" + kRenamedInnerSetup +
+         "): one of the two would be lost, and the launcher refuses the medium";
 }
 
 std::string DisplayName(const std::string& bytes, int codePage) {

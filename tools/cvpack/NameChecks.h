@@ -20,9 +20,30 @@ std::string EntryNameFaults(const std::string& bytes, int codePage, std::string&
 // What is worth knowing about a name that the launcher accepts, or empty. A byte 0x5C inside a
 // character (乗 is 81 5C in code page 936) is a letter only where the system reads the package's
 // code page; elsewhere it is "\" and the launcher refuses the entry. Dots and blanks at the end
-// are dropped by Windows ("readme." unpacks as "readme"). An entry of a package file's name
-// unpacks into a fresh folder, but setup.exe /S, which unpacks beside the package, refuses it.
+// are dropped by Windows ("readme." unpacks as "readme").
 std::string EntryNameNote(const std::string& bytes, int codePage);
+
+// What setup.exe /S, which unpacks beside the package, refuses and a run into a fresh folder does
+// not: an entry of a package file's name (as Windows compares names), which would be written over
+// the package. Empty when there is none, or when the launcher refuses the name anyway. create
+// never writes such a name: verify fails it, list notes it.
+std::string InPlaceNameFault(const std::string& bytes, int codePage);
+
+// setup.exe /S writes the inner program (the entry Windows would store as Setup.exe) as
+// CVSetup.exe, so another entry that Windows would store as CVSetup.exe takes the same file, and
+// one of the two is lost, whichever comes first. Fed the entries' names one by one, in catalogue
+// order, it tells of the clash once, when its second half arrives.
+class InPlaceRenameClash {
+ public:
+  // name: the entry's name as valid UTF-8; shown: how a message names the entry. The clash,
+  // described, when this entry completes it; else empty.
+  std::string Add(const std::string& name, const std::string& shown);
+
+ private:
+  std::string inner_;    // the first entry of the inner program, as shown
+  std::string renamed_;  // the first other entry stored as CVSetup.exe, as shown
+  bool told_ = false;
+};
 
 // The name bytes as they can be shown: decoded from the code page, or, when they do not decode,
 // with each byte outside printable ASCII written as \xNN.

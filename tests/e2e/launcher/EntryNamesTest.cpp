@@ -2,10 +2,14 @@
 // letters under code page 936 and "\" after a byte under 1252; names Windows would write to a
 // device or elsewhere are refused under both, with the extraction box, before anything is written
 // for them. A name Windows stores otherwise ("readme." as "readme") is written all the same.
+// In place, a name is judged by the file it reaches.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,18 +76,80 @@ TEST_P(LauncherNames, UnpackIntactOrAreRefusedWithTheExtractionBox) {
   }
   const MessageBoxInfo box = session.probe().ReadMessageBox(launcher.WindowsPid());
   EXPECT_EQ(box.text, kExtractionBox);
-  session.probe().PressOk(box.hwnd);
-  EXPECT_EQ(launcher.Wait().exitCode, 0u);
-  EXPECT_TRUE(session.InnerSetupRuns().empty());
-  // What came before the entry is there; nothing of it or after it.
+  // While the box shows, what came before the entry is there; nothing of it or after it.
   const std::vector<std::string> folders = TemporaryFolders(session);
   ASSERT_EQ(folders.size(), 1u);
   EXPECT_EQ(Names(session.TempFolder() + "/" + folders[0]),
             (std::vector<std::string>{"Setup.exe", "first.txt"}));
+  session.probe().PressOk(box.hwnd);
+  EXPECT_EQ(launcher.Wait().exitCode, 0u);
+  EXPECT_TRUE(session.InnerSetupRuns().empty());
+  // Dismissed, the box takes the folder with it.
+  EXPECT_TRUE(TemporaryFolders(session).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LauncherNames, testing::ValuesIn(kNameRows),
                          [](const testing::TestParamInfo<NameRow>& info) {
+                           return std::string(info.param.what);
+                         });
+
+// setup.exe /S judges every name by the file it reaches before it writes anything, since the
+// system reaches a file by more names than their text shows: under code page 936 it drops a lone
+// lead byte at a name's end (_SETUP.LIB 81 is _SETUP.LIB), and it finds a file by its 8.3 short
+// name (Wine makes SETU~45P.EXE of setup-launcher.exe, as Windows does on a volume that keeps
+// short names). Each such entry comes after a.txt, whose older file on the medium keeps its bytes.
+struct InPlaceRow {
+  const char* what;
+  std::string locale;
+  std::string launcher;  // the launcher's file name
+  std::string entry;     // the catalogue's bytes
+};
+
+const InPlaceRow kInPlaceRows[] = {
+    {"LoneLeadByteReachesTheBlockFileUnder936", kZhCn, "setup.exe", "_SETUP.LIB\x81"},
+    {"LoneLeadByteReachesThePayloadUnder936", kZhCn, "setup.exe", "_SETUP.z\xFE"},
+    {"LoneLeadByteReachesTheLauncherUnder936", kZhCn, "setup.exe", "setup.exe\x81"},
+    {"ShortNameReachesTheLauncher", kC, "setup-launcher.exe", "SETU~45P.EXE"},
+};
+
+// gtest prints a row by its name, not as the bytes of the struct.
+void PrintTo(const InPlaceRow& row, std::ostream* out) {
+  *out << row.what;
+}
+
+std::map<std::string, std::uint32_t> Fingerprints(const std::string& folder) {
+  std::map<std::string, std::uint32_t> prints;
+  for (const std::string& name : Names(folder))
+    prints[name] = Adler32Of(ReadText(folder + "/" + name));
+  return prints;
+}
+
+class LauncherInPlaceNames : public testing::TestWithParam<InPlaceRow> {};
+
+TEST_P(LauncherInPlaceNames, ThatReachTheMediumsOwnFilesLeaveTheMediumAsItWas) {
+  const InPlaceRow& row = GetParam();
+  SessionOptions options;
+  options.locale = row.locale;
+  Session session(options);
+  MediumPlan plan;
+  plan.files = {{"a.txt", "the new a.txt", {}, false}, {row.entry, "MZ over it", {}, false}};
+  const Medium medium = MakeMedium(session, "medium", plan);
+  const std::string launcherPath = medium.folder + "/" + row.launcher;
+  if (launcherPath != medium.launcher) fs::rename(medium.launcher, launcherPath);
+  WriteText(medium.folder + "/a.txt", "an older a.txt");
+  const auto before = Fingerprints(medium.folder);
+  RunOptions run;
+  run.args = "/S";
+  WinProcess launcher = session.Start(launcherPath, run);
+  const MessageBoxInfo box = session.probe().ReadMessageBox(launcher.WindowsPid());
+  EXPECT_EQ(box.text, kExtractionBox);
+  session.probe().PressOk(box.hwnd);
+  EXPECT_EQ(launcher.Wait().exitCode, 0u);
+  EXPECT_EQ(Fingerprints(medium.folder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LauncherInPlaceNames, testing::ValuesIn(kInPlaceRows),
+                         [](const testing::TestParamInfo<InPlaceRow>& info) {
                            return std::string(info.param.what);
                          });
 

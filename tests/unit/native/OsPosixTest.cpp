@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "os/TestSeams.h"
 #include "os/AnsiFace.h"
+#include "os/TestSeams.h"
 #include "support/SystemInterrupts.h"
 #include "support/TestFiles.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "os/Win32ChildProcess.h"
 #include "os/AnsiFace.h"
+#include "os/Win32ChildProcess.h"
 
 namespace os::win32 {
 namespace {
