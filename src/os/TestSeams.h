@@ -13,8 +13,8 @@ namespace os {
 // The next bytes bytes written through any file of either face succeed and every byte after them
 // fails as on a full disk, the way a small disk would. A negative value lifts the limit.
 void LimitWritesForTests(std::int64_t bytes);
-// The next count renames (utf8::Replace) succeed, the one after them fails, and the rest succeed
-// again. Negative: none fails.
+// The next count moves (MoveOver of either face, and the UTF-8 face's MoveNew) succeed, the one
+// after them fails, and the rest succeed again. Negative: none fails.
 void FailOneRenameForTests(int count);
 // The POSIX twin matches a name only as it is written, not also without regard to case as
 // Windows does: for the native benchmark, whose yardsticks write exact names and whose folders

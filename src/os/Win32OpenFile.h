@@ -6,10 +6,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "base/Failure.h"
 #include "os/Win32Owners.h"
 
 namespace os::win32 {
@@ -60,12 +62,15 @@ HANDLE OpenForReading(const Char* path) {
   return IsValid(h) ? h : INVALID_HANDLE_VALUE;
 }
 
-// What an open handle reaches when that is no file on a disk ("a pipe", "a device"); null for
-// a plain file.
-inline const char* KindOfNoPlainFile(HANDLE h) {
+// Raises cv::Failure naming path and what the open handle reaches when that is no file on a disk:
+// "a pipe", "a device".
+inline void RefuseNoPlainFile(HANDLE h, const std::string& path) {
   const DWORD type = GetFileType(h);
-  if (type == FILE_TYPE_DISK) return nullptr;
-  return type == FILE_TYPE_PIPE ? "a pipe" : type == FILE_TYPE_CHAR ? "a device" : "no plain file";
+  if (type == FILE_TYPE_DISK) return;
+  const char* kind = type == FILE_TYPE_PIPE   ? "a pipe"
+                     : type == FILE_TYPE_CHAR ? "a device"
+                                              : "no plain file";
+  throw cv::Failure("cannot open " + path + ": it is " + kind + ", not a plain file");
 }
 
 // For writing, a file where the name was free; ERROR_FILE_EXISTS (or ERROR_ALREADY_EXISTS) when

@@ -128,9 +128,7 @@ File File::OpenRead(const std::string& path) {
 File File::OpenPlainRead(const std::string& path) {
   // Opening does not wait: a named pipe without a free instance fails at once (ERROR_PIPE_BUSY).
   File file = OpenRead(path);
-  const char* kind = win32::KindOfNoPlainFile(reinterpret_cast<HANDLE>(file.handle_));
-  if (kind != nullptr)
-    throw cv::Failure("cannot open " + path + ": it is " + kind + ", not a plain file");
+  win32::RefuseNoPlainFile(reinterpret_cast<HANDLE>(file.handle_), path);
   return file;
 }
 
