@@ -69,8 +69,8 @@ class RemovedOnInterrupt {
 
 // While one lives, an interrupt waits, so that what is done under it (making a file and listing
 // it, renaming files into place and taking them off the list) is done whole or not at all. Holds
-// nest. File::Create and CreateNew hold interrupts themselves: no file is made once an interrupt
-// has emptied the list.
+// nest. File::Create, CreateNew and CreateInFolder hold interrupts themselves: no file is made
+// once an interrupt has emptied the list.
 class InterruptsHeld {
  public:
   InterruptsHeld();

@@ -155,6 +155,7 @@ File File::CreateNew(const std::string& path) {
 File File::CreateInFolder(const std::string& folder) {
   // GetTempFileNameW makes the file itself (CREATE_NEW, trying name after name), so no file of
   // the folder is ever taken over; Create then opens the empty plain file it made.
+  const InterruptsHeld held;
   wchar_t name[MAX_PATH];
   if (GetTempFileNameW(Wide(folder).c_str(), L"~cv", 0, name) == 0) {
     Raise("cannot create a temporary file in", folder);
