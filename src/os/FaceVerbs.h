@@ -2,7 +2,7 @@
 // inside its own namespace (os in AnsiFace.h, os::utf8 in Utf8Face.h), after the headers it needs
 // (<cstdint>, <string>, <vector>, OwnedFile.h). So each face has a File and verbs of these names
 // of its own, with this one contract; a face differs only in what a path is, which its header
-// tells. Hence no include guard: it is included once by each face, never by itself.
+// tells. Hence no include guard: each face includes it once, and nothing includes it on its own.
 //
 // The rule of raising: what makes, opens, moves or lists raises cv::Failure naming the path and
 // the system's reason; what asks (IsFile, IsFolder) or removes (RemoveFile, RemoveFolder) answers
