@@ -162,7 +162,7 @@ class EntryOutput {
 
   void Complete() {
     Launcher().OutFile.Close();
-    if (written_ != path_) os::MoveFileOver(written_, path_);
+    if (written_ != path_) os::MoveOver(written_, path_);
     complete_ = true;
   }
 

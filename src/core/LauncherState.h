@@ -11,7 +11,7 @@
 #include "core/Profile.h"
 #include "core/ProgressUi.h"
 #include "core/ReadAhead.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 
 namespace cv {
 

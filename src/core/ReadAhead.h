@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "os/AnsiFace.h"
 #include "os/BlockReader.h"
-#include "os/os.h"
 
 namespace cv {
 

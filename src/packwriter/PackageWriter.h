@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/PackageFormat.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 
 namespace cv {
 

@@ -12,7 +12,7 @@
 #include "cvpack/Medium.h"
 #include "cvpack/Progress.h"
 #include "os/BlockReader.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 
