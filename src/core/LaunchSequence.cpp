@@ -271,7 +271,7 @@ std::int32_t LaunchRun(ProgressUi& ui, LaunchServices& services, Run& run) {
       // A block file too short for its title: leave without a word. The launcher's own folder
       // holds the package, so in place nothing is removed.
       if (!state.InPlaceMode) DeleteFolder(state.TargetDir, std::move(state.TargetHold));
-      LogFailure(run, "the block file " + state.SourceDir + kBlockFileOpenName +
+      LogFailure(run, "the block file " + state.SourceDir + kBlockFileName +
                           " is too short for the package title");
       return run.ExitCode(run.failureCode);
     }
