@@ -80,6 +80,15 @@ std::string Trimmed(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
+// "[product]", "[language 0409]": a section as its head is written.
+std::string Head(const Section& section) {
+  if (section.Name != "language") return "[" + section.Name + "]";
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex(4, '0');
+  for (std::size_t i = 0; i < 4; ++i) hex[i] = kDigits[(section.LanguageId >> (12 - 4 * i)) & 0xF];
+  return "[language " + hex + "]";
+}
+
 // Reads the file into its sections, checking each line on its own.
 class Reader {
  public:
@@ -184,16 +193,6 @@ class Reader {
     }
     if (id == 0) Fail(line, "0000 names no language");
     return static_cast<std::uint16_t>(id);
-  }
-
- public:
-  static std::string Head(const Section& section) {
-    if (section.Name != "language") return "[" + section.Name + "]";
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string hex(4, '0');
-    for (std::size_t i = 0; i < 4; ++i)
-      hex[i] = kDigits[(section.LanguageId >> (12 - 4 * i)) & 0xF];
-    return "[language " + hex + "]";
   }
 
  private:
@@ -358,7 +357,7 @@ class Builder {
       if (language.Texts[slot].empty()) reader_.Fail(value->Line, std::string(key) + " is empty");
     }
     if (!missing.empty()) {
-      reader_.Fail(section.Line, Reader::Head(section) + " lacks " + Listed(missing));
+      reader_.Fail(section.Line, Head(section) + " lacks " + Listed(missing));
     }
     request_.Profile.Languages.push_back(language);
   }
