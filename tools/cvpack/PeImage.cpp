@@ -173,6 +173,18 @@ void CheckStampable(const std::vector<std::uint8_t>& file, const PeImage& image,
     throw cv::Failure(what + " has " + std::to_string(file.size() - imageEnd) +
                       " bytes after its last section (an overlay); cannot stamp it");
   }
+  // The file is cut where .rsrc starts and rebuilt from there: the headers and every section
+  // before it must lie wholly before that point.
+  const std::size_t headersEnd = sections.back().HeaderOffset + kSectionHeaderSize;
+  if (rsrc.PointerToRawData < headersEnd) {
+    throw cv::Failure(what + ": its resource section overlaps its headers");
+  }
+  for (std::size_t k = 0; k < rsrcIndex; ++k) {
+    if (sections[k].SizeOfRawData != 0 && RawEnd(sections[k]) > rsrc.PointerToRawData) {
+      throw cv::Failure(what + ": its section " + sections[k].Name +
+                        " lies in the file after the resource section");
+    }
+  }
   for (std::size_t k = rsrcIndex; k < sections.size(); ++k) {
     if (k > rsrcIndex && sections[k].PointerToRawData != RawEnd(sections[k - 1])) {
       throw cv::Failure(what + ": its section " + sections[k].Name +

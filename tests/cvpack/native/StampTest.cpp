@@ -278,6 +278,14 @@ TEST_P(StampTest, RefusesWhatItCannotStamp) {
   with("truncated in .rsrc", "runs past the end of the file", [&](Bytes& f) {
     f.resize(image.Sections[image.Sections.size() - 2].PointerToRawData + 100);
   });
+  // Found by the fuzz target: a .rsrc over the headers would have been written over them.
+  with("the resource section over the headers", "overlaps its headers", [&](Bytes& f) {
+    PutU32(f, image.Sections[image.Sections.size() - 2].HeaderOffset + 20, 0);
+  });
+  with("a section after the resource section in the file", "lies in the file after", [&](Bytes& f) {
+    PutU32(f, image.Sections[0].HeaderOffset + 20, static_cast<std::uint32_t>(f.size() - 512));
+    PutU32(f, image.Sections[0].HeaderOffset + 16, 512);
+  });
   with("resource directory elsewhere", "not at the start of a section",
        [&](Bytes& f) { PutU32(f, image.DirectoryOffset(kResourceDirectory), 0x1010); });
   for (const Case& c : cases) {
