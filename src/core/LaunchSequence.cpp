@@ -6,6 +6,7 @@
 #include "core/CommandLine.h"
 #include "core/DeleteFolder.h"
 #include "core/Extraction.h"
+#include "core/LauncherTexts.h"
 #include "core/LauncherState.h"
 #include "core/PackageFormat.h"
 #include "core/Paths.h"
@@ -162,21 +163,22 @@ std::int32_t HandOver(LauncherState& state, LaunchServices& services, Run& run) 
 
 // Runs one stage of the sequence; a failure leaving it carries the stage's context line.
 template <typename Stage>
-void WithContext(const char* context, Stage stage) {
+void WithContext(ProfileText context, Stage stage) {
   try {
     stage();
   } catch (...) {
-    Launcher().ErrorContext = context;
+    Launcher().ErrorContext = Text(context);
     throw;
   }
 }
 
 // The handler of the outer guard: the one error box, with the context line when a stage set one.
 void ShowOuterErrorBox(ProgressUi& ui, const LauncherState& state) {
+  const std::u16string& caption = Text(ProfileText::kErrorCaption);
   if (state.ErrorContext.empty()) {
-    ui.ShowErrorBox(texts::kErrorBoxGeneral);
+    ui.ShowErrorBox(Text(ProfileText::kErrorBoxGeneral), caption);
   } else {
-    ui.ShowErrorBox(std::string(texts::kErrorBoxWithContext) + state.ErrorContext);
+    ui.ShowErrorBox(Text(ProfileText::kErrorBoxWithContext) + state.ErrorContext, caption);
   }
 }
 
@@ -255,14 +257,14 @@ std::int32_t LaunchRun(ProgressUi& ui, LaunchServices& services, Run& run) {
       const std::string temp = services.TempFolder();
       if (temp.empty()) {
         LogFailure(run, "the system names no folder for temporary files");
-        ui.ShowErrorBox(texts::kTempFolderError);
+        ui.ShowErrorBox(Text(ProfileText::kTempFolderError), Text(ProfileText::kErrorCaption));
         return run.ExitCode(run.failureCode);
       }
       const std::string folder = CreateTemporaryFolder(WithTrailingBackslash(temp), services);
       state.TargetDir = folder;
     }
 
-    ui.ShowProgressWindow(state.SplashShown);
+    ui.ShowProgressWindow(state.SplashShown, Text(ProfileText::kProgressCaption));
 
     std::string title;
     try {
@@ -275,14 +277,15 @@ std::int32_t LaunchRun(ProgressUi& ui, LaunchServices& services, Run& run) {
                           " is too short for the package title");
       return run.ExitCode(run.failureCode);
     }
-    ui.SetStatusText(title);
+    ui.SetStatusText(title, state.Stamped ? state.Stamped->NamesCodePage : 0,
+                     Text(ProfileText::kStatusSentence));
     run.log.Line("unpacking the package \"" + title + "\" into " + state.TargetDir);
 
-    WithContext(texts::kContextExtraction, [] { ExtractAll(); });
+    WithContext(ProfileText::kContextExtraction, [] { ExtractAll(); });
     ui.CloseWindows();
     run.failureCode = kExitOtherFailure;
     std::int32_t code = 0;
-    WithContext(texts::kContextHandOver, [&] { code = HandOver(state, services, run); });
+    WithContext(ProfileText::kContextHandOver, [&] { code = HandOver(state, services, run); });
     return run.ExitCode(code);
   } catch (const std::exception& failure) {
     try {
