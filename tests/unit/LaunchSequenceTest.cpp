@@ -412,6 +412,15 @@ TEST_F(LaunchSequenceTest, WithoutAProfileTheExitCodeIsZeroWhateverHappened) {
   EXPECT_EQ(ui_.errorBoxes, Boxes{kGeneralBox});
 }
 
+// Sets the variable for this process, so that the system's own expansion sees it; empty removes it.
+void SetEnvironment(const char* name, const std::string& value) {
+#ifdef _WIN32
+  ASSERT_EQ(_putenv_s(name, value.c_str()), 0);
+#else
+  ASSERT_EQ(value.empty() ? ::unsetenv(name) : ::setenv(name, value.c_str(), 1), 0);
+#endif
+}
+
 // A stamped launcher: its profile, its log in the scratch folder, and the log's lines without
 // their time stamps.
 class UnattendedLaunchTest : public LaunchSequenceTest {
@@ -560,9 +569,13 @@ TEST_F(UnattendedLaunchTest, AQuietRunLogsWhatItDid) {
   Stamp(true);
   Launch(ui_, services_, {"/quiet"});
   const std::string target = temp_ + "\\~cv17.dir\\";
+  // The title in UTF-8, read in the system code page: 936 natively.
+  const std::string title = os::CharacterSize(package_.title, 5) == 2
+                                ? "Demo \xE5\xAE\x89\xE8\xA3\x85"
+                                : os::AnsiToUtf8(package_.title);
   EXPECT_EQ(LogLines(),
             (Calls{"quiet run from " + medium_,
-                   "unpacking the package \"Demo \xE5\xAE\x89\xE8\xA3\x85\" into " + temp_ + "\\~cv17.dir",
+                   "unpacking the package \"" + title + "\" into " + temp_ + "\\~cv17.dir",
                    "starting \"" + target + "setup.exe\" \"" + SourceDir() + "\"",
                    "the inner program ended with exit code 0", "ending with exit code 0"}));
 }
@@ -646,10 +659,10 @@ TEST_F(UnattendedLaunchTest, TheFolderWithoutItsBackslashReadsRightInEveryRuntim
 TEST_F(UnattendedLaunchTest, TheLogPathTakesEnvironmentVariables) {
   package_.WriteTo(medium_);
   Stamp(true);
-  ASSERT_EQ(::setenv("CV_TEST_LOG_FOLDER", scratch_.Text().c_str(), 1), 0);
+  SetEnvironment("CV_TEST_LOG_FOLDER", scratch_.Text());
   Launcher().Stamped->LogFile = u"%CV_TEST_LOG_FOLDER%\\from %CV_NOT_SET_ANYWHERE%.log";
   Launch(ui_, services_, {"/quiet"});
-  ::unsetenv("CV_TEST_LOG_FOLDER");
+  SetEnvironment("CV_TEST_LOG_FOLDER", "");
   const std::string log = scratch_.Join("from %CV_NOT_SET_ANYWHERE%.log");
   ASSERT_TRUE(fs::exists(log));
   EXPECT_NE(ReadBytes(log).find("ending with exit code 0\r\n"), std::string::npos);
@@ -674,11 +687,13 @@ TEST(QuoteArgument, ReadsBackAsTheCRuntimeSplitsIt) {
       {"a\"b", "\"a\\\"b\""},
       {"a\\\"b", "\"a\\\\\\\"b\""},
       {"C:\\my dir\\", "\"C:\\my dir\\\\\""},
-      {"\xB1\\\"", "\"\xB1\\\\\"\""},  // 0xB1 0x5C is one character, then a quote
   };
   for (const auto& [argument, quoted] : rows) {
     EXPECT_EQ(QuoteArgument(argument), quoted) << argument;
   }
+  // In a double-byte code page 0xB1 0x5C is one character, not a backslash before the quote.
+  const std::string tail = os::CharacterSize("\xB1\\", 0) == 2 ? "\xB1\\\\\"\"" : "\xB1\\\\\\\"\"";
+  EXPECT_EQ(QuoteArgument("\xB1\\\""), "\"" + tail);
 }
 
 TEST(QuietSwitch, IsOneWholeArgumentInEitherCase) {
