@@ -3,9 +3,9 @@
 #include <exception>
 
 #include "core/LaunchSequence.h"
+#include "core/LauncherTexts.h"
 #include "core/SilentProgressUi.h"
 #include "core/Unattended.h"
-#include "core/LauncherTexts.h"
 #include "os/os.h"
 #include "ui/FormsProgressUi.h"
 #include "ui/WideText.h"

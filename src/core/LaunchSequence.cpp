@@ -6,8 +6,8 @@
 #include "core/CommandLine.h"
 #include "core/DeleteFolder.h"
 #include "core/Extraction.h"
-#include "core/LauncherTexts.h"
 #include "core/LauncherState.h"
+#include "core/LauncherTexts.h"
 #include "core/PackageFormat.h"
 #include "core/Paths.h"
 #include "core/RunLog.h"
@@ -128,9 +128,8 @@ std::int32_t HandOver(LauncherState& state, LaunchServices& services, Run& run) 
   // The hold keeps the checked file from changing until it starts. Once its process exists the
   // hold protects nothing, and it would refuse the inner program its own file opened without
   // sharing: it ends as soon as the start has been tried.
-  const std::int32_t innerCode =
-      services.RunAndWait(commandLine, os::kShowNormal, &startFailure,
-                          [&state] { state.InnerSetup = os::File(); });
+  const std::int32_t innerCode = services.RunAndWait(commandLine, os::kShowNormal, &startFailure,
+                                                     [&state] { state.InnerSetup = os::File(); });
   state.InnerSetup = os::File();
   if (!startFailure.empty()) {
     // Nothing will ever use what was unpacked, and a retry unpacks it again: it goes before the

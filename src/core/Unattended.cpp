@@ -67,8 +67,8 @@ std::string HandOverCommandLine(const std::string& targetDir, const std::string&
     const std::string folder = sourceDir.substr(0, sourceDir.size() - 1);
     // "D:" alone is the drive's current folder, not its root: a root keeps its backslash,
     // doubled so that the quote after it still closes the argument.
-    line += !folder.empty() && folder.back() == ':' ? "\"" + sourceDir + "\\\""
-                                                    : "\"" + folder + "\"";
+    line +=
+        !folder.empty() && folder.back() == ':' ? "\"" + sourceDir + "\\\"" : "\"" + folder + "\"";
   } else {
     line += "\"" + sourceDir + "\"";
   }

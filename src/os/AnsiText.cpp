@@ -21,8 +21,7 @@ std::string AnsiToUtf8(const std::string& text) {
   // Character by character, so that one byte the code page does not know costs only itself.
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t size = CharacterSize(text, at);
-    if (DecodeText(std::string_view(text).substr(at, size), characters) &&
-        characters.size() == 1) {
+    if (DecodeText(std::string_view(text).substr(at, size), characters) && characters.size() == 1) {
       cv::AppendUtf8(utf8, characters[0]);
     } else {
       utf8 += '?';

@@ -504,8 +504,8 @@ bool AppendToFile(const std::u16string& path, const std::string& bytes) {
                                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!win32::Holds(file)) return false;
   DWORD written = 0;
-  return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                   nullptr) != 0 &&
+  return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) !=
+             0 &&
          written == bytes.size();
 }
 

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <sstream>
 
+#include "base/Utf8.h"
 #include "core/LauncherState.h"
 #include "core/LauncherTexts.h"
 #include "core/TestSeams.h"
 #include "core/Texts.h"
 #include "core/Unattended.h"
-#include "base/Utf8.h"
 #include "os/TestSeams.h"
 #include "support/RecordingUi.h"
 #include "support/TestFiles.h"
@@ -468,9 +468,8 @@ TEST_F(UnattendedLaunchTest, EachOutcomeEndsWithItsCodeAndQuietlyWithItsLogLine)
   const std::string src = SourceDir();
   const Row rows[] = {
       {"a package file missing",
-       [](TestPackage&, cvtest::RecordingServices&, const std::string&) {},
-       kExitNoPackage, "error 18001 (no package): the package file " + src + "_SETUP.z is missing",
-       kGeneralBox},
+       [](TestPackage&, cvtest::RecordingServices&, const std::string&) {}, kExitNoPackage,
+       "error 18001 (no package): the package file " + src + "_SETUP.z is missing", kGeneralBox},
       {"no temporary-files folder",
        [](TestPackage&, cvtest::RecordingServices& services, const std::string&) {
          services.tempFolder = "";
@@ -489,8 +488,7 @@ TEST_F(UnattendedLaunchTest, EachOutcomeEndsWithItsCodeAndQuietlyWithItsLogLine)
          package.blockSize = 555;
        },
        kExitUnpackingFailed,
-       "error 18002 (unpacking failed): the block file " + src + "_SETUP.LIB is too short",
-       u""},
+       "error 18002 (unpacking failed): the block file " + src + "_SETUP.LIB is too short", u""},
       {"an entry failing its check",
        [](TestPackage& package, cvtest::RecordingServices&, const std::string&) {
          package.entries.push_back({"bad.txt", "contents"});
@@ -553,8 +551,8 @@ TEST_F(UnattendedLaunchTest, EachOutcomeEndsWithItsCodeAndQuietlyWithItsLogLine)
           ASSERT_GE(lines.size(), 3u);
           EXPECT_EQ(lines.front(), "quiet run from " + medium_);
           EXPECT_EQ(lines.end()[-2].substr(0, row.logLine.size()), row.logLine);
-          EXPECT_EQ(lines.back(), "ending with exit code " +
-                                      std::to_string(static_cast<std::uint32_t>(code)));
+          EXPECT_EQ(lines.back(),
+                    "ending with exit code " + std::to_string(static_cast<std::uint32_t>(code)));
         } else {
           EXPECT_EQ(ui.errorBoxes, row.box.empty() ? Boxes{} : Boxes{row.box});
           EXPECT_FALSE(fs::exists(LogPath())) << "only a quiet run logs";
@@ -634,9 +632,10 @@ TEST_F(UnattendedLaunchTest, TheLaunchersArgumentsFollowTheFolderWithoutTheQuiet
   Launcher().Stamped->PassArguments = true;
   Run({"INSTALLDIR=C:\\Program Files\\Demo", "/QUIET", "", "say \"hi\"", "end\\", "x\\y", "/S"});
   const std::string program = "\"" + temp_ + "\\~cv17.dir\\setup.exe\" ";
-  EXPECT_EQ(services_.commandLines,
-            Calls{program + "\"" + SourceDir() +
-                  "\" \"INSTALLDIR=C:\\Program Files\\Demo\" \"\" \"say \\\"hi\\\"\" end\\ x\\y /S"});
+  EXPECT_EQ(
+      services_.commandLines,
+      Calls{program + "\"" + SourceDir() +
+            "\" \"INSTALLDIR=C:\\Program Files\\Demo\" \"\" \"say \\\"hi\\\"\" end\\ x\\y /S"});
 }
 
 TEST_F(UnattendedLaunchTest, TheFolderWithoutItsBackslashReadsRightInEveryRuntime) {
@@ -712,8 +711,9 @@ TEST(QuietSwitch, IsOneWholeArgumentInEitherCase) {
 ProfileLanguage LanguageOf(std::uint16_t id, const std::u16string& name) {
   ProfileLanguage language;
   language.LanguageId = id;
-  const char16_t* const slots[] = {u"caption",     u"sentence", u"box caption", u"found:",
-                                   u"unexpected",  u"unpacking", u"starting",   u"no temporary folder"};
+  const char16_t* const slots[] = {u"caption",  u"sentence",           u"box caption",
+                                   u"found:",   u"unexpected",         u"unpacking",
+                                   u"starting", u"no temporary folder"};
   static_assert(sizeof(slots) / sizeof(slots[0]) == kProfileTextCount, "one name a slot");
   for (std::size_t slot = 0; slot < kProfileTextCount; ++slot) {
     language.Texts[slot] = name + u" " + slots[slot];

@@ -67,7 +67,8 @@ TEST(UnattendedLauncher, TheQuietSwitchShowsNoWindowAndEndsWithTheInnerProgramsC
   int looks = 0;
   while (std::chrono::steady_clock::now() < until) {
     for (const WindowInfo& window : session.probe().List(ours)) {
-      ADD_FAILURE() << "a window of the quiet launcher: " << window.className << " " << window.title;
+      ADD_FAILURE() << "a window of the quiet launcher: " << window.className << " "
+                    << window.title;
     }
     ++looks;
   }
@@ -82,8 +83,9 @@ TEST(UnattendedLauncher, TheQuietSwitchShowsNoWindowAndEndsWithTheInnerProgramsC
   std::string folder = session.ToWindows(medium.folder);
   while (!folder.empty() && folder.back() == '\\') folder.pop_back();
   // The C runtime reads the folder right, and the arguments as they were given, /QUIET left out.
-  EXPECT_EQ(runs[0].argv, (std::vector<std::string>{runs[0].argv.at(0), folder,
-                                                    "INSTALLDIR=C:\\Program Files\\Example", "-v"}));
+  EXPECT_EQ(runs[0].argv,
+            (std::vector<std::string>{runs[0].argv.at(0), folder,
+                                      "INSTALLDIR=C:\\Program Files\\Example", "-v"}));
   EXPECT_TRUE(runs[0].parentWindows.empty());
   EXPECT_TRUE(TemporaryFolders(session).empty());
   const std::string log = LogOf(session);
@@ -108,7 +110,9 @@ TEST(UnattendedLauncher, EachQuietFailureEndsWithItsCodeAndLogLine) {
        [](const Medium& medium) { fs::remove(medium.folder + "/_SETUP.z"); }, "", 18001,
        "error 18001 (no package): the package file "},
       {"an entry failing its check",
-       [](MediumPlan& plan) { plan.files.push_back({"bad.txt", "contents", 99u, false}); },
+       [](MediumPlan& plan) {
+         plan.files.push_back({"bad.txt", "contents", 99u, false});
+       },
        [](const Medium&) {}, "", 18002, "error 18002 (unpacking failed): "},
       {"an inner program that cannot start",
        [](MediumPlan& plan) { plan.innerProgram = std::string("MZ, but not a program"); },
