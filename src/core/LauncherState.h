@@ -16,12 +16,12 @@
 namespace cv {
 
 struct LauncherState {
-  std::string SourceDir;     // the launcher's folder, with a trailing "\"
-  std::string LauncherName;  // the launcher's own file name, without its folder
-  std::string TargetDir;     // the temporary folder (no trailing "\"), or SourceDir with /S
-  bool InPlaceMode = false;  // the first argument was /S
+  std::string SourceDir;        // the launcher's folder, with a trailing "\"
+  std::string LauncherName;     // the launcher's own file name, without its folder
+  std::string TargetDir;        // the temporary folder (no trailing "\"), or SourceDir with /S
+  bool InPlaceMode = false;     // the first argument was /S
   std::u16string ErrorContext;  // the context line of the error box
-  bool SplashShown = false;  // a splash picture file was found
+  bool SplashShown = false;     // a splash picture file was found
   // The publisher's profile the launcher was stamped with; none for a launcher as built, which
   // then does exactly what it always did.
   std::optional<Profile> Stamped;

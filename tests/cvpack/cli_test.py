@@ -1290,6 +1290,12 @@ class Stamp(CvpackCase):
         self.assertNotIn("setup.exe", os.listdir(self.path("med")))
         _, err = self.create("--launcher", launcher, medium="m2", expect=2)
         self.assertIn("--launcher is for --profile", err)
+        # Without --launcher, the one installed with cvpack; cvpack.exe has none.
+        installed = "/usr/local/share/cvpack/win32/setup.exe"
+        if ON_WINE or not os.path.exists(installed):
+            _, err = self.create("--profile", "chinese.profile", medium="m2", expect=2)
+            self.assertIn("--profile needs --launcher SETUP_EXE", err)
+            self.assertFalse(os.path.exists(self.path("m2")))
 
 
 class Usage(CvpackCase):

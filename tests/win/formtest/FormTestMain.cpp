@@ -153,8 +153,9 @@ int main(int argc, char** argv) {
     window.PumpEvents();
     Say("ready");
     WriteReadyFile(options.readyFile, splashShown);
-    if (options.errorBox) window.ShowErrorBox(ui::Utf16FromGbk(cv::texts::kErrorBoxGeneral),
-                                             ui::Utf16FromGbk(cv::texts::kCaptionError));
+    if (options.errorBox)
+      window.ShowErrorBox(ui::Utf16FromGbk(cv::texts::kErrorBoxGeneral),
+                          ui::Utf16FromGbk(cv::texts::kCaptionError));
     Wait(window, options.waitMs, options.stopFile);
     window.CloseWindows();
     Say("closed");
