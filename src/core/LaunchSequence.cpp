@@ -54,9 +54,17 @@ const char* FailureLabel(std::int32_t code) {
   }
 }
 
-void LogFailure(const Run& run, const std::string& description) {
-  run.log.Line("error " + std::to_string(run.failureCode) + " (" + FailureLabel(run.failureCode) +
-               "): " + (run.failureDetail.empty() ? description : run.failureDetail));
+// Forms the line only for a run that logs, so that a launcher without a profile does exactly
+// what it always did. Never raises.
+void LogFailure(const Run& run, const char* description) noexcept {
+  if (!run.log.Enabled()) return;
+  try {
+    run.log.Line(
+        "error " + std::to_string(run.failureCode) + " (" + FailureLabel(run.failureCode) +
+        "): " + (run.failureDetail.empty() ? std::string(description) : run.failureDetail));
+  } catch (...) {
+    // Out of memory for the line: the exit code still tells.
+  }
 }
 
 void CheckPackage(const std::string& sourceDir, Run& run) {
@@ -70,7 +78,9 @@ void CheckPackage(const std::string& sourceDir, Run& run) {
   for (const PackageFile& file : kFiles) {
     if (!os::FileExists(sourceDir + file.name)) {
       // The description is the box's own text, in code page 936; the log names the file.
-      run.failureDetail = "the package file " + sourceDir + file.name + " is missing";
+      if (run.log.Enabled()) {
+        run.failureDetail = "the package file " + sourceDir + file.name + " is missing";
+      }
       throw Failure(file.missing);
     }
   }
@@ -115,7 +125,7 @@ std::string CreateTemporaryFolder(const std::string& tempFolder, LaunchServices&
 std::int32_t HandOver(LauncherState& state, LaunchServices& services, Run& run) {
   state.TargetDir = WithTrailingBackslash(state.TargetDir);
   if (state.InPlaceMode) {
-    run.log.Line("unpacked into " + state.TargetDir);
+    if (run.log.Enabled()) run.log.Line("unpacked into " + state.TargetDir);
     return 0;
   }
   // Without a profile the exit code is ignored, but a program that never started is a failure
@@ -124,7 +134,7 @@ std::int32_t HandOver(LauncherState& state, LaunchServices& services, Run& run) 
   std::string startFailure;
   const std::string commandLine =
       HandOverCommandLine(state.TargetDir, state.SourceDir, run.profile, run.arguments);
-  run.log.Line("starting " + commandLine);
+  if (run.log.Enabled()) run.log.Line("starting " + commandLine);
   // The hold keeps the checked file from changing until it starts. Once its process exists the
   // hold protects nothing, and it would refuse the inner program its own file opened without
   // sharing: it ends as soon as the start has been tried.
@@ -138,7 +148,8 @@ std::int32_t HandOver(LauncherState& state, LaunchServices& services, Run& run) 
     run.failureCode = kExitStartFailed;
     throw Failure(startFailure);
   }
-  run.log.Line("the inner program ended with exit code " + CodeText(innerCode));
+  if (run.log.Enabled())
+    run.log.Line("the inner program ended with exit code " + CodeText(innerCode));
   std::int32_t code = innerCode;
   const std::string marker = state.TargetDir + kRestartMarker;
   if (os::FileExists(marker)) {
@@ -149,9 +160,10 @@ std::int32_t HandOver(LauncherState& state, LaunchServices& services, Run& run) 
     // program's own failure, or its own restart code, says more and stays.
     if (run.quiet && run.profile->ExitWithInnerCode) {
       if (code == 0) code = kExitRestartRequired;
-      run.log.Line("the inner program asked for a restart; none is made in quiet mode");
+      if (run.log.Enabled())
+        run.log.Line("the inner program asked for a restart; none is made in quiet mode");
     } else {
-      run.log.Line("the inner program asked for a restart; it is requested");
+      if (run.log.Enabled()) run.log.Line("the inner program asked for a restart; it is requested");
       services.RequestRestart();
     }
   } else {
@@ -272,13 +284,18 @@ std::int32_t LaunchRun(ProgressUi& ui, LaunchServices& services, Run& run) {
       // A block file too short for its title: leave without a word. The launcher's own folder
       // holds the package, so in place nothing is removed.
       if (!state.InPlaceMode) DeleteFolder(state.TargetDir, std::move(state.TargetHold));
-      LogFailure(run, "the block file " + state.SourceDir + kBlockFileName +
-                          " is too short for the package title");
+      if (run.log.Enabled()) {
+        run.failureDetail = "the block file " + state.SourceDir + kBlockFileName +
+                            " is too short for the package title";
+      }
+      LogFailure(run, "");
       return run.ExitCode(run.failureCode);
     }
     ui.SetStatusText(title, state.Stamped ? state.Stamped->NamesCodePage : 0,
                      Text(ProfileText::kStatusSentence));
-    run.log.Line("unpacking the package \"" + title + "\" into " + state.TargetDir);
+    if (run.log.Enabled()) {
+      run.log.Line("unpacking the package \"" + title + "\" into " + state.TargetDir);
+    }
 
     WithContext(ProfileText::kContextExtraction, [] { ExtractAll(); });
     ui.CloseWindows();

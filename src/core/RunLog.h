@@ -20,6 +20,8 @@ class RunLog {
   // system's reasons are) as one line. A log that cannot be written loses the line: the run
   // never depends on its log. Never raises.
   void Line(const std::string& text) const noexcept;
+  // False for a run that logs nothing: its lines need not even be formed.
+  bool Enabled() const { return !path_.empty(); }
 
  private:
   std::u16string path_;
