@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/SplitCommandLine.h"
+#include "base/UpperAscii.h"
 #include "base/Utf8.h"
 #include "os/PosixOpen.h"
 #include "os/PosixOwners.h"
@@ -411,6 +412,24 @@ void RequestRestart() {
 
 void WriteDebugText(const std::string& /*text*/) {}
 
+namespace {
+
+// The value of the variable name, its letters' case ignored as Windows ignores it; null when it
+// is not set.
+const char* EnvironmentValue(const std::string& name) {
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    const std::size_t equals = variable.find('=');
+    if (equals == name.size() &&
+        cv::UpperAscii(std::string(variable.substr(0, equals))) == cv::UpperAscii(name)) {
+      return *entry + equals + 1;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::u16string ExpandEnvironment(const std::u16string& text) {
   std::u16string out;
   std::size_t at = 0;
@@ -421,7 +440,7 @@ std::u16string ExpandEnvironment(const std::u16string& text) {
     std::string name;
     const char* value = nullptr;
     if (close > open + 1 && cv::Utf16ToUtf8(text.substr(open + 1, close - open - 1), name)) {
-      value = std::getenv(name.c_str());
+      value = EnvironmentValue(name);
     }
     std::u16string wide;
     if (value != nullptr && cv::Utf8ToUtf16(value, wide)) {
