@@ -100,13 +100,27 @@ void MoveBelow(Session& session, const MessageBoxInfo& box, int top) {
   ADD_FAILURE() << "the box did not move";
 }
 
-// The client area once the window has painted what the box uncovered: two captures alike.
+// Whether part of the picture is still as the box left it: what a window has not painted again
+// captures black, in a block no stroke of the label's small font fills.
+bool HasUnpaintedBlock(const Image& picture) {
+  constexpr int kBlock = 8;
+  const Rgb black = Rgb::FromHex(0x000000);
+  for (int y = 0; y + kBlock <= picture.Height(); ++y) {
+    for (int x = 0; x + kBlock <= picture.Width(); ++x) {
+      if (picture.Count(black, x, y, kBlock, kBlock) == kBlock * kBlock) return true;
+    }
+  }
+  return false;
+}
+
+// The client area once the window has painted what the box uncovered: no black block, and two
+// captures alike. Bounded, as every wait of the tests.
 Image SteadyCapture(Session& session, std::uint32_t hwnd) {
   Image last = session.probe().Capture(hwnd, Area::kClient);
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Image now = session.probe().Capture(hwnd, Area::kClient);
-    if (DifferingPixels(now, last) == 0) return now;
+    if (!HasUnpaintedBlock(now) && DifferingPixels(now, last) == 0) return now;
     last = std::move(now);
   }
   ADD_FAILURE() << "the window did not settle";
