@@ -147,6 +147,33 @@ TEST(UnattendedLauncher, EachQuietFailureEndsWithItsCodeAndLogLine) {
   }
 }
 
+// A quiet run whose inner program asks for a restart leaves it to the deployment tool: 3010, and
+// no restart requested of the system; a watched run requests it as always.
+TEST(UnattendedLauncher, AQuietRunSaysRestartRequiredInsteadOfRestarting) {
+  SessionOptions options;
+  options.wineBootStub = true;
+  Session session(options);
+  MediumPlan plan = TwoFiles();
+  plan.innerSettings = "restart=1\n";
+  const Medium medium = MakeMedium(session, "medium", plan);
+  StampInPlace(medium);
+  RunOptions quiet;
+  quiet.args = "/quiet";
+  EXPECT_EQ(session.Run(medium.launcher, quiet).exitCode, 3010u);
+  ASSERT_EQ(session.InnerSetupRuns().size(), 1u);
+  EXPECT_TRUE(session.InnerSetupRuns()[0].leftRestartMarker);
+  EXPECT_TRUE(TemporaryFolders(session).empty());
+  EXPECT_TRUE(session.WineBootLog().empty()) << session.WineBootLog().back();
+  const std::string log = LogOf(session);
+  EXPECT_NE(log.find(" ending with exit code 3010\r\n"), std::string::npos) << log;
+
+  EXPECT_EQ(session.Run(medium.launcher).exitCode, 0u);
+  // One request, the watched run's, however long a late one of the quiet run would take.
+  const std::vector<std::string> boots = session.WaitForWineBootLog(2, Milliseconds(3000));
+  ASSERT_EQ(boots.size(), 1u) << "the restarts requested";
+  EXPECT_NE(boots.back().find("--end-session"), std::string::npos) << boots.back();
+}
+
 // Not quiet, the stamped launcher shows its windows as always and still ends with the inner
 // program's code; without a profile the same medium ends with 0.
 TEST(UnattendedLauncher, AWatchedRunEndsWithTheInnerCodeAndLogsNothing) {
