@@ -439,7 +439,8 @@ class Verify(CvpackCase):
         self.assertEqual(err.count('": it holds "\\"'), 20)
         self.assertIn("and 10 more", err)
         self.assertEqual(err.count("has the name of"), 20)
-        self.assertIn("note: and 5 more", err)
+        # 25 names repeated and the launcher missing beside the package: 26 notes.
+        self.assertIn("note: and 6 more", err)
         self.assertIn("med: 30 faults", err)
         self.assertLess(len(err.splitlines()), 50)
 
@@ -1296,6 +1297,232 @@ class Stamp(CvpackCase):
             _, err = self.create("--profile", "chinese.profile", medium="m2", expect=2)
             self.assertIn("--profile needs --launcher SETUP_EXE", err)
             self.assertFalse(os.path.exists(self.path("m2")))
+
+
+def bitmap(width=2, height=2, bits=24, compression=0, colours=0, core=False, pixels=None,
+           magic=b"BM", planes=1, image_size=None, off_bits=None):
+    """A Windows bitmap file, its pixels zeros unless given; each field can be spoilt."""
+    if core:
+        info = struct.pack("<IHHHH", 12, width, height, planes, bits)
+    else:
+        info = struct.pack("<IiiHHIIiiII", 40, width, height, planes, bits, compression,
+                           image_size or 0, 2835, 2835, colours, 0)
+    table = b""
+    if bits <= 8:
+        table = bytes((3 if core else 4) * (colours or 1 << bits))
+    elif compression == 3 and not core:
+        table = struct.pack("<III", 0xF800, 0x07E0, 0x001F)
+    if pixels is None:
+        pixels = bytes((width * bits + 31) // 32 * 4 * abs(height))
+    start = 14 + len(info) + len(table)
+    head = magic + struct.pack("<IHHI", start + len(pixels), 0, 0,
+                               start if off_bits is None else off_bits)
+    return head + info + table + pixels
+
+
+class WholeMedium(CvpackCase):
+    """verify beside the package: the launcher setup.exe (a Windows program, its profile sound
+    and of the names' code page), the splash pictures as the launcher loads them, and the JSON
+    figures that list and verify share."""
+
+    def setUp(self):
+        super().setUp()
+        self.make_files({"Setup.exe": PROGRAM, "b.bin": sample(50000, 7)})
+        self.create()
+
+    def put(self, name, data):
+        with open(self.path("med", name), "wb") as f:
+            f.write(data)
+
+    def verify(self, *extra, expect=0):
+        out, err = self.run_cvpack("verify", "med", "--json", *extra, expect=expect)
+        return json.loads(out), err
+
+    def stamped(self, launcher, profile="english.profile"):
+        shutil.copy(os.path.join(ROOT, "docs", "examples", profile), self.path(profile))
+        self.run_cvpack("stamp", launcher, profile, "-o", "stamped.exe", "-q")
+        with open(self.path("stamped.exe"), "rb") as f:
+            return f.read()
+
+    def test_a_medium_without_its_launcher_is_a_note_unless_complete(self):
+        result, _ = self.verify()
+        self.assertIsNone(result["launcher"])
+        self.assertEqual(result["faults"], [])
+        self.assertEqual([n for n in result["notes"] if "no setup.exe" in n], [
+            "no setup.exe beside the package: the medium is not complete until the launcher is "
+            "copied there"])
+        _, err = self.run_cvpack("verify", "med")
+        self.assertIn("note: no setup.exe beside the package", err)
+        result, _ = self.verify("--complete", expect=1)
+        self.assertEqual(result["faults"], [
+            "no setup.exe beside the package: the medium is not complete until the launcher is "
+            "copied there"])
+        self.assertFalse(result["ok"])
+
+    def test_a_launcher_windows_would_not_start_is_a_fault(self):
+        cases = [
+            (b"not a program", "Windows would not start it: it has no MZ header"),
+            (windows_program(machine=0x01C0), "its PE header is for machine 0x01C0"),
+            (windows_program(signature=b"NE\0\0"), "its MZ header leads to no PE header"),
+        ]
+        for data, told in cases:
+            with self.subTest(told=told):
+                self.put("SETUP.EXE", data)  # found without regard to case, as Windows finds it
+                result, _ = self.verify("--complete", expect=1)
+                self.assertEqual(len(result["faults"]), 1, result["faults"])
+                self.assertIn(told, result["faults"][0])
+                self.assertTrue(result["faults"][0].startswith("SETUP.EXE: "))
+                self.assertEqual(result["launcher"]["architecture"], None)
+
+    def test_two_launchers_that_differ_only_in_case(self):
+        if ON_WINE:
+            self.skipTest("the Windows program sees one of two such names")
+        launcher = OPTIONS.launcher[0]
+        shutil.copy(launcher, self.path("med", "setup.exe"))
+        shutil.copy(launcher, self.path("med", "Setup.EXE"))
+        result, _ = self.verify(expect=1)
+        self.assertEqual(result["faults"], [
+            "Setup.EXE and setup.exe differ only in letter case, and Windows keeps only one of "
+            "them"])
+
+    def test_the_launchers_as_built_and_stamped(self):
+        self.assertTrue(OPTIONS.launcher, "needs --launcher")
+        for launcher in OPTIONS.launcher:
+            arch = subprocess.run([os.path.join(ROOT, "scripts", "pe-arch"), launcher],
+                                  capture_output=True, text=True, check=True).stdout.strip()
+            arch = arch.replace("_", "-")  # x86_64 as the manual writes it
+            with self.subTest(launcher=arch):
+                shutil.copy(launcher, self.path("launcher.exe"))
+                shutil.copy(launcher, self.path("med", "setup.exe"))
+                result, _ = self.verify("--complete")
+                self.assertEqual(result["launcher"], {
+                    "path": os.path.join("med", "setup.exe") if not ON_WINE else
+                    result["launcher"]["path"], "architecture": arch, "signed": False,
+                    "stamped": False, "profile": None})
+                self.assertTrue(result["launcher"]["path"].endswith("setup.exe"))
+                self.assertEqual((result["ok"], result["faults"], result["code_page"]),
+                                 (True, [], 936))
+                self.assertEqual([n for n in result["notes"] if "x86-64 launcher" in n],
+                                 ["setup.exe is the x86-64 launcher, which no 32-bit Windows "
+                                  "starts; the i686 one runs on 32-bit and 64-bit Windows alike"]
+                                 if arch == "x86-64" else [])
+
+                self.put("setup.exe", self.stamped("launcher.exe"))
+                # The English example reads the names in 1252; verify read them in 936.
+                result, _ = self.verify(expect=1)
+                self.assertEqual(result["faults"], [
+                    "setup.exe reads the names in code page 1252, and they were checked in 936 "
+                    "(give --codepage 1252)"])
+                result, _ = self.verify("--codepage", "1252")
+                self.assertEqual((result["ok"], result["code_page"]), (True, 1252))
+                self.assertEqual(result["launcher"]["architecture"], arch)
+                self.assertTrue(result["launcher"]["stamped"])
+                self.assertEqual(result["launcher"]["profile"], {
+                    "languages": ["0409"], "code_page": 1252, "pass_arguments": True,
+                    "exit_with_inner_code": True, "folder_without_backslash": True,
+                    "quiet_switch": "/quiet", "log_file": "%TEMP%\\Example Writer setup.log",
+                    "sealed": False})
+
+    def test_a_profile_that_does_not_parse_is_a_fault(self):
+        self.assertTrue(OPTIONS.launcher, "needs --launcher")
+        shutil.copy(OPTIONS.launcher[0], self.path("launcher.exe"))
+        image = bytearray(self.stamped("launcher.exe"))
+        at = image.find(b"CVPF")
+        self.assertGreater(at, 0)
+        for spoil, told in [(b"CVPX", "no mark CVPF at its start"),
+                            (b"CVPF\xff\xff", "version")]:
+            with self.subTest(told=told):
+                spoilt = bytearray(image)
+                spoilt[at:at + len(spoil)] = spoil
+                self.put("setup.exe", bytes(spoilt))
+                result, err = self.verify("--codepage", "1252", expect=1)
+                self.assertEqual(len(result["faults"]), 1, result["faults"])
+                self.assertTrue(result["faults"][0].startswith(
+                    "setup.exe: the launcher would end in its general error box: "),
+                    result["faults"][0])
+                self.assertIn(told, result["faults"][0])
+                self.assertFalse(result["launcher"]["stamped"])
+
+    def test_splash_pictures_are_judged_as_the_launcher_loads_them(self):
+        """A picture of a kind the launcher cannot load is a note: it shows no splash and says
+        nothing. The kinds were tried with LoadImage under Wine, which takes two that Windows'
+        documentation refuses (run-length encoding at 24 bits and from the top down)."""
+        shown = [
+            ("24 bits", bitmap()),
+            ("32 bits, top-down", bitmap(bits=32, height=-3)),
+            ("16 bits with masks", bitmap(bits=16, compression=3)),
+            ("8 bits, 16 colours used", bitmap(bits=8, colours=16)),
+            ("1 bit under a core header", bitmap(bits=1, core=True)),
+            ("run-length encoded, 8 bits", bitmap(bits=8, compression=1, pixels=b"\0\1",
+                                                  image_size=2)),
+            ("longer than its pixels", bitmap() + bytes(100)),
+            ("more colours than its bits index", bitmap(bits=1, colours=3)),
+        ]
+        not_shown = [
+            ("no bitmap", b"GIF89a" + bytes(64), 'it does not start with "BM"'),
+            ("header of no known kind", bitmap()[:14] + struct.pack("<I", 20) + bytes(40),
+             "information header of 20 bytes"),
+            ("no width", bitmap(width=0), "holds no pixel"),
+            ("two planes", bitmap(planes=2), "2 planes"),
+            ("7 bits", bitmap(bits=7, pixels=bytes(8)), "7 bits a pixel"),
+            ("PNG inside", bitmap(bits=0, compression=5, pixels=bytes(8)), "PNG"),
+            ("run-length at 24 bits", bitmap(compression=1), "compression 1 at 24 bits"),
+            ("run-length from the top", bitmap(bits=8, height=-2, compression=1, pixels=b"\0\1",
+                                               image_size=2), "from the top down"),
+        ]
+        # Cut short: Wine's LoadImage reads past the end of such a file and the launcher ends
+        # with a page fault, so these are faults.
+        cut = [
+            ("cut inside its file header", b"BM" + bytes(10), "ends inside its file header"),
+            ("cut inside its colour table", bitmap(bits=8)[:14 + 40 + 100],
+             "ends inside its colour table"),
+            ("pixels cut short", bitmap()[:-1], "run past its end"),
+            ("pixels start past the end", bitmap(off_bits=4096), "from offset 4096"),
+        ]
+        for name in ["Setup.bmp", "setup16.BMP"]:
+            for case, data in shown:
+                with self.subTest(name=name, case=case):
+                    self.put(name, data)
+                    result, _ = self.verify()
+                    self.assertEqual([n for n in result["notes"] if "splash" in n], [])
+            for case, data, told in not_shown:
+                with self.subTest(name=name, case=case):
+                    self.put(name, data)
+                    result, _ = self.verify()
+                    self.assertTrue(result["ok"])
+                    notes = [n for n in result["notes"] if "splash" in n]
+                    self.assertEqual(len(notes), 1, notes)
+                    self.assertTrue(notes[0].startswith(name + ": the launcher would show no "
+                                                        "splash: "), notes[0])
+                    self.assertIn(told, notes[0])
+            for case, data, told in cut:
+                with self.subTest(name=name, case=case):
+                    self.put(name, data)
+                    result, _ = self.verify(expect=1)
+                    self.assertEqual(len(result["faults"]), 1, result["faults"])
+                    self.assertTrue(result["faults"][0].startswith(
+                        name + " is cut short, and the launcher may end reading it: "),
+                        result["faults"][0])
+                    self.assertIn(told, result["faults"][0])
+            os.remove(self.path("med", name))
+
+    def test_list_and_verify_give_the_same_figures_the_same_names(self):
+        with open(self.path("med", "_SETUP.z"), "ab") as f:
+            f.write(b"surplus")  # a fault to verify and a note to list, in both objects
+        listing = json.loads(self.run_cvpack("list", "med", "--json", "--sizes")[0])
+        verified, _ = self.verify(expect=1)
+        shared = ["entry_count", "entries_read", "packed_total", "unpacked_total",
+                  "payload_size", "catalogue_size", "code_page"]
+        for key in shared:
+            self.assertEqual(listing[key], verified[key], key)
+        self.assertEqual((listing["entry_count"], listing["unpacked_total"]),
+                         (2, len(PROGRAM) + 50000))
+        self.assertEqual(verified["unpacked_bytes"], verified["unpacked_total"])
+        self.assertEqual((listing["fault_count"], verified["fault_count"]), (0, 1))
+        self.assertEqual(len(verified["faults"]), 1)
+        for listed, checked in zip(listing["entries"], verified["entries"]):
+            for key in ["index", "name", "packed_size", "size", "adler32"]:
+                self.assertEqual(listed[key], checked[key], key)
 
 
 class Usage(CvpackCase):

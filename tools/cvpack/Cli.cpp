@@ -83,16 +83,22 @@ const char kListHelp[] =
     "  -h, --help      this help\n";
 
 const char kVerifyHelp[] =
-    "usage: cvpack verify MEDIUM_FOLDER [--json] [--jobs N] [--codepage CP] [-q | -v]\n"
+    "usage: cvpack verify MEDIUM_FOLDER [--complete] [--json] [--jobs N] [--codepage CP]\n"
+    "                     [-q | -v]\n"
     "\n"
     "Inflates every entry as the launcher does, compares each Adler-32 and checks every name.\n"
     "Exits with 0 only when the launcher would unpack the package without a failure and start\n"
     "a Setup.exe that is a Windows program (i386 or AMD64), and the package holds nothing that\n"
     "create never writes (a catalogue of another size than 93 x N + 4, no entries, no\n"
     "Setup.exe, payload bytes that no entry covers, a block file under 556 bytes, an entry\n"
-    "that is not exactly one whole zlib stream).\n"
+    "that is not exactly one whole zlib stream). Beside the package, the launcher setup.exe\n"
+    "must be a Windows program whose profile, if it has one, is sound and reads the names in\n"
+    "the code page they were checked in; a missing launcher is a note, and Setup.bmp or\n"
+    "Setup16.bmp that the launcher could not show are notes.\n"
     "\n"
-    "  --json          the outcome as one JSON object, each entry with its Adler-32 and fault\n"
+    "  --complete      a missing setup.exe is a fault: the medium is to ship as it is\n"
+    "  --json          the outcome as one JSON object, each entry with its Adler-32 and fault,\n"
+    "                  and the launcher with its architecture and profile\n"
     "  --jobs N        threads that inflate entries (default: one per core); the report is the\n"
     "                  same whatever the number\n"
     "  --codepage CP   code page of names and title (default 936)\n"
@@ -321,6 +327,7 @@ int RunVerify(const Parsed& parsed) {
   options.Json = parsed.Has("--json");
   options.Quiet = parsed.Has("--quiet");
   options.Jobs = Jobs(parsed);
+  options.Complete = parsed.Has("--complete");
   return Verify(options);
 }
 
@@ -373,7 +380,12 @@ const CommandRow kCommands[] = {
      false,
      RunCreate},
     {"list", kListHelp, {kJson, {"--sizes", "", false}, kCodePage, kQuiet}, 1, true, RunList},
-    {"verify", kVerifyHelp, {kJson, kJobs, kCodePage, kQuiet, kVerbose}, 1, false, RunVerify},
+    {"verify",
+     kVerifyHelp,
+     {{"--complete", "", false}, kJson, kJobs, kCodePage, kQuiet, kVerbose},
+     1,
+     false,
+     RunVerify},
     {"extract",
      kExtractHelp,
      {kForce, kJson, kJobs, kCodePage, kQuiet, kVerbose},

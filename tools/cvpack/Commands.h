@@ -64,7 +64,8 @@ struct ListOptions : MediumOptions {
 struct VerifyOptions : MediumOptions {
   bool Json = false;
   bool Quiet = false;
-  unsigned Jobs = 0;  // threads that inflate entries; 0: one per core
+  unsigned Jobs = 0;      // threads that inflate entries; 0: one per core
+  bool Complete = false;  // a medium without its launcher fails
 };
 
 struct ExtractOptions : MediumOptions {
