@@ -1427,7 +1427,8 @@ class WholeMedium(CvpackCase):
         self.assertTrue(OPTIONS.launcher, "needs --launcher")
         shutil.copy(OPTIONS.launcher[0], self.path("launcher.exe"))
         image = bytearray(self.stamped("launcher.exe"))
-        at = image.find(b"CVPF")
+        # The launcher's own reader holds the mark too, in its code: the profile is the last.
+        at = image.rfind(b"CVPF")
         self.assertGreater(at, 0)
         for spoil, told in [(b"CVPX", "no mark CVPF at its start"),
                             (b"CVPF\xff\xff", "version")]:
