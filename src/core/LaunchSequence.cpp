@@ -6,7 +6,7 @@
 #include "core/DeleteFolder.h"
 #include "core/Extraction.h"
 #include "core/LauncherState.h"
-#include "core/PackageFormat.h"
+#include "core/PackageReader.h"
 #include "core/Paths.h"
 #include "core/Texts.h"
 #include "os/os.h"
@@ -183,7 +183,9 @@ void Launch(ProgressUi& ui, LaunchServices& services, const std::vector<std::str
 
     std::string title;
     try {
-      title = ReadTitle(state.SourceDir + kBlockFileOpenName);
+      os::File blockFile = os::File::OpenRead(state.SourceDir + kBlockFileOpenName);
+      title = ReadTitle(blockFile);
+      blockFile.Close();
     } catch (const ReadFailure&) {
       // A block file too short for its title: leave without a word. The launcher's own folder
       // holds the package, so in place nothing is removed.

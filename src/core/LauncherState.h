@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/PackageReader.h"
 #include "core/ProgressUi.h"
-#include "core/ReadAhead.h"
 #include "os/os.h"
 
 namespace cv {
@@ -27,7 +27,8 @@ struct LauncherState {
   os::File InnerSetup;
 
   // During the extraction only.
-  ReadAhead PackFile;                // _SETUP.z, read strictly forward across all entries
+  os::File PackFile;         // _SETUP.z, read strictly forward across all entries
+  PackedReader PackedBytes;  // the block of PackFile that the entries' reads are served from
   std::int32_t PackedRemaining = 0;  // compressed bytes of the current entry not yet read
   os::File OutFile;                  // the output file of the current entry
   ProgressUi* Ui = nullptr;          // the windows the callbacks pump and advance
