@@ -25,13 +25,17 @@ bool IsRootFolder(const std::string& path) {
   };
   std::string rest;
   std::size_t rootNames = 0;  // names that belong to the root itself
-  if (separatorAt(0) && separatorAt(1) && path.size() > 3 && (path[2] == '?' || path[2] == '.') &&
-      separatorAt(3)) {
+  // "\??\" is the object namespace's own name for what "\\?\" names: the system hands a path
+  // that starts so to the object manager unchanged, so "\??\C:\" is the drive's root.
+  const bool objectNamespace =
+      separatorAt(0) && path.size() > 3 && path[1] == '?' && path[2] == '?' && separatorAt(3);
+  if (objectNamespace || (separatorAt(0) && separatorAt(1) && path.size() > 3 &&
+                          (path[2] == '?' || path[2] == '.') && separatorAt(3))) {
     // "\\.\" names devices, and "\\?\GLOBALROOT\", "\\?\Global\" and their like reach the
     // whole object namespace ("\\?\GLOBALROOT\Device\HarddiskVolume1\" is a volume's root): no
     // text there shows where a root is. Only the three forms that name a root plainly are judged:
-    // "\\?\C:\", "\\?\Volume{...}\" and "\\?\UNC\server\share\".
-    if (path[2] == '.') return true;
+    // "\\?\C:\", "\\?\Volume{...}\" and "\\?\UNC\server\share\", and the same after "\??\".
+    if (!objectNamespace && path[2] == '.') return true;
     rest = path.substr(4);
     std::size_t firstEnd = 0;
     while (firstEnd < rest.size() && !IsSeparator(rest[firstEnd])) ++firstEnd;
@@ -76,7 +80,7 @@ bool IsRootFolder(const std::string& path) {
   return names.size() <= rootNames;
 }
 
-void DeleteFolder(const std::string& folder, os::FolderHold* callerHold) {
+void DeleteFolder(const std::string& folder, os::FolderHold hold) {
   if (folder.empty()) return;
   try {
     // "C:" alone is the drive's current folder, which may well be its root: refused as a root.
@@ -89,22 +93,13 @@ void DeleteFolder(const std::string& folder, os::FolderHold* callerHold) {
       return;
     }
     const std::string prefix = WithTrailingBackslash(folder);
-    os::FolderHold hold = os::FolderHold::Open(prefix);
-    // The listing's own attributes tell a link: one call per file, not two. An entry swapped for
-    // a link after the listing is safe all the same, as deleting a file deletes a link itself,
-    // never what it leads to.
-    os::ForEachEntry(prefix, os::kAnyEntry,
-                     [&prefix](const std::string& name, unsigned attributes) {
-                       if (name == "." || name == "..") return;
-                       const std::string path = prefix + name;
-                       if ((attributes & os::kLink) != 0) {
-                         os::RemoveLink(path);
-                       } else {
-                         os::RemoveFile(path);
-                       }
-                     });
+    if (!hold.IsHeld()) hold = os::FolderHold::Open(prefix);
+    // Each entry is removed through the hold as what it is: a link as a link, never what it
+    // leads to, also when it was swapped for a link after the listing. Subfolders stay.
+    os::ForEachEntry(prefix, os::kAnyEntry, [&hold](const std::string& name, unsigned) {
+      if (name != "." && name != "..") hold.RemoveEntry(name);
+    });
     hold.Release();
-    if (callerHold != nullptr) callerHold->Release();
     os::RemoveFolder(prefix);
   } catch (...) {
     // Removal is best effort by design: whatever cannot go stays, and nobody is told. A folder

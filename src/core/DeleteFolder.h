@@ -15,16 +15,17 @@
 
 namespace cv {
 
-// callerHold, when given, is the caller's own hold on the folder; it is released just before the
-// emptied folder is removed, which a hold would refuse.
-void DeleteFolder(const std::string& folder, os::FolderHold* callerHold = nullptr);
+// hold, when it holds anything, is the caller's hold on that folder, handed over: the folder is
+// emptied through it and it is released just before the emptied folder is removed, which a hold
+// would refuse. Without one the folder is held here for as long.
+void DeleteFolder(const std::string& folder, os::FolderHold hold = os::FolderHold());
 
 // True when path names the root of a drive ("C:", "C:\"), of a share ("\\server\share"), of the
-// current drive ("\"), or a root in the device namespace ("\\?\C:\"), "." and ".." taken into
-// account; true as well for every path whose text cannot show where its root lies: anything
-// under "\\.\", and under "\\?\" anything but a drive, a volume ("\\?\Volume{...}\") or
-// "\\?\UNC\" (so "\\?\GLOBALROOT\Device\HarddiskVolume1\" is refused). Both "\" and "/"
-// separate. A relative path is no root here, whatever it resolves to.
+// current drive ("\"), or a root in the device namespace ("\\?\C:\", "\??\C:\"), "." and ".."
+// taken into account; true as well for every path whose text cannot show where its root lies:
+// anything under "\\.\", and under "\\?\" or "\??\" anything but a drive, a volume
+// ("\\?\Volume{...}\") or "UNC\" (so "\\?\GLOBALROOT\Device\HarddiskVolume1\" is refused).
+// Both "\" and "/" separate. A relative path is no root here, whatever it resolves to.
 bool IsRootFolder(const std::string& path);
 
 }  // namespace cv

@@ -1,6 +1,7 @@
 #include "core/LaunchSequence.h"
 
 #include <chrono>
+#include <utility>
 
 #include "core/CommandLine.h"
 #include "core/DeleteFolder.h"
@@ -79,16 +80,16 @@ void HandOver(LauncherState& state, LaunchServices& services) {
   if (!startFailure.empty()) {
     // Nothing will ever use what was unpacked, and a retry unpacks it again: it goes before the
     // box, which could not say where it lies.
-    DeleteFolder(state.TargetDir, &state.TargetHold);
+    DeleteFolder(state.TargetDir, std::move(state.TargetHold));
     throw Failure(startFailure);
   }
   const std::string marker = state.TargetDir + kRestartMarker;
   if (os::FileExists(marker)) {
     os::RemoveFile(marker);
-    DeleteFolder(state.TargetDir, &state.TargetHold);
+    DeleteFolder(state.TargetDir, std::move(state.TargetHold));
     services.RequestRestart();
   } else {
-    DeleteFolder(state.TargetDir, &state.TargetHold);
+    DeleteFolder(state.TargetDir, std::move(state.TargetHold));
   }
 }
 
@@ -110,6 +111,16 @@ void ShowOuterErrorBox(ProgressUi& ui, const LauncherState& state) {
   } else {
     ui.ShowErrorBox(std::string(texts::kErrorBoxWithContext) + state.ErrorContext);
   }
+}
+
+// After the box of a failure: the temporary folder that this run made and still holds is of use
+// to nobody, and every retry would leave one more with all it unpacked. In place the folder is
+// the medium's own and stays.
+void RemoveTemporaryFolderAfterFailure(LauncherState& state) {
+  if (state.InPlaceMode || !state.TargetHold.IsHeld()) return;
+  // The inner program stays open from its check to its start, and Windows deletes no open file.
+  state.InnerSetup = os::File();
+  DeleteFolder(state.TargetDir, std::move(state.TargetHold));
 }
 
 }  // namespace
@@ -189,7 +200,7 @@ void Launch(ProgressUi& ui, LaunchServices& services, const std::vector<std::str
     } catch (const ReadFailure&) {
       // A block file too short for its title: leave without a word. The launcher's own folder
       // holds the package, so in place nothing is removed.
-      if (!state.InPlaceMode) DeleteFolder(state.TargetDir, &state.TargetHold);
+      if (!state.InPlaceMode) DeleteFolder(state.TargetDir, std::move(state.TargetHold));
       return;
     }
     ui.SetStatusText(title);
@@ -204,8 +215,10 @@ void Launch(ProgressUi& ui, LaunchServices& services, const std::vector<std::str
       // Out of memory even for the description: the box below still tells the user.
     }
     ShowOuterErrorBox(ui, state);
+    RemoveTemporaryFolderAfterFailure(state);
   } catch (...) {
     ShowOuterErrorBox(ui, state);
+    RemoveTemporaryFolderAfterFailure(state);
   }
 }
 

@@ -17,7 +17,8 @@ FolderHold::~FolderHold() {
   Release();
 }
 
-FolderHold::FolderHold(FolderHold&& other) noexcept : handle_(other.handle_) {
+FolderHold::FolderHold(FolderHold&& other) noexcept
+    : handle_(other.handle_), folder_(std::move(other.folder_)) {
   other.handle_ = kInvalid;
 }
 
@@ -25,6 +26,7 @@ FolderHold& FolderHold::operator=(FolderHold&& other) noexcept {
   if (this != &other) {
     Release();
     handle_ = other.handle_;
+    folder_ = std::move(other.folder_);
     other.handle_ = kInvalid;
   }
   return *this;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/Failure.h"
 #include "os/OwnedFile.h"
@@ -132,7 +133,9 @@ CreateFolderResult CreatePrivateFolder(const std::string& path);
 // True when path itself, not what it leads to, is a symbolic link or a junction (on Windows any
 // reparse point). A trailing "\" does not make it follow the link. Never raises.
 bool IsLink(const std::string& path);
-// Removes the link path itself, never anything it leads to; false when that failed. Never raises.
+// Removes the link path itself, never anything it leads to; false when that failed. Under Wine a
+// Unix symbolic link can be told by its name but is opened only as its target: it stays, and so
+// does its target. Never raises.
 bool RemoveLink(const std::string& path);
 
 // A folder held open from Open to Release. On Windows, while it is held nobody can rename, delete
@@ -153,11 +156,20 @@ class FolderHold {
   void Release() noexcept;
   bool IsHeld() const { return handle_ != kInvalid; }
 
+  // Removes the entry name (as ForEachEntry gave it) from the held folder: a file, or a link or
+  // another reparse point as itself, never what it leads to. A subfolder, a read-only file, a file
+  // in use, a name with a separator and an entry that the system opens only as what it leads to
+  // stay: under Wine a Unix symbolic link shows no reparse point and is opened as its target, so
+  // it stays, and so does its target. False when nothing was removed. Never raises.
+  bool RemoveEntry(const std::string& name) const;
+
  private:
   static constexpr std::intptr_t kInvalid = -1;
-  explicit FolderHold(std::intptr_t handle) : handle_(handle) {}
+  FolderHold(std::intptr_t handle, std::string folder)
+      : handle_(handle), folder_(std::move(folder)) {}
 
   std::intptr_t handle_ = kInvalid;
+  std::string folder_;  // as Open was given it, without trailing separators
 };
 
 // The system's folder for temporary files, ending in "\"; empty when the system cannot tell.

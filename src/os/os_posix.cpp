@@ -269,12 +269,27 @@ FolderHold FolderHold::Open(const std::string& folder) {
   const std::string native = WithoutTrailingSeparators(ToNative(folder));
   const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) Raise("cannot hold the folder", folder, errno == ELOOP ? ENOTDIR : errno);
-  return FolderHold(fd);
+  return FolderHold(fd, native);
 }
 
 void FolderHold::Release() noexcept {
   if (handle_ != kInvalid) ::close(static_cast<int>(handle_));
   handle_ = kInvalid;
+}
+
+bool FolderHold::RemoveEntry(const std::string& name) const {
+  if (handle_ == kInvalid || name.empty() || name == "." || name == ".." ||
+      name.find('/') != std::string::npos || FindLastBackslash(name) != std::string::npos) {
+    return false;
+  }
+  // Through the held descriptor, never through the folder's name, which may lead elsewhere by now.
+  const int fd = static_cast<int>(handle_);
+  struct stat info;
+  if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode) ||
+      (!S_ISLNK(info.st_mode) && IsReadOnly(info))) {
+    return false;
+  }
+  return ::unlinkat(fd, name.c_str(), 0) == 0;
 }
 
 CreateFolderResult CreatePrivateFolder(const std::string& path) {

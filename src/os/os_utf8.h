@@ -84,6 +84,10 @@ class File : public OwnedFile {
 
   // Opens an existing file for reading only; a folder is refused.
   static File OpenRead(const std::string& path);
+  // The same for a plain file only, and without waiting: a FIFO, a device or a socket at the name
+  // is refused, named as what it is. Opening a FIFO for reading the ordinary way waits for a
+  // writer, for ever if none comes.
+  static File OpenPlainRead(const std::string& path);
   // Creates a file for writing, replacing an existing plain file of that name. A link (symbolic
   // or hard), a reparse point or a read-only file at that name is refused before any byte of it
   // changes.
@@ -121,12 +125,18 @@ bool Exists(const std::string& path);
 bool MakeFolder(const std::string& path);
 // Renames from to to, replacing a file of that name.
 void Replace(const std::string& from, const std::string& to);
+// Renames from to to where the name to was free, in one step: false, and nothing moved, when
+// anything holds it (a file, a folder, a link even one that leads nowhere). Unlike Replace it
+// does not wait for the disk on Windows.
+bool MoveNew(const std::string& from, const std::string& to);
 // Puts the folder's own record of its names on the disk, so that renames inside it survive a
 // crash (a no-op where the file system journals them itself).
 void FlushFolder(const std::string& folder);
-// Replace is the verb that os/TestSeams.h can make fail once.
+// Replace and MoveNew are the verbs that os/TestSeams.h can make fail once.
 // Removes a file; false when that failed. Never raises.
 bool Remove(const std::string& path);
+// Removes a folder if it is empty; false when it is not, or that failed. Never raises.
+bool RemoveEmptyFolder(const std::string& path);
 // True when both paths name the same existing folder.
 bool SameFolder(const std::string& a, const std::string& b);
 std::string Join(const std::string& folder, const std::string& name);

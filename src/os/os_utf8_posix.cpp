@@ -172,6 +172,26 @@ File File::OpenRead(const std::string& path) {
   return File(fd, path);
 }
 
+File File::OpenPlainRead(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) Raise("cannot open", path);
+  File file(fd, path);
+  struct stat info;
+  if (::fstat(fd, &info) != 0) Raise("cannot read the kind of", path);
+  if (!S_ISREG(info.st_mode)) {
+    const char* kind = S_ISDIR(info.st_mode)                            ? "a folder"
+                       : S_ISFIFO(info.st_mode)                         ? "a FIFO"
+                       : S_ISSOCK(info.st_mode)                         ? "a socket"
+                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                                                                        : "no plain file";
+    throw cv::Failure("cannot open " + path + ": it is " + kind + ", not a plain file");
+  }
+  // Reads of a plain file never wait anyway; the flag goes so that nothing else sees it.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) Raise("cannot open", path);
+  return file;
+}
+
 File File::Create(const std::string& path) {
   const InterruptsHeld held;
   const int fd = posix::CreateReplacingPlainFile(path);
@@ -241,6 +261,29 @@ void Replace(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) Raise("cannot rename " + from + " to", to);
 }
 
+bool MoveNew(const std::string& from, const std::string& to) {
+  if (!RenameAllowed()) {
+    errno = EIO;
+    Raise("cannot rename " + from + " to", to);
+  }
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) Raise("cannot rename " + from + " to", to);
+  // A file system that cannot refuse to replace in the rename itself (NFS, a FUSE mount): a
+  // second name made where the name was free, then the first removed, is as sure.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  if (errno != EPERM && errno != EOPNOTSUPP) Raise("cannot rename " + from + " to", to);
+  // Nor hard links (FAT): looked at, then renamed; only another program racing for the name in
+  // between could lose its file.
+  if (Exists(to)) return false;
+  if (::rename(from.c_str(), to.c_str()) != 0) Raise("cannot rename " + from + " to", to);
+  return true;
+}
+
 void FlushFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) Raise("cannot open", folder);
@@ -253,6 +296,10 @@ void FlushFolder(const std::string& folder) {
 
 bool Remove(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
+}
+
+bool RemoveEmptyFolder(const std::string& path) {
+  return ::rmdir(path.c_str()) == 0;
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {

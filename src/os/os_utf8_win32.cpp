@@ -129,6 +129,17 @@ File File::OpenRead(const std::string& path) {
   return File(reinterpret_cast<std::intptr_t>(handle), path);
 }
 
+File File::OpenPlainRead(const std::string& path) {
+  // Opening does not wait: a named pipe without a free instance fails at once (ERROR_PIPE_BUSY).
+  File file = OpenRead(path);
+  const DWORD type = GetFileType(AsHandle(file.handle_));
+  if (type == FILE_TYPE_DISK) return file;
+  const char* kind = type == FILE_TYPE_PIPE   ? "a pipe"
+                     : type == FILE_TYPE_CHAR ? "a device"
+                                              : "no plain file";
+  throw cv::Failure("cannot open " + path + ": it is " + kind + ", not a plain file");
+}
+
 // Both open with FILE_SHARE_DELETE: an interrupt removes the files being written while other
 // threads still hold them open. Windows then deletes each when its last handle closes, which
 // ending the process does; without the share, DeleteFileW would fail with a sharing violation.
@@ -207,12 +218,27 @@ void Replace(const std::string& from, const std::string& to) {
   }
 }
 
+bool MoveNew(const std::string& from, const std::string& to) {
+  if (!RenameAllowed()) {
+    SetLastError(ERROR_WRITE_FAULT);
+    Raise("cannot rename " + from + " to", to);
+  }
+  // Without MOVEFILE_REPLACE_EXISTING the call refuses a name that anything holds.
+  if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), 0)) return true;
+  if (win32::IsTakenError(GetLastError())) return false;
+  Raise("cannot rename " + from + " to", to);
+}
+
 void FlushFolder(const std::string&) {
   // NTFS journals its folder records; the renames were written through.
 }
 
 bool Remove(const std::string& path) {
   return DeleteFileW(Wide(path).c_str()) != 0;
+}
+
+bool RemoveEmptyFolder(const std::string& path) {
+  return RemoveDirectoryW(Wide(path).c_str()) != 0;
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {

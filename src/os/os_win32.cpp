@@ -199,16 +199,85 @@ bool IsLink(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+namespace {
+
+// Deletion by name deletes what the system opens under that name. Windows opens a link itself
+// when asked to (FILE_FLAG_OPEN_REPARSE_POINT); Wine 8 opens a Unix symbolic link as its target
+// whatever it is asked, shows no reparse point through the handle, and DeleteFileA and
+// RemoveDirectoryA there remove the target. So an entry is opened once, looked at through that
+// handle, and deleted through the same handle (SetFileInformationByHandle, Windows Vista and
+// later): what is deleted is what was looked at. The sharing is DeleteFileA's, so that a file in
+// use stays as it does there.
+win32::KernelHandle OpenForDeletion(const std::string& path) {
+  return win32::KernelHandle(
+      CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+// The attributes of what the handle reaches; INVALID_FILE_ATTRIBUTES when they cannot be read.
+DWORD HandleAttributes(HANDLE handle) {
+  FILE_ATTRIBUTE_TAG_INFO tag;
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) {
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return tag.FileAttributes;
+}
+
+// Marks what the handle reaches for deletion, done when the handle closes. A read-only file is
+// refused, as DeleteFileA refuses it.
+bool DeleteThroughHandle(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                    sizeof disposition) != 0;
+}
+
+// The path the system knows the handle's file by, all links resolved; empty when it cannot tell.
+std::vector<wchar_t> FinalPath(HANDLE handle) {
+  std::vector<wchar_t> path(MAX_PATH);
+  while (true) {
+    const DWORD n =
+        GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    path.resize(n);
+  }
+}
+
+// False when the entry's handle reaches another file than the entry called name in the held
+// folder: under Wine, the target of a Unix link, which the handle's attributes do not tell. Where
+// the system cannot name the two (a volume without a drive letter), the handle's attributes have
+// decided, as on Windows they can.
+bool ReachesTheEntry(HANDLE entry, HANDLE folder, const std::string& name) {
+  const std::vector<wchar_t> reached = FinalPath(entry);
+  std::vector<wchar_t> expected = FinalPath(folder);
+  if (reached.empty() || expected.empty()) return true;
+  const int size = static_cast<int>(name.size());
+  const int n = MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);
+  if (n <= 0) return false;
+  if (expected.back() != L'\\') expected.push_back(L'\\');
+  const std::size_t start = expected.size();
+  expected.resize(start + static_cast<std::size_t>(n));
+  MultiByteToWideChar(CP_ACP, 0, name.data(), size, expected.data() + start, n);
+  return CompareStringOrdinal(reached.data(), static_cast<int>(reached.size()), expected.data(),
+                              static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
 bool RemoveLink(const std::string& path) {
-  const std::string link = WithoutTrailingSeparators(path);
-  const DWORD attributes = Attributes(link);
+  const win32::KernelHandle link = OpenForDeletion(WithoutTrailingSeparators(path));
+  if (!win32::Holds(link)) return false;
+  // A folder link or junction goes as a folder, a file link as a file: either way the reparse
+  // point itself, which only the handle can tell under Wine.
+  const DWORD attributes = HandleAttributes(link.get());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     return false;
   }
-  // Both remove the reparse point itself: a folder link or junction goes as a folder, a file link
-  // as a file.
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return RemoveDirectoryA(link.c_str()) != 0;
-  return DeleteFileA(link.c_str()) != 0;
+  return DeleteThroughHandle(link.get());
 }
 
 FolderHold FolderHold::Open(const std::string& folder) {
@@ -228,12 +297,30 @@ FolderHold FolderHold::Open(const std::string& folder) {
     SetLastError(ERROR_DIRECTORY);
     Raise("cannot hold the folder", folder);
   }
-  return FolderHold(reinterpret_cast<std::intptr_t>(h.release()));
+  return FolderHold(reinterpret_cast<std::intptr_t>(h.release()),
+                    WithoutTrailingSeparators(folder));
 }
 
 void FolderHold::Release() noexcept {
   if (handle_ != kInvalid) CloseHandle(AsHandle(handle_));
   handle_ = kInvalid;
+}
+
+bool FolderHold::RemoveEntry(const std::string& name) const {
+  if (handle_ == kInvalid || name.empty() || name == "." || name == ".." ||
+      name.find('/') != std::string::npos || FindLastBackslash(name) != std::string::npos) {
+    return false;
+  }
+  const bool rooted = !folder_.empty() && FindLastBackslash(folder_) == folder_.size() - 1;
+  const win32::KernelHandle entry = OpenForDeletion(folder_ + (rooted ? "" : "\\") + name);
+  if (!win32::Holds(entry)) return false;
+  const DWORD attributes = HandleAttributes(entry.get());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  // A reparse point seen through the handle is the entry itself, a folder link or junction as
+  // much as a file link: the flag kept the system from following it. A subfolder stays.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return DeleteThroughHandle(entry.get());
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  return ReachesTheEntry(entry.get(), AsHandle(handle_), name) && DeleteThroughHandle(entry.get());
 }
 
 namespace {
@@ -275,9 +362,50 @@ std::string TempFolderFromAnswer(unsigned long result, const char* buffer) {
   return folder;
 }
 
+namespace {
+
+// text in codePage, or false when a character of it has no form there of its own: no default
+// character and no best fit ("ł" as "l") stands in.
+bool InCodePage(const wchar_t* text, UINT codePage, std::string& converted) {
+  BOOL defaulted = FALSE;
+  const int n = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr,
+                                    &defaulted);
+  if (n <= 0 || defaulted) return false;
+  std::vector<char> bytes(static_cast<std::size_t>(n));
+  if (WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text, -1, bytes.data(), n, nullptr,
+                          &defaulted) != n ||
+      defaulted) {
+    return false;
+  }
+  converted.assign(bytes.data(), static_cast<std::size_t>(n - 1));
+  return true;
+}
+
+}  // namespace
+
+std::string TempFolderInCodePage(const std::string& ansi, const wchar_t* wide, UINT codePage,
+                                 ShortPathCall shortPath) {
+  std::string converted;
+  // A UTF-8 code page takes no flags and every character: GetTempPathA's answer is whole then.
+  if (codePage == CP_UTF8 || InCodePage(wide, codePage, converted)) return ansi;
+  wchar_t shortForm[MAX_PATH + 1];
+  const DWORD n = shortPath(wide, shortForm, MAX_PATH + 1);
+  if (n == 0 || n > MAX_PATH || !InCodePage(shortForm, codePage, converted) || converted.empty() ||
+      converted.size() >= MAX_PATH) {
+    return ansi;
+  }
+  if (FindLastBackslash(converted) != converted.size() - 1) converted += '\\';
+  return converted;
+}
+
 std::string TempFolder() {
   char buffer[MAX_PATH];
-  return TempFolderFromAnswer(GetTempPathA(MAX_PATH, buffer), buffer);
+  std::string ansi = TempFolderFromAnswer(GetTempPathA(MAX_PATH, buffer), buffer);
+  if (ansi.empty()) return ansi;
+  wchar_t wide[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, wide);
+  if (n == 0 || n > MAX_PATH) return ansi;
+  return TempFolderInCodePage(ansi, wide, GetACP(), &GetShortPathNameW);
 }
 
 std::string ProgramFolder() {

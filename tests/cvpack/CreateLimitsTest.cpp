@@ -114,6 +114,19 @@ TEST_F(CreateLimits, OneEntryThatOutgrowsThePayloadStopsItsCompression) {
   ExpectEarlierPackageUntouched();
 }
 
+TEST_F(CreateLimits, AFailedCreateRemovesTheMediumFolderItMadeAndOnlyThat) {
+  CreateOptions options = Options(4);
+  options.Limits.MaxPayloadSize = 1000;
+  options.Medium = scratch_.Utf8("fresh");
+  EXPECT_NE(FailureOf(options).find("the payload would grow"), std::string::npos);
+  EXPECT_FALSE(os::utf8::Exists(options.Medium));
+  // One that was there before stays, empty as it was.
+  scratch_.Utf8Folder("fresh");
+  EXPECT_NE(FailureOf(options).find("the payload would grow"), std::string::npos);
+  EXPECT_TRUE(os::utf8::IsFolder(options.Medium));
+  EXPECT_EQ(cvtest::utf8::Listing(options.Medium), "");
+}
+
 TEST_F(CreateLimits, SourceFilesOverTheEntryLimitAreRefusedUpFront) {
   CreateOptions options = Options(2);
   options.Limits.MaxEntrySize = 4095;

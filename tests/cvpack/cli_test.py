@@ -413,14 +413,20 @@ class Verify(CvpackCase):
         os.rename(self.path("med", "_SETUP.z"), self.path("med", ".cvpack-77.old._SETUP.z"))
         shutil.copy(self.path("med", ".cvpack-77.old._SETUP.z"),
                     self.path("med", ".cvpack-77.new._SETUP.z"))
+        self.make_files({".cvpack-77.swap": b""}, folder="med")
         err = self.verify(1)
         self.assertIn("_SETUP.z is missing", err)
         self.assertIn(".cvpack-77.old._SETUP.z is the earlier _SETUP.z, moved aside by a cvpack "
-                      "create that did not finish", err)
+                      "create that did not finish; the next cvpack create into this folder "
+                      "removes it", err)
         self.assertIn(".cvpack-77.new._SETUP.z is a new _SETUP.z of a cvpack create that did "
-                      "not finish (it may be incomplete)", err)
+                      "not finish; the next cvpack create into this folder puts it in place if "
+                      ".cvpack-77.swap is beside it", err)
+        self.assertIn(".cvpack-77.swap is the mark of a cvpack create that was stopped while it "
+                      "replaced the package", err)
         # Once the earlier file is back, the package is whole again and the rest is only named.
         os.rename(self.path("med", ".cvpack-77.old._SETUP.z"), self.path("med", "_SETUP.z"))
+        os.remove(self.path("med", ".cvpack-77.swap"))
         self.assertIn("note: .cvpack-77.new._SETUP.z is a new", self.verify(0))
 
     def test_repeated_problems_are_summarised_after_twenty(self):
@@ -1229,8 +1235,8 @@ class Interrupts(CvpackCase):
                 out = self.path("out-" + str(int(signum)) + ("f" if force else ""))
                 earlier = {"b.big": b"earlier"} if force else {}
                 self.make_files(earlier, folder=out)
-                cut = (lambda: self.ours(out)) if force else (
-                    lambda: os.path.exists(os.path.join(out, "b.big")))
+                # b.big is entry 1, written under a temporary name until it is whole.
+                cut = lambda: any(name.endswith("-1.tmp") for name in self.ours(out))
                 # One thread, so that what is whole when the signal comes is known.
                 process = self.start("extract", "med", out, *(["-f"] if force else []), "-q",
                                      "--jobs", "1")
@@ -1251,6 +1257,173 @@ class Interrupts(CvpackCase):
         left = self.snapshot("out")
         self.assertLess(len(left), len(files))
         self.assertSameFiles(left, {name: files[name] for name in left})
+
+
+
+@unittest.skipIf(ON_WINE, "strace kills a native process; under Wine it would kill the runner")
+class Kills(CvpackCase):
+    """SIGKILL at chosen system calls (strace's fault injection), where no handler can tidy up:
+    what a kill leaves must be whole, or what the next cvpack run finishes."""
+
+    # Without it the sanitizers' leak check fails every run under ptrace.
+    ENV = dict(ENV, ASAN_OPTIONS="detect_leaks=0")
+    CALLS = "rename,renameat2,unlink,fsync,openat,write"
+
+    def setUp(self):
+        super().setUp()
+        # scripts/bootstrap installs it: a missing strace is a broken machine, not a reason to
+        # let the kill cases pass unseen.
+        self.assertIsNotNone(shutil.which("strace"), "strace is not installed (scripts/bootstrap)")
+
+    def traced(self, args, inject=None):
+        """Runs cvpack under strace; returns the exit status and the calls of CALLS it made, as
+        (name, line) in order."""
+        log = self.path("strace.log")
+        command = ["strace", "-f", "-qq", "-o", log, "-e", "trace=" + self.CALLS]
+        if inject:
+            command += ["-e", "inject=%s:signal=KILL:when=%d" % inject]
+        done = subprocess.run(command + [OPTIONS.cvpack] + list(args), cwd=self.work,
+                              env=self.ENV, capture_output=True, timeout=300)
+        # strace counts each thread's calls apart: only the first thread's are kept, which makes
+        # every change of the folder but the writes of extract's workers.
+        calls = []
+        with open(log) as f:
+            for line in f:
+                found = re.match(r"(\d+) +(\w+)\(", line)
+                if found and found.group(1) == re.match(r"\d+", line if not calls else
+                                                        calls[0][2]).group(0):
+                    calls.append((found.group(2), line, line))
+        return done.returncode, [(name, line) for name, line, _ in calls]
+
+    def package(self, folder="med"):
+        return {name: data for name, data in self.snapshot(folder).items()
+                if not name.startswith(".cvpack-")}
+
+    def test_create_killed_at_each_step_of_the_swap_leaves_a_package_or_one_to_finish(self):
+        earlier_files = {"Setup.exe": PROGRAM, "old.txt": sample(9000, 1)}
+        new_files = {"Setup.exe": PROGRAM + b"new", "new.txt": sample(70000, 2)}
+        self.make_files(earlier_files, folder="old")
+        self.make_files(new_files, folder="new")
+        self.create(source="old")
+        earlier = self.package()
+        shutil.copytree(self.path("med"), self.path("start"))
+        args = ["create", "new", "-o", "med", "--title", "t", "--force", "--jobs", "1", "-q"]
+        code, calls = self.traced(args)
+        self.assertEqual(code, 0)
+        made = self.package()
+        # Every step that changes the folder from the first flush of a new file on, and when
+        # the mark that commits the new package is made.
+        first_write = next(k for k, (name, line) in enumerate(calls)
+                           if name == "openat" and ".cvpack-" in line)
+        steps = [k for k, (name, line) in enumerate(calls) if k > first_write and (
+            name in ("rename", "fsync") or (name == "unlink" and "= 0" in line))]
+        mark_at = next(k for k, (name, line) in enumerate(calls)
+                       if name == "openat" and ".swap" in line)
+        self.assertEqual(sum(calls[k][0] == "rename" for k in steps), 6)
+        table = []
+        for index in steps:
+            name, line = calls[index]
+            nth = sum(1 for n, _ in calls[:index + 1] if n == name)
+            expected = made if index > mark_at else earlier
+            with self.subTest(kill="%s #%d" % (name, nth), call=line.strip()):
+                shutil.rmtree(self.path("med"))
+                shutil.copytree(self.path("start"), self.path("med"))
+                killed, _ = self.traced(args, (name, nth))
+                self.assertEqual(killed, -9)
+                verify = self.run_cvpack("verify", "med", expect=None)
+                whole = self.package() in (earlier, made)
+                if not whole:
+                    self.assertIn(".swap is the mark of a cvpack create that was stopped", verify[1])
+                # The next create, even without --force, finishes or clears what was left, and
+                # then finds a package there.
+                _, err = self.create(source="old", expect=1)
+                self.assertIn("holds a package already", err)
+                self.assertEqual(sorted(os.listdir(self.path("med"))), sorted(expected))
+                self.assertEqual(self.package(), expected)
+                self.run_cvpack("verify", "med")
+                table.append("%-8s #%d  %-40s %s" % (
+                    name, nth, "whole" if whole else "to finish (verify names it)",
+                    "new" if expected is made else "earlier"))
+        print("\n".join(["", "kill at      folder after the kill                  after the "
+                          "next create"] + table), file=sys.stderr)
+
+    def test_a_create_killed_while_it_finishes_a_swap_is_finished_by_the_next(self):
+        self.make_files({"Setup.exe": PROGRAM, "a": b"earlier"}, folder="old")
+        self.make_files({"Setup.exe": PROGRAM, "b": sample(5000, 3)}, folder="new")
+        self.create(source="old")
+        self.create("--force", "--jobs", "1", source="new", medium="want")
+        wanted = self.package("want")
+        shutil.copytree(self.path("med"), self.path("start"))
+        for first in range(2, 7):
+            for second in (1, 2, 4):
+                with self.subTest(first=first, second=second):
+                    shutil.rmtree(self.path("med"))
+                    shutil.copytree(self.path("start"), self.path("med"))
+                    self.traced(["create", "new", "-o", "med", "--title", "测试安装", "--force",
+                                 "-q"], ("rename", first))
+                    # The finishing create is killed too, at its own second rename.
+                    code, _ = self.traced(["create", "old", "-o", "med", "--title", "x", "-q"],
+                                          ("rename", second))
+                    _, err = self.create(source="old", expect=1)
+                    self.assertIn("holds a package already", err)
+                    self.assertEqual(self.snapshot("med"), wanted)
+
+    def test_extract_killed_anywhere_leaves_only_whole_files_under_their_names(self):
+        rng = random.Random(24)
+        files = {"Setup.exe": PROGRAM}
+        for k in range(10):
+            files["f%d.bin" % k] = sample(rng.choice([0, 300, 70000, 400000, 1500000]), k)
+        self.make_files(files)
+        self.create()
+        earlier = {name: b"earlier " + name.encode() for name in files}
+        for jobs in ("1", "4"):
+            for force in (False, True):
+                args = ["extract", "med", "out", "-q", "--jobs", jobs] + (["-f"] if force else [])
+                if os.path.exists(self.path("out")):
+                    shutil.rmtree(self.path("out"))
+                self.make_files(earlier if force else {}, folder="out")
+                code, calls = self.traced(args)
+                self.assertEqual(code, 0)
+                # With several jobs the workers make and write the files, the first thread moves
+                # them into place.
+                move = "rename" if force else "renameat2"
+                kinds = ("openat", "write", move) if jobs == "1" else (move,)
+                counts = {name: sum(n == name for n, _ in calls) for name in kinds}
+                for name in kinds:
+                    for nth in sorted(rng.sample(range(1, counts[name] + 1), 4)):
+                        with self.subTest(jobs=jobs, force=force, kill="%s #%d" % (name, nth)):
+                            shutil.rmtree(self.path("out"))
+                            self.make_files(earlier if force else {}, folder="out")
+                            killed, _ = self.traced(args, (name, nth))
+                            left = self.package("out")
+                            self.assertTrue(killed == -9 or len(left) == len(files))
+                            for entry, data in left.items():
+                                self.assertTrue(data in (files[entry], earlier.get(entry)),
+                                                entry + " is cut")
+                            # The next extract removes what the killed one left, and finishes.
+                            self.run_cvpack("extract", "med", "out", "-q", "-f")
+                            self.assertEqual(self.snapshot("out"), files)
+
+    def test_extract_killed_at_random_times_leaves_only_whole_files(self):
+        import signal
+        import time
+        rng = random.Random(7)
+        files = {"f%d.bin" % k: sample(rng.choice([1000, 200000, 3 << 20]), k) for k in range(16)}
+        self.make_files(files)
+        self.create()
+        for run in range(12):
+            with self.subTest(run=run):
+                if os.path.exists(self.path("out")):
+                    shutil.rmtree(self.path("out"))
+                process = subprocess.Popen(
+                    [OPTIONS.cvpack, "extract", "med", "out", "-q", "--jobs", str(1 + run % 4)],
+                    cwd=self.work, env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                time.sleep(rng.uniform(0.01, 0.4))
+                process.send_signal(signal.SIGKILL)
+                process.wait(timeout=60)
+                if os.path.exists(self.path("out")):
+                    for entry, data in self.package("out").items():
+                        self.assertTrue(data == files[entry], entry + " is cut")
 
 
 if __name__ == "__main__":

@@ -79,12 +79,18 @@ TEST(IsRootFolder, RootsOfDrivesSharesAndTheDeviceNamespace) {
         "\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\",
         "\\\\?\\globalroot\\Device\\HarddiskVolume1\\Windows", "\\\\?\\Global\\C:\\",
         "//?/GLOBALROOT/Device/HarddiskVolume1/", "\\\\.\\GLOBALROOT\\Device\\HarddiskVolume1\\",
-        "\\\\.\\C:\\Temp", "\\\\?\\Volume{1234}\\Temp\\..", "\\\\?\\HarddiskVolume1\\"}) {
+        "\\\\.\\C:\\Temp", "\\\\?\\Volume{1234}\\Temp\\..", "\\\\?\\HarddiskVolume1\\",
+        // The object namespace by its own name: "\??\" reaches what "\\?\" reaches.
+        "\\??\\C:\\", "\\??\\c:", "/?\?/C:/", "\\??\\C:\\Temp\\..", "\\??\\",
+        "\\??\\GLOBALROOT\\Device\\HarddiskVolume1\\", "\\??\\Volume{1234}\\",
+        "\\??\\UNC\\server\\share", "\\??\\HarddiskVolume1\\Windows"}) {
     EXPECT_TRUE(IsRootFolder(root)) << root;
   }
-  for (const char* folder : {"C:\\Temp", "C:\\Temp\\", "C:foo", "\\Temp", "\\\\server\\share\\dir",
-                             "\\\\?\\C:\\Temp", "\\\\?\\UNC\\server\\share\\dir",
-                             "\\\\?\\Volume{1234}\\Temp", "relative", ".", "..", "~cv1.dir"}) {
+  for (const char* folder :
+       {"C:\\Temp", "C:\\Temp\\", "C:foo", "\\Temp", "\\\\server\\share\\dir", "\\\\?\\C:\\Temp",
+        "\\\\?\\UNC\\server\\share\\dir", "\\\\?\\Volume{1234}\\Temp", "\\??\\C:\\some\\folder",
+        "\\??\\UNC\\server\\share\\dir", "\\??\\Volume{1234}\\Temp", "relative", ".", "..",
+        "~cv1.dir"}) {
     EXPECT_FALSE(IsRootFolder(folder)) << folder;
   }
   // A share named by one double-byte character whose second byte is that of "\" (95 5C) and an

@@ -199,17 +199,72 @@ TEST_F(LaunchSequenceTest, AMissingBlockFileOnOpenIsAFailureOfTheSequence) {
   EXPECT_EQ(ui_.errorBoxes, Calls{kGeneralBox});
 }
 
-TEST_F(LaunchSequenceTest, AnExtractionFailureShowsItsContextAndKeepsTheGoodFiles) {
+TEST_F(LaunchSequenceTest, AnExtractionFailureShowsItsContextOverTheGoodFiles) {
   package_.entries.push_back({"bad.txt", "contents"});
   package_.entries.back().adler = 99;
   package_.WriteTo(medium_);
+  std::vector<std::string> atBox;
+  ui_.atErrorBox = [&] { atBox = ListFolder(TempName(17)); };
   Run();
   EXPECT_EQ(ui_.errorBoxes, Calls{kExtractionBox});
   EXPECT_EQ(ui_.calls.back(), "ShowErrorBox");
   EXPECT_EQ(std::count(ui_.calls.begin(), ui_.calls.end(), "CloseWindows"), 0);
   // The failed entry's file went with its failure.
-  EXPECT_EQ(ListFolder(TempName(17)), (std::vector<std::string>{"Setup.exe", "data.bin"}));
+  EXPECT_EQ(atBox, (std::vector<std::string>{"Setup.exe", "data.bin"}));
   EXPECT_TRUE(services_.commandLines.empty());
+}
+
+// Once the box of a failure is dismissed, the temporary folder goes with all it holds: nothing
+// will use it, and every retry would leave one more. Up to then it stays as the failure left it.
+// In place the folder is the medium's own, which keeps what came before the failure.
+TEST_F(LaunchSequenceTest, AFailedRunLeavesNoTemporaryFolderOnceItsBoxIsDismissed) {
+  struct Row {
+    const char* what;
+    bool inPlace;
+    std::string box;
+    std::vector<std::string> atBox;  // the temporary folder's names while the box shows
+  };
+  const Row rows[] = {
+      // After Setup.exe, which is held open from its check on.
+      {"a checksum mismatch", false, kExtractionBox, {"Setup.exe", "data.bin"}},
+      {"a hand-over that fails", false, kHandOverBox, {"Setup.exe", "bad.txt", "data.bin"}},
+      {"a checksum mismatch in place", true, kExtractionBox, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ResetForTests();
+    for (const std::string& folder : {medium_, temp_}) {
+      fs::remove_all(folder);
+      fs::create_directory(folder);
+    }
+    TestPackage package = package_;
+    package.entries.push_back({"bad.txt", "contents"});
+    if (row.box == kExtractionBox) package.entries.back().adler = 99;
+    package.WriteTo(medium_);
+    cvtest::RecordingUi ui;
+    cvtest::RecordingServices services;
+    services.programFolder = medium_;
+    services.tempFolder = temp_;
+    services.draws = {17};
+    if (row.box == kHandOverBox) services.innerProgram = [] { throw Failure("cannot wait"); };
+    bool heldAtBox = false;
+    std::vector<std::string> atBox;
+    ui.atErrorBox = [&] {
+      heldAtBox = Launcher().TargetHold.IsHeld();
+      if (!row.inPlace) atBox = ListFolder(TempName(17));
+    };
+    Launch(ui, services, row.inPlace ? std::vector<std::string>{"/S"} : std::vector<std::string>{});
+    EXPECT_EQ(ui.errorBoxes, Calls{row.box});
+    EXPECT_EQ(heldAtBox, !row.inPlace);
+    EXPECT_EQ(atBox, row.atBox);
+    EXPECT_TRUE(ListFolder(temp_).empty());
+    EXPECT_FALSE(Launcher().TargetHold.IsHeld());
+    if (row.inPlace) {
+      EXPECT_EQ(ListFolder(medium_),
+                (std::vector<std::string>{"CVSetup.exe", "_SETUP.LIB", "_SETUP.LST", "_SETUP.z",
+                                          "data.bin"}));
+    }
+  }
 }
 
 TEST_F(LaunchSequenceTest, AFolderSwappedForALinkWhileTheInnerProgramRunsCostsNoFileOfItsTarget) {

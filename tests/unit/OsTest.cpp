@@ -319,6 +319,57 @@ TEST(OsFolders, AHoldNeedsAFolderThatIsNoLink) {
   EXPECT_TRUE(FileExists(scratch.Text() + "file"));
 }
 
+// What a folder is emptied with: each entry goes as what it is, through the hold.
+TEST(OsFolders, AHoldRemovesAnEntryAsWhatItIs) {
+  ScratchFolder scratch;
+  const std::string folder = scratch.Join("folder");
+  fs::create_directory(folder);
+  fs::create_directory(folder + "/sub");
+  for (const char* name : {"plain", "locked", "sub/inner"}) {
+    cvtest::WriteBytes(folder + "/" + name, name);
+  }
+  cvtest::SetReadOnly(folder + "/locked", true);
+  cvtest::WriteBytes(scratch.Join("outside"), "outside");
+  fs::create_directory(scratch.Join("outside folder"));
+  std::error_code error;
+  fs::create_symlink(scratch.Join("outside"), folder + "/file link", error);
+  if (!error)
+    fs::create_directory_symlink(scratch.Join("outside folder"), folder + "/folder link", error);
+  const bool links = !error;
+  if (!links) std::cout << "links are not made on this file system\n";
+
+  FolderHold hold = FolderHold::Open(folder + "\\");
+  for (const char* name : {"locked", "sub", "sub\\inner", "sub/inner", ".", "..", "", "missing"}) {
+    EXPECT_FALSE(hold.RemoveEntry(name)) << name;
+  }
+  EXPECT_TRUE(hold.RemoveEntry("plain"));
+  if (links) {
+    EXPECT_TRUE(hold.RemoveEntry("file link"));
+    EXPECT_TRUE(hold.RemoveEntry("folder link"));
+  }
+  EXPECT_EQ(cvtest::ListFolder(folder), (std::vector<std::string>{"locked", "sub"}));
+  EXPECT_EQ(cvtest::ListFolder(folder + "/sub"), std::vector<std::string>{"inner"});
+  EXPECT_EQ(cvtest::ReadBytes(scratch.Join("outside")), "outside");
+  EXPECT_TRUE(fs::is_directory(scratch.Join("outside folder")));
+
+  // The held folder, not whatever its name leads to by now (Windows refuses the rename).
+  cvtest::WriteBytes(folder + "/again", "x");
+  fs::rename(folder, scratch.Join("moved"), error);
+  if (!error) {
+    fs::create_directory(folder);
+    cvtest::WriteBytes(folder + "/again", "planted");
+    EXPECT_TRUE(hold.RemoveEntry("again"));
+    EXPECT_EQ(cvtest::ReadBytes(folder + "/again"), "planted");
+    EXPECT_FALSE(fs::exists(scratch.Join("moved") + "/again"));
+  }
+  // Released, it holds nothing and removes nothing.
+  const std::string held = error ? folder : scratch.Join("moved");
+  hold.Release();
+  cvtest::WriteBytes(held + "/after", "x");
+  EXPECT_FALSE(hold.RemoveEntry("after"));
+  EXPECT_TRUE(fs::exists(held + "/after"));
+}
+
 TEST(OsMachine, FoldersOfTheProcess) {
   const std::string temp = TempFolder();
   ASSERT_FALSE(temp.empty());

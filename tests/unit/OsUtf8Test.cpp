@@ -57,6 +57,30 @@ TEST_F(Utf8Face, ANameBeyondTheAnsiCodePageIsWrittenListedAndRead) {
   EXPECT_EQ(listed.at(kShuJu).Kind, EntryKind::kFolder);
 }
 
+TEST_F(Utf8Face, MoveNewTakesOnlyAFreeName) {
+  const std::string from = Join(folder_, "from");
+  cvtest::WriteBytes(from, "new");
+  cvtest::WriteBytes(Join(folder_, "taken"), "earlier");
+  fs::create_directory(Join(folder_, "folder"));
+  for (const char* name : {"taken", "folder"}) {
+    EXPECT_FALSE(MoveNew(from, Join(folder_, name))) << name;
+    EXPECT_TRUE(IsFile(from)) << name;
+  }
+  EXPECT_EQ(cvtest::ReadBytes(Join(folder_, "taken")), "earlier");
+  EXPECT_TRUE(MoveNew(from, Join(folder_, "moved")));
+  EXPECT_FALSE(Exists(from));
+  EXPECT_EQ(cvtest::ReadBytes(Join(folder_, "moved")), "new");
+  EXPECT_THROW(MoveNew(from, Join(folder_, "again")), cv::Failure);
+}
+
+TEST_F(Utf8Face, OpenPlainReadOpensAFileAndRefusesAFolder) {
+  const std::string path = Join(folder_, "file");
+  cvtest::WriteBytes(path, "abc");
+  EXPECT_EQ(File::OpenPlainRead(path).Size(), 3);
+  EXPECT_THROW(File::OpenPlainRead(folder_), cv::Failure);
+  EXPECT_THROW(File::OpenPlainRead(Join(folder_, "missing")), cv::Failure);
+}
+
 TEST_F(Utf8Face, WhatIsUnderAName) {
   cvtest::WriteBytes(Join(folder_, "file"), "x");
   fs::create_directory(Join(folder_, "folder"));

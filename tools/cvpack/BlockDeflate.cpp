@@ -25,7 +25,7 @@ PieceResult DeflateWholePiece(const std::string& path, std::int64_t plainSize, s
   const bool last = index == PieceCount(plainSize, level) - 1;
   const std::int64_t start = index * kLibdeflatePieceSize;
   const auto wanted = static_cast<std::size_t>(last ? plainSize - start : kLibdeflatePieceSize);
-  os::utf8::File in = os::utf8::File::OpenRead(path);
+  os::utf8::File in = os::utf8::File::OpenPlainRead(path);
   in.Seek(start);
   // The last piece asks for one byte more than it should find, which only a grown file holds.
   std::vector<std::uint8_t> plain(wanted + (last ? 1 : 0));
@@ -99,7 +99,7 @@ PieceResult DeflatePiece(const std::string& path, std::int64_t plainSize, std::i
   // The last piece takes whatever the file holds from its start on, up to the entry's limit.
   const std::int64_t wanted = last ? maxPlainSize - start : kPieceSize;
 
-  os::utf8::File in = os::utf8::File::OpenRead(path);
+  os::utf8::File in = os::utf8::File::OpenPlainRead(path);
   cv::Deflater deflater(level, -MAX_WBITS);
   std::vector<std::uint8_t> buffer(std::max<std::size_t>(kChunk, kDictionarySize));
   if (start > 0) {

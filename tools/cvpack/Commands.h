@@ -41,6 +41,9 @@ struct CreateOptions {
   // Called with each source file's path once its bytes are read, before create checks that it
   // stayed put: a test changes the file there, where a real writer would only race.
   std::function<void(const std::string& path)> AfterReading;
+  // Called once the source files are listed and measured, before any is read: a test swaps one
+  // for something else there.
+  std::function<void()> AfterListing;
 };
 
 // What each command that reads a medium is given.

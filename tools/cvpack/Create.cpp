@@ -121,7 +121,7 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  os::utf8::File file = os::utf8::File::OpenRead(path);
+  os::utf8::File file = os::utf8::File::OpenPlainRead(path);
   std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
   file.ReadExact(&bytes[0], bytes.size());
   return bytes;
@@ -402,15 +402,37 @@ std::vector<std::string> NotesOn(const std::vector<Source>& sources, const Creat
   return notes;
 }
 
+// The medium folder, made if it was not there; one that this run made goes again if the run
+// fails, unless something else was put in it meanwhile.
+class MadeFolder {
+ public:
+  explicit MadeFolder(std::string path)
+      : path_(std::move(path)), made_(os::utf8::MakeFolder(path_)) {}
+  ~MadeFolder() {
+    if (made_) os::utf8::RemoveEmptyFolder(path_);
+  }
+  MadeFolder(const MadeFolder&) = delete;
+  MadeFolder& operator=(const MadeFolder&) = delete;
+  void Keep() { made_ = false; }
+
+ private:
+  const std::string path_;
+  bool made_;
+};
+
 }  // namespace
 
 int Create(const CreateOptions& options) {
   os::utf8::CheckCodePage(options.CodePage);
   if (!os::utf8::IsFolder(options.Source)) throw cv::Failure(options.Source + " is not a folder");
+  for (const std::string& line : FinishStoppedSwaps(options.Medium)) {
+    if (Chatty()) Complain("note: " + line);
+  }
   if (!options.Force) RefuseExistingPackage(options.Medium);
   const std::string block = MakeBlock(options);
   const std::vector<Source> sources = CollectSources(options);
-  os::utf8::MakeFolder(options.Medium);
+  if (options.AfterListing) options.AfterListing();
+  MadeFolder made(options.Medium);
   if (os::utf8::SameFolder(options.Source, options.Medium)) {
     throw cv::Failure("the medium folder must not be the source folder");
   }
@@ -433,9 +455,10 @@ int Create(const CreateOptions& options) {
     // package moved aside and the new one not yet in place.
     const os::utf8::InterruptsHeld held;
     SwapPackage(options.Medium, prefix,
-                {{payloadTemp.Path(), cv::kPayloadName},
-                 {catalogueTemp.Path(), cv::kCatalogueName},
-                 {blockTemp.Path(), cv::kBlockFileName}});
+                {{&payloadTemp, cv::kPayloadName},
+                 {&catalogueTemp, cv::kCatalogueName},
+                 {&blockTemp, cv::kBlockFileName}});
+    made.Keep();
   }
 
   if (!Chatty()) return kDoneStatus;

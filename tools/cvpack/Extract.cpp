@@ -19,38 +19,28 @@
 namespace cvpack {
 namespace {
 
-// An entry's file, made under its final name: unless it is kept it is closed and removed again,
-// so a failure leaves no part of it under a name that looks whole. Writing every file under a
-// temporary name and renaming it would cost two more name operations per file, which a big
-// folder makes dear on Windows. Only where the name is taken and may be replaced is the file
-// written under the temporary name and renamed over it once whole: what held the name keeps its
-// bytes until then, and a link there is replaced, never written through (nor, as Wine would do
-// on deleting it, its target removed).
+// An entry's file, written under a temporary name of this process in the target folder and moved
+// to its own name once whole, so that nothing cut short, by a failure, an interrupt or a kill,
+// is ever left under a name that looks whole: what a kill leaves under an entry's name is the
+// entry. Unless it is kept the temporary file is closed and removed again. Where the name must be
+// free the move refuses a name taken meanwhile; where it may be replaced, what held it keeps its
+// bytes until the move, and a link there is replaced, never written through (nor, as Wine would
+// do on deleting it, its target removed).
 //
 // Entries are written side by side but kept in catalogue order, so that a failure leaves exactly
 // what one thread would have left: the files after it are discarded.
 class EntryFile {
  public:
   enum class Name {
-    kOwn,        // made under its name, which must be free
-    kOwnOrOver,  // made under its name, or written apart and renamed over what holds it
-    kOver,       // always written apart: an earlier entry of the same name may be writing it now
+    kOwn,   // the name must be free
+    kOver,  // what holds the name is replaced: --force, or an earlier entry of the same name
   };
-  // The file made goes on the interrupt list in the same breath, and only once it is surely ours:
-  // an interrupt must never remove a file that held the name before.
-  EntryFile(std::string path, Name name, std::string tempPath) : path_(std::move(path)) {
+  // The file made goes on the interrupt list in the same breath: its name is this process's own.
+  EntryFile(std::string path, Name name, std::string tempPath)
+      : path_(std::move(path)), temp_(std::move(tempPath)), name_(name) {
     const os::utf8::InterruptsHeld held;
-    if (name != Name::kOver) {
-      file_ = os::utf8::File::CreateNew(path_);
-      if (file_.IsOpen()) {
-        listed_ = os::utf8::RemovedOnInterrupt(path_);
-        return;
-      }
-      if (name == Name::kOwn) throw cv::Failure("cannot create " + path_ + ": it exists");
-    }
-    file_ = os::utf8::File::CreateNew(tempPath);
-    if (!file_.IsOpen()) throw cv::Failure("cannot create " + tempPath + ": it exists");
-    temp_ = std::move(tempPath);
+    file_ = os::utf8::File::CreateNew(temp_);
+    if (!file_.IsOpen()) throw cv::Failure("cannot create " + temp_ + ": it exists");
     listed_ = os::utf8::RemovedOnInterrupt(temp_);
   }
   ~EntryFile() { Discard(); }
@@ -58,20 +48,20 @@ class EntryFile {
   EntryFile& operator=(const EntryFile&) = delete;
 
   os::utf8::File& File() { return file_; }
-  // Once it is whole and checked: a failed close raises, and leaves it to be removed. Made under
-  // its own name, it then stays if an interrupt comes (it is whole), though a failure of an
-  // earlier entry still removes it, as one thread would never have written it.
-  void Close() {
-    file_.Close();
-    if (temp_.empty()) listed_.Release();
-  }
-  // Closes it for good; a failed close or rename leaves it to be removed.
+  const std::string& TempPath() const { return temp_; }
+  // Once it is whole and checked: a failed close raises, and leaves it to be removed.
+  void Close() { file_.Close(); }
+  // Moves it to its own name; a failed close or move leaves it to be removed.
   void Keep() {
     file_.Close();
-    // Renamed and taken off the list together, so an interrupt removes a whole file under neither
+    // Moved and taken off the list together, so an interrupt removes a whole file under neither
     // name.
     const os::utf8::InterruptsHeld held;
-    if (!temp_.empty()) os::utf8::Replace(temp_, path_);
+    if (name_ == Name::kOver) {
+      os::utf8::Replace(temp_, path_);
+    } else if (!os::utf8::MoveNew(temp_, path_)) {
+      throw cv::Failure("cannot move " + temp_ + " to " + path_ + ": it exists");
+    }
     listed_.Release();
     kept_ = true;
   }
@@ -80,14 +70,15 @@ class EntryFile {
     if (kept_ || discarded_) return true;
     discarded_ = true;
     file_ = os::utf8::File();
-    const bool removed = os::utf8::Remove(!temp_.empty() ? temp_ : path_);
+    const bool removed = os::utf8::Remove(temp_);
     listed_.Release();
     return removed;
   }
 
  private:
   const std::string path_;
-  std::string temp_;  // where it is written apart; empty when it is made under its name
+  const std::string temp_;
+  const Name name_;
   os::utf8::File file_;
   os::utf8::RemovedOnInterrupt listed_;
   bool kept_ = false;
@@ -125,9 +116,7 @@ class Destinations {
       path = it->second;
     }
     // What holds the name may go when --force says so, or when an earlier entry wrote it.
-    mode = !first   ? EntryFile::Name::kOver
-           : force_ ? EntryFile::Name::kOwnOrOver
-                    : EntryFile::Name::kOwn;
+    mode = !first || force_ ? EntryFile::Name::kOver : EntryFile::Name::kOwn;
   }
 
  private:
@@ -136,6 +125,35 @@ class Destinations {
   const bool force_;
   std::map<std::string, std::string> firstPath_;
 };
+
+// What an extract into this folder that was killed left: files under the temporary names
+// ".cvpack-<process id>-<entry>.tmp", ours alone, so none is a user's. This run has made none yet:
+// one of its own process id is a dead run's that had the same id.
+void RemoveStoppedTemporaries(const std::string& target) {
+  const std::string start = ".cvpack-";
+  const auto digits = [](const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  };
+  int removed = 0;
+  for (const os::utf8::FolderEntry& entry : os::utf8::ListFolder(target)) {
+    const std::string& name = entry.Name;
+    const std::size_t dash = name.find('-', start.size());
+    if (entry.Kind != os::utf8::EntryKind::kFile || name.rfind(start, 0) != 0 ||
+        dash == std::string::npos || name.size() < dash + 5 ||
+        name.compare(name.size() - 4, 4, ".tmp") != 0) {
+      continue;
+    }
+    const std::string process = name.substr(start.size(), dash - start.size());
+    if (!digits(process) || !digits(name.substr(dash + 1, name.size() - dash - 5))) {
+      continue;
+    }
+    if (os::utf8::Remove(os::utf8::Join(target, name))) ++removed;
+  }
+  if (removed > 0 && Chatty()) {
+    Complain("note: removed " + std::to_string(removed) + " temporary file" +
+             (removed == 1 ? "" : "s") + " of a cvpack extract that was stopped");
+  }
+}
 
 cv::Failure CatalogueChanged(const Medium& medium) {
   return cv::Failure(medium.CataloguePath +
@@ -242,7 +260,7 @@ int Extract(const ExtractOptions& options) {
     }
   }
   hashes = {};
-  os::utf8::MakeFolder(options.Target);
+  if (!os::utf8::MakeFolder(options.Target)) RemoveStoppedTemporaries(options.Target);
 
   Progress progress("extract", medium.PayloadSize, options.Quiet);
   const std::string tempPrefix =
@@ -256,7 +274,9 @@ int Extract(const ExtractOptions& options) {
     if (!done.Fault.empty()) {
       progress.Finish();
       report.Fault(Describe(done.Entry) + ": " + done.Fault);
-      if (!done.Removed) report.Fault("cannot remove " + done.Path + ", which holds only a part");
+      if (!done.Removed) {
+        report.Fault("cannot remove " + done.Out->TempPath() + ", which holds only a part");
+      }
       status = report.Failed(
           options.Target + ": extraction stopped at entry " + std::to_string(done.Entry.Index),
           medium);

@@ -22,6 +22,11 @@ class TempFile {
   const std::string& Path() const { return path_; }
   // Renames the file to its final name, replacing a file there; it is no longer removed.
   void MoveTo(const std::string& finalPath);
+  // Leaves the file where it is, for good: another step owns it now.
+  void Leave() {
+    listed_.Release();
+    moved_ = true;
+  }
 
  private:
   std::string path_;

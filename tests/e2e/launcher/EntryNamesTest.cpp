@@ -76,14 +76,16 @@ TEST_P(LauncherNames, UnpackIntactOrAreRefusedWithTheExtractionBox) {
   }
   const MessageBoxInfo box = session.probe().ReadMessageBox(launcher.WindowsPid());
   EXPECT_EQ(box.text, kExtractionBox);
-  session.probe().PressOk(box.hwnd);
-  EXPECT_EQ(launcher.Wait().exitCode, 0u);
-  EXPECT_TRUE(session.InnerSetupRuns().empty());
-  // What came before the entry is there; nothing of it or after it.
+  // While the box shows, what came before the entry is there; nothing of it or after it.
   const std::vector<std::string> folders = TemporaryFolders(session);
   ASSERT_EQ(folders.size(), 1u);
   EXPECT_EQ(Names(session.TempFolder() + "/" + folders[0]),
             (std::vector<std::string>{"Setup.exe", "first.txt"}));
+  session.probe().PressOk(box.hwnd);
+  EXPECT_EQ(launcher.Wait().exitCode, 0u);
+  EXPECT_TRUE(session.InnerSetupRuns().empty());
+  // Dismissed, the box takes the folder with it.
+  EXPECT_TRUE(TemporaryFolders(session).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LauncherNames, testing::ValuesIn(kNameRows),

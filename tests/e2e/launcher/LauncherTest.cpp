@@ -105,7 +105,8 @@ TEST(Launcher, InPlaceUnpacksBesideTheLauncherAndStartsNothing) {
 }
 
 TEST(Launcher, DRemovesAQuotedFolderWithBlanks) {
-  for (const char* command : {"D", "d"}) {
+  // A drive's folder named in the object namespace ("\??\C:\...") is a folder like any other.
+  for (const std::string command : {"D ", "d ", "D \\??\\"}) {
     Session session;
     const Medium medium = MakeMedium(session, "medium", {});
     const std::string doomed = session.Folder() + "/old setup files";
@@ -113,7 +114,7 @@ TEST(Launcher, DRemovesAQuotedFolderWithBlanks) {
     WriteText(doomed + "/a.txt", "a");
     WriteText(doomed + "/b c.dat", "b");
     RunOptions run;
-    run.args = std::string(command) + " \"" + session.ToWindows(doomed) + "\"";
+    run.args = command.substr(0, 2) + "\"" + command.substr(2) + session.ToWindows(doomed) + "\"";
     EXPECT_EQ(session.Run(medium.launcher, run).exitCode, 0u) << command;
     EXPECT_FALSE(fs::exists(doomed)) << command;
     EXPECT_TRUE(session.InnerSetupRuns().empty()) << command;
@@ -129,29 +130,39 @@ TEST(Launcher, DNeverReachesOutsideItsFolder) {
   const std::string victim = session.Folder() + "/victim";
   fs::create_directories(victim);
   WriteText(victim + "/precious.txt", "must stay");
+  // An empty folder outside: Wine's RemoveDirectoryA on a link to it removes the folder itself.
+  const std::string emptyVictim = session.Folder() + "/empty victim";
+  fs::create_directories(emptyVictim);
   fs::create_directory_symlink(victim, session.Folder() + "/link");
+  fs::create_directory_symlink(emptyVictim, session.Folder() + "/empty link");
   const std::string link = session.ToWindows(session.Folder() + "/link");
-  for (const std::string& folder :
-       {std::string("C:\\"), std::string("C:"), std::string("C:\\.."), link, link + "\\"}) {
+  const std::string emptyLink = session.ToWindows(session.Folder() + "/empty link");
+  for (const std::string& folder : {std::string("C:\\"), std::string("C:"), std::string("C:\\.."),
+                                    std::string("\\??\\C:\\"), link, link + "\\", emptyLink}) {
     RunOptions run;
     run.args = "D \"" + folder + "\"";
     EXPECT_EQ(session.Run(medium.launcher, run).exitCode, 0u) << folder;
     EXPECT_EQ(ReadText(bait), "must stay") << folder;
     EXPECT_EQ(ReadText(victim + "/precious.txt"), "must stay") << folder;
+    EXPECT_TRUE(fs::is_directory(emptyVictim)) << folder;
   }
-  // A folder link inside the folder is never followed. Under Wine a POSIX link is no Windows
-  // link: the link stays here, and the folder with it, and a link to a file would even lose its
-  // target to Wine's DeleteFileA, where Windows deletes the link itself.
+  // Links inside the folder are never followed. Under Wine a Unix link is no reparse point, and
+  // Wine opens it as its target: DeleteFileA there deletes the file it leads to, RemoveDirectoryA
+  // an empty folder it leads to. Those stay, and so do the links and the folder with them.
   const std::string full = session.Folder() + "/full";
   fs::create_directories(full);
   WriteText(full + "/own.txt", "x");
   fs::create_directory_symlink(victim, full + "/folder link");
+  fs::create_directory_symlink(emptyVictim, full + "/empty folder link");
+  fs::create_symlink(bait, full + "/file link.txt");
   RunOptions run;
   run.args = "D \"" + session.ToWindows(full) + "\"";
   EXPECT_EQ(session.Run(medium.launcher, run).exitCode, 0u);
   EXPECT_FALSE(fs::exists(full + "/own.txt"));
   EXPECT_EQ(Names(victim), std::vector<std::string>{"precious.txt"});
   EXPECT_EQ(ReadText(victim + "/precious.txt"), "must stay");
+  EXPECT_EQ(ReadText(bait), "must stay");
+  EXPECT_TRUE(fs::is_directory(emptyVictim));
   EXPECT_EQ(Names(medium.folder),
             (std::vector<std::string>{"_SETUP.LIB", "_SETUP.LST", "_SETUP.z", "setup.exe"}));
 }
@@ -200,15 +211,18 @@ TEST(Launcher, AnotherProcessCannotSwapTheFolderWhileTheInnerProgramRuns) {
   EXPECT_EQ(Fingerprints(medium.folder), mediumBefore);
 }
 
-// Starts the launcher, reads its one error box, presses OK and expects the launcher to end.
+// Starts the launcher, reads its one error box, runs whileShown, presses OK and expects the
+// launcher to end.
 MessageBoxInfo ExpectErrorBox(Session& session, const Medium& medium, const std::string& text,
-                              const RunOptions& run = {}) {
+                              const RunOptions& run = {},
+                              const std::function<void()>& whileShown = {}) {
   WinProcess launcher = session.Start(medium.launcher, run);
   const MessageBoxInfo box = session.probe().ReadMessageBox(launcher.WindowsPid());
   EXPECT_EQ(box.caption, kCaption);
   EXPECT_EQ(box.text, text);
   EXPECT_TRUE(box.hasIcon);
   EXPECT_TRUE(box.hasOk);
+  if (whileShown) whileShown();
   session.probe().PressOk(box.hwnd);
   const RunResult result = launcher.Wait();
   EXPECT_FALSE(result.timedOut);
@@ -225,9 +239,10 @@ struct MediumFault {
   std::function<void(const Medium&)> breakMedium;  // the medium once written
   bool inPlace = false;
   std::optional<std::string> box;  // none: the run ends without a word
-  // Normal run: the names the one temporary folder keeps, each with its entry's bytes; none: no
-  // temporary folder is left at all.
-  std::optional<std::vector<std::string>> temporaryFolderKeeps;
+  // Normal run: the names the one temporary folder holds while the box shows, each with its
+  // entry's bytes; none: there is no temporary folder then. None is left once the run has ended:
+  // a retry would otherwise leave one more each time.
+  std::optional<std::vector<std::string>> temporaryFolderAtBox;
   // In place: the medium's files that come to differ from what it held before the run, with
   // their bytes (of an entry, by its name). Everything else of the medium stays as it was.
   std::map<std::string, std::string> mediumGains;
@@ -309,15 +324,6 @@ TEST_P(LauncherMediumFaults, GiveTheirBoxOrNoneAndKeepOnlyWhatCameBefore) {
   RunOptions run;
   if (fault.inPlace) run.args = "/S";
 
-  if (fault.box) {
-    ExpectErrorBox(session, medium, *fault.box, run);
-  } else {
-    const RunResult result = session.Run(medium.launcher, run);
-    EXPECT_FALSE(result.timedOut) << "no box may wait for a click";
-    EXPECT_EQ(result.exitCode, 0u);
-    EXPECT_TRUE(session.InnerSetupRuns().empty());
-  }
-
   const auto entryBytes = [&medium](const std::string& name) {
     for (const MediumFile& file : medium.files) {
       if (file.name == name) return file.data;
@@ -325,17 +331,29 @@ TEST_P(LauncherMediumFaults, GiveTheirBoxOrNoneAndKeepOnlyWhatCameBefore) {
     ADD_FAILURE() << "no entry " << name;
     return std::string();
   };
-  const std::vector<std::string> folders = TemporaryFolders(session);
-  if (fault.temporaryFolderKeeps) {
+  const auto expectTemporaryFolderAtBox = [&] {
+    const std::vector<std::string> folders = TemporaryFolders(session);
+    if (!fault.temporaryFolderAtBox) {
+      EXPECT_TRUE(folders.empty());
+      return;
+    }
     ASSERT_EQ(folders.size(), 1u);
     const std::string target = session.TempFolder() + "/" + folders[0];
-    EXPECT_EQ(Names(target), *fault.temporaryFolderKeeps);
-    for (const std::string& name : *fault.temporaryFolderKeeps) {
+    EXPECT_EQ(Names(target), *fault.temporaryFolderAtBox);
+    for (const std::string& name : *fault.temporaryFolderAtBox) {
       EXPECT_EQ(ReadText(target + "/" + name), entryBytes(name)) << name;
     }
+  };
+  if (fault.box) {
+    ExpectErrorBox(session, medium, *fault.box, run, expectTemporaryFolderAtBox);
   } else {
-    EXPECT_TRUE(folders.empty());
+    const RunResult result = session.Run(medium.launcher, run);
+    EXPECT_FALSE(result.timedOut) << "no box may wait for a click";
+    EXPECT_EQ(result.exitCode, 0u);
+    EXPECT_TRUE(session.InnerSetupRuns().empty());
   }
+
+  EXPECT_TRUE(TemporaryFolders(session).empty());
   auto expected = before;
   for (const auto& [name, entry] : fault.mediumGains) expected[name] = Adler32Of(entryBytes(entry));
   EXPECT_EQ(Fingerprints(medium.folder), expected);
@@ -445,6 +463,26 @@ TEST(Launcher, ATemporaryFilesFolderWithABlankStillStartsTheInnerProgram) {
   EXPECT_EQ(runs[0].folder.rfind("C:\\temp with blanks\\~cv", 0), 0u) << runs[0].folder;
   EXPECT_EQ(runs[0].argv.size(), 2u);
   ExpectAllFilesArrived(runs[0], medium);
+  EXPECT_TRUE(TemporaryFolders(session).empty());
+}
+
+// C:\临时 under code page 1252: GetTempPathA answers "C:\??\", which names no folder, and the run
+// ended in the general box. The folder's short name (Wine makes them as Windows does where the
+// volume keeps them) reaches it. The inner program reads its own folder with the ANSI functions,
+// which give it the long name with "?" again: only its command line shows where it was started.
+TEST(Launcher, ATemporaryFilesFolderOutsideTheCodePageIsReachedByItsShortName) {
+  SessionOptions options;
+  options.tempFolder = "C:\\临时";
+  Session session(options);
+  const Medium medium = MakeMedium(session, "medium", ThreeFiles());
+  EXPECT_EQ(session.Run(medium.launcher).exitCode, 0u);
+  const std::vector<InnerSetupRun> runs = session.InnerSetupRuns();
+  ASSERT_EQ(runs.size(), 1u) << "no hand-over";
+  ASSERT_EQ(runs[0].argv.size(), 2u);
+  const std::string program = runs[0].argv[0];
+  EXPECT_EQ(program.rfind("C:\\", 0), 0u) << program;
+  EXPECT_EQ(program.find('?'), std::string::npos) << program;
+  EXPECT_NE(program.find("\\~cv"), std::string::npos) << program;
   EXPECT_TRUE(TemporaryFolders(session).empty());
 }
 

@@ -152,6 +152,58 @@ TEST(Win32Machine, TheTemporaryFolderAnswerIsReadWithinItsBuffer) {
   EXPECT_EQ(TempFolderFromAnswer(32768, buffer.c_str()), "");
 }
 
+// What the stand-in for GetShortPathNameW answers: the short form, or nothing (0).
+const wchar_t* ShortAnswer = nullptr;
+int ShortCalls = 0;
+
+DWORD WINAPI FakeShortPath(LPCWSTR, LPWSTR shortPath, DWORD size) {
+  ++ShortCalls;
+  if (ShortAnswer == nullptr) return 0;
+  const DWORD n = static_cast<DWORD>(wcslen(ShortAnswer));
+  if (n + 1 > size) return n + 1;
+  wcscpy(shortPath, ShortAnswer);
+  return n;
+}
+
+// A temporary-files folder whose name the code page cannot write (a user name in another script)
+// is reached by its short name where the volume keeps one, and as before where it keeps none.
+TEST(Win32Machine, ATemporaryFolderOutsideTheCodePageIsReachedByItsShortName) {
+  const std::string ansi = "C:\\??\\";  // what GetTempPathA makes of C:\临时\ under 1252
+  const wchar_t* chinese = L"C:\\\x4e34\x65f6\\";
+  const std::wstring tooLong = L"C:\\" + std::wstring(300, L'x') + L"\\";
+  struct Row {
+    const char* what;
+    const wchar_t* wide;  // GetTempPathW's answer
+    UINT codePage;
+    const wchar_t* shortForm;  // the stand-in's answer; null: none
+    const char* expected;      // null: GetTempPathA's answer, unchanged
+    int shortCalls;
+  };
+  const Row rows[] = {
+      {"a name of the code page", L"C:\\Users\\Li\\Temp\\", 1252, L"C:\\USERS\\LI\\", nullptr, 0},
+      {"Chinese under 936", chinese, 936, L"C:\\__~1\\", nullptr, 0},
+      {"Chinese under 1252", chinese, 1252, L"C:\\__~1\\", "C:\\__~1\\", 1},
+      {"a short form without its backslash", chinese, 1252, L"C:\\__~1", "C:\\__~1\\", 1},
+      // GetTempPathA would write "l" for the last letter: another folder, or none.
+      {"a best fit", L"C:\\Users\\Micha\x0142\\", 1252, L"C:\\Users\\MICHA~1\\",
+       "C:\\Users\\MICHA~1\\", 1},
+      {"no short names", chinese, 1252, nullptr, nullptr, 1},
+      // A volume without short names answers with the long name itself.
+      {"the long name for the short", chinese, 1252, chinese, nullptr, 1},
+      {"a short form beyond the buffer", chinese, 1252, tooLong.c_str(), nullptr, 1},
+      // A UTF-8 code page writes every name as it is.
+      {"Chinese under UTF-8", chinese, CP_UTF8, L"C:\\__~1\\", nullptr, 0},
+  };
+  for (const Row& row : rows) {
+    ShortAnswer = row.shortForm;
+    ShortCalls = 0;
+    EXPECT_EQ(TempFolderInCodePage(ansi, row.wide, row.codePage, &FakeShortPath),
+              row.expected == nullptr ? ansi : std::string(row.expected))
+        << row.what;
+    EXPECT_EQ(ShortCalls, row.shortCalls) << row.what;
+  }
+}
+
 }  // namespace
 }  // namespace os
 
