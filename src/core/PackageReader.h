@@ -50,7 +50,7 @@ class CatalogueReader {
 std::string ReadTitle(os::OwnedFile& blockFile);
 
 // The payload is read forward in blocks of 64 KiB, four of the decompressor's reads per system
-// call.
+// call: larger blocks measured no faster, and the whole block stays resident.
 constexpr std::size_t kPayloadBlockSize = 64 * 1024;
 
 // Hands the decompressor one entry's packed bytes out of the payload: never more than the entry
