@@ -60,4 +60,56 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
   }
 }
 
+bool Utf8ToUtf16(std::string_view text, std::u16string& out) {
+  out.clear();
+  for (std::size_t at = 0; at < text.size();) {
+    bool valid = false;
+    const char32_t code = NextCodePoint(text, at, valid);
+    if (!valid) return false;
+    if (code < 0x10000) {
+      out += static_cast<char16_t>(code);
+    } else {
+      out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    }
+  }
+  return true;
+}
+
+namespace {
+
+bool IsHigh(char16_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLow(char16_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+}  // namespace
+
+std::size_t LoneSurrogateAt(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1])) {
+      ++i;
+    } else if (IsHigh(text[i]) || IsLow(text[i])) {
+      return i;
+    }
+  }
+  return std::u16string_view::npos;
+}
+
+bool Utf16ToUtf8(std::u16string_view text, std::string& out) {
+  out.clear();
+  if (LoneSurrogateAt(text) != std::u16string_view::npos) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t code = text[i];
+    if (IsHigh(text[i])) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    AppendUtf8(out, code);
+  }
+  return true;
+}
+
 }  // namespace cv

@@ -1,5 +1,6 @@
 // UTF-8, read and written in one place: cvpack's names and output, the window layer's layout
 // strings. Only well-formed UTF-8 counts: no overlong form, no surrogate, nothing past U+10FFFF.
+// Its conversions to and from UTF-16, the form of a profile's texts, sit here too.
 #pragma once
 
 #include <cstddef>
@@ -17,5 +18,13 @@ char32_t NextCodePoint(std::string_view text, std::size_t& at, bool& valid);
 bool DecodeUtf8(std::string_view text, std::u32string& characters);
 
 void AppendUtf8(std::string& out, char32_t codePoint);
+
+// The UTF-16 form of text; false when text is not well-formed UTF-8.
+bool Utf8ToUtf16(std::string_view text, std::u16string& out);
+// The UTF-8 form of text; false when it holds a lone surrogate.
+bool Utf16ToUtf8(std::u16string_view text, std::string& out);
+// The index of the first unit of text that is a surrogate but not half of a pair (a high one
+// followed by a low one); npos when there is none, so the text is well-formed UTF-16.
+std::size_t LoneSurrogateAt(std::u16string_view text);
 
 }  // namespace cv

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/PackageReader.h"
+#include "core/Profile.h"
 #include "core/ProgressUi.h"
 #include "os/os.h"
 
@@ -19,6 +21,9 @@ struct LauncherState {
   bool InPlaceMode = false;  // the first argument was /S
   std::string ErrorContext;  // the context line of the error box
   bool SplashShown = false;  // a splash picture file was found
+  // The publisher's profile the launcher was stamped with; none for a launcher as built, which
+  // then does exactly what it always did.
+  std::optional<Profile> Stamped;
   // The temporary folder, held from its creation until it is removed, so that nobody can swap
   // it for another or for a link meanwhile.
   os::FolderHold TargetHold;

@@ -31,6 +31,17 @@ enum class ProfileText : std::size_t {
 };
 constexpr std::size_t kProfileTextCount = static_cast<std::size_t>(ProfileText::kCount);
 
+// The name of a slot, as the publisher's text file writes it and as failures name it:
+// "caption", "status", "error-caption", ...
+const char* ProfileTextKey(ProfileText which);
+
+// The layout version this launcher writes and reads; a profile of another version is refused.
+constexpr std::uint16_t kProfileVersion = 1;
+// Limits a sound profile stays far below (there are some 200 Windows languages, and a message
+// box's line is a sentence); anything beyond them is refused as malformed.
+constexpr std::size_t kMaxProfileLanguages = 128;
+constexpr std::size_t kMaxProfileTextLength = 1024;  // UTF-16 units
+
 struct ProfileLanguage {
   std::uint16_t LanguageId = 0;  // a Windows language identifier (LANGID), e.g. 0x0409
   std::array<std::u16string, kProfileTextCount> Texts;
@@ -64,15 +75,26 @@ struct Profile {
   ProfileSeal Seal;
 };
 
+// Field by field; a seal that is not present compares equal whatever its digests hold.
+bool operator==(const ProfileLanguage& a, const ProfileLanguage& b);
+bool operator==(const ProfileSeal& a, const ProfileSeal& b);
+bool operator==(const Profile& a, const Profile& b);
+inline bool operator!=(const Profile& a, const Profile& b) {
+  return !(a == b);
+}
+
 // Parses the bytes of a profile. Raises cv::Failure naming what is malformed: a wrong mark or
 // version, a field running past the end, no language, a text that is no valid UTF-16, bytes left
 // over.
 Profile ParseProfile(const std::uint8_t* data, std::size_t size);
-// The bytes that ParseProfile reads back as profile.
+// The bytes that ParseProfile reads back as profile. Raises cv::Failure, naming the fault as
+// ParseProfile would, for a profile that ParseProfile would refuse, so nothing malformed is ever
+// written.
 std::vector<std::uint8_t> SerializeProfile(const Profile& profile);
 
 // The language for a user whose UI language is uiLanguage: the one of that very identifier,
 // else the first of the same primary language (the low 10 bits), else the profile's first.
+// Raises cv::Failure for a profile without languages, which ParseProfile never returns.
 const ProfileLanguage& ChooseLanguage(const Profile& profile, std::uint16_t uiLanguage);
 
 }  // namespace cv

@@ -4,8 +4,11 @@
 
 #include <zlib.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "base/Failure.h"
 
@@ -25,6 +28,25 @@ class Deflater {
 
   z_stream* operator->() { return &stream_; }
   z_stream* get() { return &stream_; }
+
+  // Deflates count bytes with flush (Z_NO_FLUSH, Z_SYNC_FLUSH, Z_FINISH) and hands what comes
+  // out to sink(bytes, count), out's size at a time. deflate keeps going until it has room to
+  // spare: then all input is taken.
+  template <typename Sink>
+  void Feed(std::uint8_t* bytes, std::size_t count, int flush, std::vector<std::uint8_t>& out,
+            const Sink& sink) {
+    stream_.next_in = bytes;
+    stream_.avail_in = static_cast<uInt>(count);
+    do {
+      stream_.next_out = out.data();
+      stream_.avail_out = static_cast<uInt>(out.size());
+      const int rc = deflate(&stream_, flush);
+      if (rc == Z_MEM_ERROR) throw std::bad_alloc();
+      if (rc == Z_STREAM_ERROR) throw Failure("deflate failed (zlib answer Z_STREAM_ERROR)");
+      const std::size_t have = out.size() - stream_.avail_out;
+      if (have > 0) sink(out.data(), have);
+    } while (stream_.avail_out == 0);
+  }
 
  private:
   z_stream stream_{};

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "core/Paths.h"
@@ -61,22 +60,11 @@ DeflateResult DeflateStream(const ByteSource& source, const ByteSink& sink, int 
     }
     result.Adler =
         static_cast<std::uint32_t>(adler32(result.Adler, in.data(), static_cast<uInt>(n)));
-    deflater->next_in = in.data();
-    deflater->avail_in = static_cast<uInt>(n);
-    const int flush = atEnd ? Z_FINISH : Z_NO_FLUSH;
-    // deflate keeps going until it has room to spare: then all input is taken.
-    do {
-      deflater->next_out = out.data();
-      deflater->avail_out = static_cast<uInt>(out.size());
-      const int rc = deflate(deflater.get(), flush);
-      if (rc == Z_MEM_ERROR) throw std::bad_alloc();
-      if (rc == Z_STREAM_ERROR) throw Failure("deflate failed (zlib answer Z_STREAM_ERROR)");
-      const std::size_t have = out.size() - deflater->avail_out;
-      if (have > 0) {
-        sink(out.data(), have);
-        result.PackedSize += static_cast<std::int64_t>(have);
-      }
-    } while (deflater->avail_out == 0);
+    deflater.Feed(in.data(), n, atEnd ? Z_FINISH : Z_NO_FLUSH, out,
+                  [&](const std::uint8_t* bytes, std::size_t count) {
+                    sink(bytes, count);
+                    result.PackedSize += static_cast<std::int64_t>(count);
+                  });
   }
   return result;
 }

@@ -14,13 +14,15 @@
 #include <string>
 
 #include "core/InflateStream.h"
-#include "cvpack/BlockDeflate.h"
 #include "cvpack/Commands.h"
+#include "packwriter/BlockDeflate.h"
 #include "support/TestFiles.h"
 
 namespace cvpack {
 namespace {
 
+using cv::kLibdeflatePieceSize;
+using cv::kPieceSize;
 using cvtest::utf8::ReadBytes;
 using cvtest::utf8::WriteBytes;
 

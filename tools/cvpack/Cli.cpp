@@ -247,7 +247,7 @@ int RunCreate(const Parsed& parsed) {
   options.Medium = parsed.Get("--output");
   options.Title = parsed.Get("--title");
   options.BlockFile = parsed.Get("--block-file");
-  options.Level = parsed.Number("--level", kDefaultCreateLevel, 0, kMaxLevel);
+  options.Level = parsed.Number("--level", kDefaultCreateLevel, 0, cv::kMaxLevel);
   options.Jobs = Jobs(parsed);
   options.CodePage = parsed.CodePage();
   options.Force = parsed.Has("--force");

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cvpack/BlockDeflate.h"
+#include "packwriter/BlockDeflate.h"
 #include "packwriter/PackagePieces.h"
 
 namespace cvpack {
@@ -24,13 +24,14 @@ constexpr int kFailedStatus = 1;
 constexpr int kUsageOrUnexpectedStatus = 2;
 
 constexpr int kDefaultCodePage = 936;
+constexpr int kDefaultCreateLevel = 12;
 
 struct CreateOptions {
   std::string Source;
   std::string Medium;
   std::string Title;
   std::string BlockFile;            // a template; empty for a block file of zeros
-  int Level = kDefaultCreateLevel;  // 0 to kMaxLevel
+  int Level = kDefaultCreateLevel;  // 0 to cv::kMaxLevel
   unsigned Jobs = 0;                // 0: one per core
   int CodePage = kDefaultCodePage;
   bool Force = false;  // replace a package that the medium folder holds already

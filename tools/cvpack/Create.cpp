@@ -12,26 +12,23 @@
 // only when all are complete; on any failure or interrupt the temporaries go and an earlier package
 // stays.
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include <zlib.h>
 
 #include "base/UpperAscii.h"
-#include "cvpack/BlockDeflate.h"
 #include "cvpack/Commands.h"
 #include "cvpack/Loudness.h"
 #include "cvpack/NameChecks.h"
+#include "cvpack/OrderedWork.h"
 #include "cvpack/PackageSwap.h"
 #include "cvpack/Progress.h"
 #include "cvpack/Report.h"
 #include "cvpack/SourceFile.h"
 #include "cvpack/Spill.h"
 #include "os/os_utf8.h"
+#include "packwriter/BlockDeflate.h"
 
 namespace cvpack {
 namespace {
@@ -146,13 +143,12 @@ std::string MakeBlock(const CreateOptions& options) {
   }
 }
 
-// One piece of one entry's stream (BlockDeflate.h).
+// One piece of one entry's stream (packwriter/BlockDeflate.h), as a worker compressed it.
 struct Piece {
   std::size_t Entry = 0;
   std::int64_t Index = 0;
   std::unique_ptr<Spill> Stream;
-  PieceResult Result;
-  bool Done = false;
+  cv::PieceResult Result;
 };
 
 // How far the workers may run ahead of the appender: this many pieces' plain bytes per thread.
@@ -166,154 +162,26 @@ constexpr std::int64_t kWindowPiecesPerThread = 16;
 // tens of thousands of pieces at once.
 constexpr std::int64_t kLeastPieceWeight = std::int64_t{4} * 1024;
 
-class ParallelCompressor {
- public:
-  ParallelCompressor(const std::vector<Source>& sources, const CreateOptions& options,
-                     const std::string& tempPrefix, Progress& progress)
-      : sources_(sources), options_(options), tempPrefix_(tempPrefix), progress_(progress) {
-    const std::int64_t pieceSize = PieceSize(options.Level);
-    weightBefore_.push_back(0);
-    for (std::size_t k = 0; k < sources.size(); ++k) {
-      const std::int64_t count = PieceCount(sources[k].Size, options.Level);
-      firstPiece_.push_back(pieces_.size());
-      for (std::int64_t i = 0; i < count; ++i) {
-        pieces_.emplace_back();
-        pieces_.back().Entry = k;
-        pieces_.back().Index = i;
-        const std::int64_t plain = std::min(pieceSize, sources[k].Size - i * pieceSize);
-        weightBefore_.push_back(weightBefore_.back() + std::max(plain, kLeastPieceWeight));
-      }
-    }
-    firstPiece_.push_back(pieces_.size());
-    unsigned threads = options.Jobs != 0 ? options.Jobs : std::thread::hardware_concurrency();
-    threads = std::max(1u, std::min<unsigned>(threads, std::max<std::size_t>(1, pieces_.size())));
-    window_ = kWindowPiecesPerThread * pieceSize * threads;
-    try {
-      for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
-    } catch (...) {
-      StopAndJoin();
-      throw;
-    }
+// Piece index of from into to, on a worker's own scratch.
+cv::PieceResult Compress(const Source& from, std::int64_t index, const CreateOptions& options,
+                         Spill& to, Progress& progress, const cv::StopCheck& stop,
+                         cv::PieceScratch& scratch) {
+  // A piece that alone outgrows the payload is refused before it is compressed in full.
+  const cv::PieceSink sink = [&](const std::uint8_t* bytes, std::size_t count) {
+    cv::CheckPayloadGrowth(to.Size(), static_cast<std::int64_t>(count),
+                           options.Limits.MaxPayloadSize);
+    to.Write(bytes, count);
+  };
+  try {
+    const cv::PieceResult result = cv::DeflatePiece(
+        from.Path, from.Size, index, options.Level, options.Limits.MaxEntrySize, sink,
+        [&progress](std::int64_t n) { progress.Advance(n); }, stop, scratch);
+    to.Finish();
+    return result;
+  } catch (const cv::Failure& failure) {
+    throw cv::Failure(from.Path + ": " + failure.what());
   }
-
-  ~ParallelCompressor() { StopAndJoin(); }
-
-  ParallelCompressor(const ParallelCompressor&) = delete;
-  ParallelCompressor& operator=(const ParallelCompressor&) = delete;
-
-  // The pieces of entry k are firstPiece(k) up to firstPiece(k + 1).
-  std::size_t FirstPiece(std::size_t k) const { return firstPiece_[k]; }
-
-  // Waits for piece p, redrawing the progress bar meanwhile. The first failure of any piece
-  // is passed on: the others were stopped because of it.
-  Piece& Wait(std::size_t p) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!pieces_[p].Done && !firstError_) {
-      pieceDone_.wait_for(lock, std::chrono::milliseconds(100));
-      progress_.Tick();
-    }
-    if (firstError_) std::rethrow_exception(firstError_);
-    return pieces_[p];
-  }
-
-  // Piece p is in the payload: its spill goes, and a worker may start one more piece.
-  void Appended(std::size_t p) {
-    pieces_[p].Stream.reset();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      appended_ = p + 1;
-    }
-    room_.notify_all();
-  }
-
- private:
-  void StopAndJoin() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    room_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-    threads_.clear();
-  }
-
-  void Work() {
-    PieceScratch scratch;
-    for (;;) {
-      std::size_t p = 0;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        room_.wait(lock, [this] { return stop_ || next_ >= pieces_.size() || InWindow(next_); });
-        if (stop_ || next_ >= pieces_.size()) return;
-        p = next_++;
-      }
-      Piece& piece = pieces_[p];
-      std::exception_ptr error;
-      try {
-        piece.Stream = std::make_unique<Spill>(tempPrefix_ + std::to_string(p) + ".tmp");
-        piece.Result = Compress(sources_[piece.Entry], piece.Index, *piece.Stream, scratch);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        piece.Done = true;
-        if (error && !stop_) firstError_ = error;
-        if (error) stop_ = true;
-      }
-      // Only the appender waits for a piece; the other workers wait for room, which a failure
-      // makes too, since they are to stop.
-      pieceDone_.notify_one();
-      if (error) room_.notify_all();
-    }
-  }
-
-  // The piece at the head always fits, however large; beyond it the window's bytes decide.
-  bool InWindow(std::size_t p) const {
-    return p == appended_ || weightBefore_[p + 1] - weightBefore_[appended_] <= window_;
-  }
-
-  PieceResult Compress(const Source& from, std::int64_t index, Spill& to, PieceScratch& scratch) {
-    // A piece that alone outgrows the payload is refused before it is compressed in full.
-    const PieceSink sink = [&](const std::uint8_t* bytes, std::size_t count) {
-      cv::CheckPayloadGrowth(to.Size(), static_cast<std::int64_t>(count),
-                             options_.Limits.MaxPayloadSize);
-      to.Write(bytes, count);
-    };
-    try {
-      const PieceResult result = DeflatePiece(
-          from.Path, from.Size, index, options_.Level, options_.Limits.MaxEntrySize, sink,
-          [this](std::int64_t n) { progress_.Advance(n); }, [this] { return stopRequested(); },
-          scratch);
-      to.Finish();
-      return result;
-    } catch (const cv::Failure& failure) {
-      throw cv::Failure(from.Path + ": " + failure.what());
-    }
-  }
-
-  bool stopRequested() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return stop_;
-  }
-
-  const std::vector<Source>& sources_;
-  const CreateOptions& options_;
-  const std::string& tempPrefix_;
-  Progress& progress_;
-  std::vector<Piece> pieces_;
-  std::vector<std::size_t> firstPiece_;
-  std::vector<std::int64_t> weightBefore_;  // what pieces 0 to p - 1 count for in the window
-  std::int64_t window_ = 0;                 // in plain bytes
-  std::mutex mutex_;
-  std::condition_variable pieceDone_;  // the appender's
-  std::condition_variable room_;       // the workers'
-  std::size_t next_ = 0;
-  std::size_t appended_ = 0;
-  bool stop_ = false;
-  std::exception_ptr firstError_;
-  std::vector<std::thread> threads_;  // last, so that they end before the state they use
-};
+}
 
 // Once every piece of source is read: the same size and time as before, or it is refused.
 void RefuseChangedSource(const Source& source, const CreateOptions& options) {
@@ -324,15 +192,20 @@ void RefuseChangedSource(const Source& source, const CreateOptions& options) {
                     "was before); pack again once nothing writes to it");
 }
 
-// The payload in catalogue order; returns the records.
+// The payload in catalogue order; returns the records. The pieces are compressed side by side
+// (OrderedWork.h) and appended as their turns come, each entry's between its zlib header and
+// trailer.
 std::vector<cv::TPackEntry> WritePayload(const std::vector<Source>& sources,
                                          const CreateOptions& options,
                                          const std::string& tempPrefix, os::utf8::File& payload) {
   std::int64_t plainTotal = 0;
-  for (const Source& source : sources) plainTotal += source.Size;
+  std::int64_t pieceCount = 0;
+  for (const Source& source : sources) {
+    plainTotal += source.Size;
+    pieceCount += cv::PieceCount(source.Size, options.Level);
+  }
   Progress progress("create", plainTotal, options.Quiet);
-  const std::string header = ZlibHeader(options.Level);
-  ParallelCompressor compressor(sources, options, tempPrefix, progress);
+  const std::string header = cv::ZlibHeader(options.Level);
   std::vector<cv::TPackEntry> entries;
   std::int64_t payloadSize = 0;
   const auto append = [&](const std::string& what, std::int64_t size) {
@@ -343,27 +216,60 @@ std::vector<cv::TPackEntry> WritePayload(const std::vector<Source>& sources,
     }
     payloadSize += size;
   };
-  for (std::size_t k = 0; k < sources.size(); ++k) {
-    const std::int64_t entryStart = payloadSize;
-    append(sources[k].Path, static_cast<std::int64_t>(header.size()));
-    payload.WriteExact(header.data(), header.size());
-    std::uint32_t adler = 1;
-    for (std::size_t p = compressor.FirstPiece(k); p < compressor.FirstPiece(k + 1); ++p) {
-      Piece& piece = compressor.Wait(p);
-      append(sources[k].Path, piece.Stream->Size());
-      piece.Stream->CopyTo(payload);
-      adler = static_cast<std::uint32_t>(
-          adler32_combine(adler, piece.Result.Adler, static_cast<z_off_t>(piece.Result.PlainSize)));
-      compressor.Appended(p);
+  std::int64_t entryStart = 0;
+  std::uint32_t adler = 1;
+  const auto appendPiece = [&](Piece& piece) {
+    const Source& source = sources[piece.Entry];
+    if (piece.Index == 0) {
+      entryStart = payloadSize;
+      append(source.Path, static_cast<std::int64_t>(header.size()));
+      payload.WriteExact(header.data(), header.size());
+      adler = 1;
     }
-    RefuseChangedSource(sources[k], options);
-    const std::string trailer = ZlibTrailer(adler);
-    append(sources[k].Path, static_cast<std::int64_t>(trailer.size()));
+    append(source.Path, piece.Stream->Size());
+    piece.Stream->CopyTo(payload);
+    adler = static_cast<std::uint32_t>(
+        adler32_combine(adler, piece.Result.Adler, static_cast<z_off_t>(piece.Result.PlainSize)));
+    progress.Tick();
+    if (piece.Index + 1 < cv::PieceCount(source.Size, options.Level)) return true;
+    RefuseChangedSource(source, options);
+    const std::string trailer = cv::ZlibTrailer(adler);
+    append(source.Path, static_cast<std::int64_t>(trailer.size()));
     payload.WriteExact(trailer.data(), trailer.size());
-    entries.push_back(cv::MakeEntry(sources[k].Bytes,
-                                    static_cast<std::int32_t>(payloadSize - entryStart), adler));
-    SayEntry(sources[k].Name, progress);
+    entries.push_back(
+        cv::MakeEntry(source.Bytes, static_cast<std::int32_t>(payloadSize - entryStart), adler));
+    SayEntry(source.Name, progress);
+    return true;
+  };
+
+  const unsigned threads = ThreadsFor(options.Jobs, pieceCount);
+  const std::int64_t pieceSize = cv::PieceSize(options.Level);
+  OrderedWork<cv::PieceScratch, Piece> work(
+      threads, static_cast<std::uint64_t>(kWindowPiecesPerThread * pieceSize) * threads,
+      [] { return std::make_unique<cv::PieceScratch>(); }, appendPiece,
+      [&progress] { progress.Tick(); });
+  std::size_t number = 0;  // the piece's in the whole payload, which names its spill
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    const Source& source = sources[k];
+    const std::int64_t count = cv::PieceCount(source.Size, options.Level);
+    for (std::int64_t i = 0; i < count; ++i) {
+      const std::string spill = tempPrefix + std::to_string(number++) + ".tmp";
+      const std::int64_t plain = std::min(pieceSize, source.Size - i * pieceSize);
+      work.Submit(
+          [&, k, i, spill](cv::PieceScratch& scratch) {
+            Piece piece;
+            piece.Entry = k;
+            piece.Index = i;
+            piece.Stream = std::make_unique<Spill>(spill);
+            piece.Result = Compress(
+                sources[k], i, options, *piece.Stream, progress, [&work] { return work.Stopped(); },
+                scratch);
+            return piece;
+          },
+          static_cast<std::uint64_t>(std::max(plain, kLeastPieceWeight)));
+    }
   }
+  work.Finish();
   return entries;
 }
 

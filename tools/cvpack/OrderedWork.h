@@ -1,21 +1,31 @@
-// Whole entries worked on side by side, their outcomes told in catalogue order: extract and verify
-// inflate on every core and still say the same things in the same order as on one.
+// Tasks worked on side by side, their results handed over in the order they were given: create
+// compresses the pieces of its entries on every core and appends them in catalogue order, extract
+// and verify inflate whole entries on every core, and each says and writes the same things in the
+// same order as on one.
 //
 // The calling thread submits tasks in order and is handed each result, on its own thread, as soon
 // as it and every earlier one are done. Each worker thread has a context of its own (its own
-// descriptor of the payload, its own read-ahead), made by the factory on that thread. At most
-// window tasks are submitted and not yet handed over, so memory stays bounded whatever the count
-// of entries, and a large entry that holds up the telling does not let the rest run away.
+// descriptor of the payload, its own compressor), made by the factory on that thread. Each task
+// weighs what its caller says (create: its plain bytes; extract and verify: one a run), and the
+// tasks submitted and not yet handed over weigh at most the window, so memory stays bounded
+// whatever the count of tasks, and a slow task at the head does not let the rest run away. The
+// task at the head always fits, however heavy: one that alone outweighs the window runs by
+// itself, where waiting for room would wait for ever.
 //
 // A handler that returns false stops the work: no further task starts, and the results still
 // held are dropped unseen (destroyed, so a result that owns a file removes it). So does an
-// exception, which a task's failure becomes when its turn to be told comes. With one job there is
-// no thread at all: each task runs as it is submitted, exactly as a plain loop would.
+// exception, which a task's failure becomes when its turn to be told comes, after every result
+// before it. Stopped() tells a task that its result will never be seen, so it may end early. With
+// one job there is no thread at all: each task runs as it is submitted, exactly as a plain loop
+// would.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -27,6 +37,16 @@
 
 namespace cvpack {
 
+// The threads of --jobs: one per core when jobs is 0, and never more than there are tasks.
+inline unsigned ThreadsFor(unsigned jobs, std::int64_t tasks) {
+  unsigned threads = jobs != 0 ? jobs : std::thread::hardware_concurrency();
+  if (threads == 0) threads = 1;  // the system could not tell
+  if (tasks < static_cast<std::int64_t>(threads)) {
+    threads = static_cast<unsigned>(std::max<std::int64_t>(1, tasks));
+  }
+  return threads;
+}
+
 template <typename Context, typename Result>
 class OrderedWork {
  public:
@@ -34,9 +54,10 @@ class OrderedWork {
   using Handler = std::function<bool(Result&)>;
 
   // idle is called on the calling thread about every 50 ms while it waits (the progress bar).
-  OrderedWork(unsigned jobs, std::size_t window, std::function<std::unique_ptr<Context>()> factory,
-              Handler handler, std::function<void()> idle)
-      : window_(window < 1 ? 1 : window),
+  OrderedWork(unsigned jobs, std::uint64_t window,
+              std::function<std::unique_ptr<Context>()> factory, Handler handler,
+              std::function<void()> idle)
+      : window_(window),
         factory_(std::move(factory)),
         handler_(std::move(handler)),
         idle_(std::move(idle)) {
@@ -57,19 +78,26 @@ class OrderedWork {
   OrderedWork(const OrderedWork&) = delete;
   OrderedWork& operator=(const OrderedWork&) = delete;
 
-  // False once the handler stopped the work; the task is then dropped.
-  bool Submit(Task task) {
+  // False once the handler stopped the work; the task is then dropped. Waits, handing over what
+  // is done meanwhile, until the task fits in the window.
+  bool Submit(Task task, std::uint64_t weight = 1) {
     if (inline_) {
       if (stopped_) return false;
-      Result result = task(*inline_);
-      if (!handler_(result)) stopped_ = true;
+      try {
+        Result result = task(*inline_);
+        if (!handler_(result)) stopped_ = true;
+      } catch (...) {
+        stopped_ = true;
+        throw;
+      }
       return !stopped_;
     }
     std::unique_lock<std::mutex> lock(mutex_);
     if (stopped_) return false;
-    while (slots_.size() >= window_ && !stopped_) TellReady(lock, true);
+    while (!slots_.empty() && held_ + weight > window_ && !stopped_) TellReady(lock, true);
     if (stopped_) return false;
-    slots_.push_back(std::make_unique<Slot>(std::move(task)));
+    slots_.push_back(std::make_unique<Slot>(std::move(task), weight));
+    held_ += weight;
     work_.notify_one();
     TellReady(lock, false);
     return !stopped_;
@@ -84,10 +112,14 @@ class OrderedWork {
     return !stopped_;
   }
 
+  // Whether the work was stopped: what a task makes now is dropped unseen. Any thread may ask.
+  bool Stopped() const { return stopped_; }
+
  private:
   struct Slot {
-    explicit Slot(Task t) : Work(std::move(t)) {}
+    Slot(Task t, std::uint64_t weight) : Work(std::move(t)), Weight(weight) {}
     Task Work;
+    std::uint64_t Weight;
     bool Done = false;
     std::optional<Result> Outcome;
     std::exception_ptr Error;
@@ -141,6 +173,7 @@ class OrderedWork {
       std::unique_ptr<Slot> slot = std::move(slots_.front());
       slots_.pop_front();
       --started_;
+      held_ -= slot->Weight;
       lock.unlock();
       bool goOn = false;
       try {
@@ -172,7 +205,7 @@ class OrderedWork {
     slots_.clear();
   }
 
-  const std::size_t window_;
+  const std::uint64_t window_;
   std::function<std::unique_ptr<Context>()> factory_;
   Handler handler_;
   std::function<void()> idle_;
@@ -182,7 +215,8 @@ class OrderedWork {
   std::condition_variable done_;  // the calling thread's
   std::deque<std::unique_ptr<Slot>> slots_;
   std::size_t started_ = 0;  // how many of slots_, from the front, a worker has taken
-  bool stopped_ = false;
+  std::uint64_t held_ = 0;   // what slots_ weigh
+  std::atomic<bool> stopped_{false};
   bool quit_ = false;
   std::vector<std::thread> threads_;  // last, so that they end before the state they use
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 
 #include "core/InflateStream.h"
 
@@ -74,15 +73,6 @@ std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const
            Hex32(entry.Record.Adler);
   }
   return {};
-}
-
-unsigned ThreadsFor(unsigned jobs, std::int64_t entries) {
-  unsigned threads = jobs != 0 ? jobs : std::thread::hardware_concurrency();
-  if (threads == 0) threads = 1;  // the system could not tell
-  if (entries < static_cast<std::int64_t>(threads)) {
-    threads = static_cast<unsigned>(std::max<std::int64_t>(1, entries));
-  }
-  return threads;
 }
 
 }  // namespace cvpack

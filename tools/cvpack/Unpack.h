@@ -46,9 +46,6 @@ struct PayloadCursor {
   PayloadReader Reader;
 };
 
-// The threads of --jobs: one per core when jobs is 0, and never more than there are entries.
-unsigned ThreadsFor(unsigned jobs, std::int64_t entries);
-
 // Consecutive entries are given to one worker at once, up to so many or so many packed bytes:
 // small entries one by one would cost more in handing over than in inflating.
 constexpr std::size_t kRunEntries = 64;

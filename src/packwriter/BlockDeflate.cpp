@@ -1,4 +1,4 @@
-#include "cvpack/BlockDeflate.h"
+#include "packwriter/BlockDeflate.h"
 
 #include <zlib.h>
 
@@ -6,15 +6,17 @@
 #include <new>
 #include <vector>
 
+#include "base/Failure.h"
+#include "os/os_utf8.h"
 #include "packwriter/Deflater.h"
 
-namespace cvpack {
+namespace cv {
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
-cv::Failure Shorter() {
-  return cv::Failure("it changed while it was being packed (it is shorter now)");
+Failure Shorter() {
+  return Failure("it changed while it was being packed (it is shorter now)");
 }
 
 // A libdeflate piece: read whole, then compressed at once.
@@ -31,17 +33,17 @@ PieceResult DeflateWholePiece(const std::string& path, std::int64_t plainSize, s
   std::vector<std::uint8_t> plain(wanted + (last ? 1 : 0));
   std::size_t have = 0;
   while (have < plain.size()) {
-    if (stop()) throw cv::Failure("stopped");
+    if (stop()) throw Failure("stopped");
     const std::size_t n = in.ReadSome(plain.data() + have, std::min(kChunk, plain.size() - have));
     if (n == 0) break;
     have += n;
   }
   in.Close();
   if (have < wanted) throw Shorter();
-  if (have > wanted) throw cv::Failure("it changed while it was being packed (it is longer now)");
+  if (have > wanted) throw Failure("it changed while it was being packed (it is longer now)");
 
   if (scratch.Level != level) {
-    scratch.Deflater = std::make_unique<cv::JoinableDeflater>(level);
+    scratch.Deflater = std::make_unique<JoinableDeflater>(level);
     scratch.Level = level;
   }
   const std::string data = scratch.Deflater->Deflate(plain.data(), wanted, last);
@@ -100,14 +102,14 @@ PieceResult DeflatePiece(const std::string& path, std::int64_t plainSize, std::i
   const std::int64_t wanted = last ? maxPlainSize - start : kPieceSize;
 
   os::utf8::File in = os::utf8::File::OpenPlainRead(path);
-  cv::Deflater deflater(level, -MAX_WBITS);
+  Deflater deflater(level, -MAX_WBITS);
   std::vector<std::uint8_t> buffer(std::max<std::size_t>(kChunk, kDictionarySize));
   if (start > 0) {
     const std::size_t length = static_cast<std::size_t>(start - dictionaryStart);
     in.Seek(dictionaryStart);
     if (in.ReadSome(buffer.data(), length) != length) throw Shorter();
     if (deflateSetDictionary(deflater.get(), buffer.data(), static_cast<uInt>(length)) != Z_OK) {
-      throw cv::Failure("deflate refused its dictionary");
+      throw Failure("deflate refused its dictionary");
     }
   }
 
@@ -115,14 +117,14 @@ PieceResult DeflatePiece(const std::string& path, std::int64_t plainSize, std::i
   PieceResult result;
   bool atEnd = false;
   while (!atEnd) {
-    if (stop()) throw cv::Failure("stopped");
+    if (stop()) throw Failure("stopped");
     const std::size_t ask =
         static_cast<std::size_t>(std::min<std::int64_t>(kChunk, wanted - result.PlainSize + 1));
     std::size_t n = in.ReadSome(buffer.data(), ask);
     if (static_cast<std::int64_t>(n) > wanted - result.PlainSize) {
       if (last) {
-        throw cv::Failure("the input holds more than " + std::to_string(maxPlainSize) +
-                          " bytes, the most an entry can hold");
+        throw Failure("the input holds more than " + std::to_string(maxPlainSize) +
+                      " bytes, the most an entry can hold");
       }
       n = static_cast<std::size_t>(wanted - result.PlainSize);  // the next piece's first byte
     }
@@ -132,21 +134,11 @@ PieceResult DeflatePiece(const std::string& path, std::int64_t plainSize, std::i
     if (!last && n < ask && result.PlainSize < wanted) throw Shorter();
     result.Adler =
         static_cast<std::uint32_t>(adler32(result.Adler, buffer.data(), static_cast<uInt>(n)));
-    deflater->next_in = buffer.data();
-    deflater->avail_in = static_cast<uInt>(n);
     const int flush = !atEnd ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
-    do {
-      deflater->next_out = out.data();
-      deflater->avail_out = static_cast<uInt>(out.size());
-      const int rc = deflate(deflater.get(), flush);
-      if (rc == Z_MEM_ERROR) throw std::bad_alloc();
-      if (rc == Z_STREAM_ERROR) throw cv::Failure("deflate failed (zlib answer Z_STREAM_ERROR)");
-      const std::size_t have = out.size() - deflater->avail_out;
-      if (have > 0) sink(out.data(), have);
-    } while (deflater->avail_out == 0);
+    deflater.Feed(buffer.data(), n, flush, out, sink);
   }
   in.Close();
   return result;
 }
 
-}  // namespace cvpack
+}  // namespace cv

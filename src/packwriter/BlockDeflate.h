@@ -20,13 +20,12 @@
 #include <memory>
 #include <string>
 
-#include "os/os_utf8.h"
 #include "packwriter/JoinableDeflate.h"
 
-namespace cvpack {
+namespace cv {
 
-constexpr int kMaxLevel = 12;
-constexpr int kDefaultCreateLevel = 12;
+// The highest level: libdeflate's strongest.
+constexpr int kMaxLevel = kLibdeflateMaxLevel;
 
 constexpr std::int64_t kPieceSize = std::int64_t{128} * 1024;
 constexpr std::int64_t kDictionarySize = std::int64_t{32} * 1024;
@@ -59,7 +58,7 @@ struct PieceResult {
 // take megabytes at level 12, made on the first piece.
 struct PieceScratch {
   int Level = -1;
-  std::unique_ptr<cv::JoinableDeflater> Deflater;
+  std::unique_ptr<JoinableDeflater> Deflater;
 };
 
 using PieceSink = std::function<void(const std::uint8_t* bytes, std::size_t count)>;
@@ -77,4 +76,4 @@ PieceResult DeflatePiece(const std::string& path, std::int64_t plainSize, std::i
                          const std::function<void(std::int64_t)>& progress, const StopCheck& stop,
                          PieceScratch& scratch);
 
-}  // namespace cvpack
+}  // namespace cv
