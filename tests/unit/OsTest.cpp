@@ -410,6 +410,9 @@ TEST_F(OsRunAndWait, AProgramThatCannotStartGivesMinusOneAndWhy) {
 }
 
 TEST_F(OsRunAndWait, OverlongCommandLinesAndWorkingFoldersAreRefused) {
+  // The child writes where.txt in the folder it starts in: a scratch one, not the checkout.
+  ScratchFolder scratch;
+  fs::current_path(scratch.Path());
   const std::string exact = ChildCommand(4) + " ";
   ASSERT_LT(exact.size(), 512u);
   EXPECT_EQ(RunAndWait(exact + std::string(512 - exact.size(), ' '), kShowNormal), 4);
@@ -418,7 +421,6 @@ TEST_F(OsRunAndWait, OverlongCommandLinesAndWorkingFoldersAreRefused) {
   EXPECT_NE(why.find("512"), std::string::npos) << why;
 
   // A working folder of 256 characters; Windows makes one that long only in the long-path form.
-  ScratchFolder scratch;
   const char separator = static_cast<char>(fs::path::preferred_separator);
   const std::string longForm = separator == '\\' ? "\\\\?\\" : "";
   std::string deep = fs::canonical(scratch.Path()).string();
