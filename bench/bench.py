@@ -26,8 +26,9 @@ import zlib
 from pathlib import Path
 
 # What the corpus is made of, and how its media are packed; a change here makes the media again
-# (3: at create's default level, libdeflate's 12).
-CORPUS_VERSION = 3
+# (3: at create's default level, libdeflate's 12; 4: every set holds Setup.exe, which create
+# requires).
+CORPUS_VERSION = 4
 # The source folder of each medium's files.
 SOURCES = {"many": "corpus", "large": "src-large", "small": "src-small",
            "m100": "corpus100", "m1000": "corpus1000", "m10000": "corpus10000",
@@ -154,12 +155,12 @@ class Media:
         count, total = make_corpus(corpus, self.args.corpus_mb * 1_000_000, self.args.files)
         log(f"corpus: {count} files, {total / 1e6:.1f} MB")
         shutil.copyfile(self.win / "trivial_setup.exe", corpus / "Setup.exe")
-        # Subsets for the growth with the file count.
+        # Subsets for the growth with the file count, each with the Setup.exe create requires.
         names = sorted(p.name for p in corpus.iterdir() if p.name != "Setup.exe")
         for n in (100, 1000, 10000):
             sub = self.work / f"corpus{n}"
             sub.mkdir()
-            for name in names[:n]:
+            for name in names[:n] + ["Setup.exe"]:
                 os.link(corpus / name, sub / name)
         with open(self.work / "corpus.cat", "wb") as cat:
             for name in sorted(p.name for p in corpus.iterdir()):

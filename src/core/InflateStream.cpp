@@ -85,8 +85,8 @@ class Inflater {
 // Runs the stream from read to write. True when the read callback ran dry, with checksum stored;
 // false when zlib reported an error or the read callback broke its contract.
 bool Decode(z_stream& stream, std::uint8_t* input, std::uint8_t* output, TInflateRead read,
-            TInflateWrite write, std::uint32_t& checksum) {
-  bool ended = false;
+            TInflateWrite write, std::uint32_t& checksum, InflateEnding& ending) {
+  bool& ended = ending.StreamEnded;
   for (;;) {
     // Input left from an earlier step is decoded before anything more is read.
     if (stream.avail_in == 0) {
@@ -99,7 +99,10 @@ bool Decode(z_stream& stream, std::uint8_t* input, std::uint8_t* output, TInflat
       // After its end zlib answers Z_STREAM_END without consuming anything, so bytes beyond the
       // stream are drawn and dropped here; reading thus stops exactly where the caller's input
       // ends, which is where the next entry of the payload begins.
-      if (ended) continue;
+      if (ended) {
+        ending.BytesAfter += count;
+        continue;
+      }
       stream.avail_in = static_cast<uInt>(count);
     }
 
@@ -117,6 +120,7 @@ bool Decode(z_stream& stream, std::uint8_t* input, std::uint8_t* output, TInflat
 
     if (answer == Z_STREAM_END) {
       ended = true;
+      ending.BytesAfter += stream.avail_in;
       stream.avail_in = 0;
     }
   }
@@ -128,12 +132,16 @@ bool Decode(z_stream& stream, std::uint8_t* input, std::uint8_t* output, TInflat
 
 }  // namespace
 
-bool InflateStream(TInflateRead read, TInflateWrite write, std::uint32_t& checksum) {
+bool InflateStream(TInflateRead read, TInflateWrite write, std::uint32_t& checksum,
+                   InflateEnding* ending) {
   Block input;
   Block output;
   Inflater inflater;
   if (!inflater.Open()) return false;
-  bool result = Decode(inflater.Stream(), input.Bytes(), output.Bytes(), read, write, checksum);
+  InflateEnding met;
+  bool result =
+      Decode(inflater.Stream(), input.Bytes(), output.Bytes(), read, write, checksum, met);
+  if (ending != nullptr) *ending = met;
   if (!inflater.End()) result = false;
   return result;
 }

@@ -21,6 +21,11 @@
 //   anything a callback raises passes out unchanged.
 // On every way out zlib's stream is ended (when it was opened) and both buffers are released.
 // Both buffers and zlib's working memory come from the allocation point of InflateAllocation.h.
+//
+// ending, when given, learns with a result of true how the input met the stream's end, for a
+// caller that holds the input to a stricter rule than the launcher does (cvpack verify: one whole
+// stream, exactly as long as its entry's bytes). The launcher passes none; the result and the
+// callbacks' calls are the same either way.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +37,12 @@ using TInflateWrite = void (*)(const std::uint8_t* buffer, std::int32_t count);
 
 constexpr std::int32_t kInflateBlockSize = 16384;
 
-bool InflateStream(TInflateRead read, TInflateWrite write, std::uint32_t& checksum);
+struct InflateEnding {
+  bool StreamEnded = false;     // zlib met the stream's end, and its trailer matched the data
+  std::int64_t BytesAfter = 0;  // input after that end, drawn and dropped
+};
+
+bool InflateStream(TInflateRead read, TInflateWrite write, std::uint32_t& checksum,
+                   InflateEnding* ending = nullptr);
 
 }  // namespace cv

@@ -14,6 +14,7 @@
 #include "os/TestSeams.h"
 #include "os/os_utf8.h"
 #include "support/TestFiles.h"
+#include "support/TestPackage.h"
 
 namespace cvpack {
 namespace {
@@ -39,7 +40,7 @@ class CreateLimits : public ::testing::Test {
     for (int k = 0; k < 24; ++k) {
       WriteBytes(scratch_.Utf8("source/file" + std::to_string(k)), Noise(4096, k));
     }
-    WriteBytes(scratch_.Utf8("source/Setup.exe"), "MZ");
+    WriteBytes(scratch_.Utf8("source/Setup.exe"), cvtest::WindowsProgramHeaders());
     for (const char* name : {"_SETUP.LST", "_SETUP.z", "_SETUP.LIB"}) {
       WriteBytes(scratch_.Utf8("medium/") + name, std::string("earlier ") + name);
     }
@@ -104,14 +105,40 @@ TEST_F(CreateLimits, PayloadLimitIsTheLargestPayloadAllowed) {
   EXPECT_EQ(ReadBytes(scratch_.Utf8("medium/_SETUP.z")), ReadBytes(other.Utf8("medium/_SETUP.z")));
 }
 
-TEST_F(CreateLimits, OneEntryThatOutgrowsThePayloadStopsItsCompression) {
+TEST_F(CreateLimits, TheFailureSaysByHowMuchTheWholePayloadWouldPassTheLimit) {
+  // A large file of 1 MiB pieces last (the catalogue's order is the names'), so that the limit is
+  // passed in the middle of one entry, with pieces and files after it.
   WriteBytes(scratch_.Utf8("source/large.bin"), Noise(3 << 20, 99));
-  CreateOptions options = Options(8);
-  options.Limits.MaxPayloadSize = 2 << 20;
-  const std::string what = FailureOf(options);
-  EXPECT_NE(what.find("large.bin"), std::string::npos) << what;
-  EXPECT_NE(what.find("beyond 2097152 bytes"), std::string::npos) << what;
-  ExpectEarlierPackageUntouched();
+  cvtest::ScratchFolder other;
+  CreateOptions probe = Options(4);
+  probe.Medium = other.Utf8Folder("medium");
+  ASSERT_EQ(Create(probe), 0);
+  const auto whole = static_cast<std::int64_t>(ReadBytes(other.Utf8("medium/_SETUP.z")).size());
+
+  struct Row {
+    std::int64_t Limit;
+    const char*
+        FirstOver;  // the file named as the first that does not fit (file0, file1, file10 ...)
+  };
+  for (const Row& row :
+       {Row{2 << 20, "large.bin"}, Row{40000, "file17"}, Row{whole - 1, "large.bin"}}) {
+    for (const unsigned jobs : {1u, 8u}) {
+      CreateOptions options = Options(jobs);
+      options.Limits.MaxPayloadSize = row.Limit;
+      const std::string what = FailureOf(options);
+      const std::int64_t over = whole - row.Limit;
+      EXPECT_NE(what.find("beyond " + std::to_string(row.Limit) +
+                          " bytes, the most its sizes can express, by " + std::to_string(over) +
+                          (over == 1 ? " byte (" : " bytes (") + std::to_string(whole) +
+                          " bytes in all; "),
+                std::string::npos)
+          << "limit " << row.Limit << ", jobs " << jobs << ": " << what;
+      EXPECT_NE(what.find(std::string(row.FirstOver) + " is the first file that does not fit"),
+                std::string::npos)
+          << what;
+      ExpectEarlierPackageUntouched();
+    }
+  }
 }
 
 TEST_F(CreateLimits, AFailedCreateRemovesTheMediumFolderItMadeAndOnlyThat) {

@@ -9,6 +9,7 @@
 #include "os/TestSeams.h"
 #include "os/os_utf8.h"
 #include "support/TestFiles.h"
+#include "support/TestPackage.h"
 
 namespace cvpack {
 namespace {
@@ -27,6 +28,8 @@ TEST_F(ExtractFailure, AFullDiskLeavesTheEarlierEntriesAndNoPartOfTheFailedOne) 
   cvtest::ScratchFolder scratch;
   const std::string source = scratch.Utf8Folder("source");
   const std::string medium = scratch.Utf8Folder("medium");
+  const std::string program = cvtest::WindowsProgramHeaders();
+  WriteBytes(scratch.Utf8("source/Setup.exe"), program);
   WriteBytes(scratch.Utf8("source/a.txt"), "first");
   WriteBytes(scratch.Utf8("source/b.bin"), std::string(4 << 20, 'b'));
   WriteBytes(scratch.Utf8("source/c.txt"), "never");
@@ -42,7 +45,7 @@ TEST_F(ExtractFailure, AFullDiskLeavesTheEarlierEntriesAndNoPartOfTheFailedOne) 
 
   struct Case {
     const char* what;
-    std::int64_t bytesAfterTheFirstEntry;
+    std::int64_t bytesIntoBBin;
   };
   for (const Case& c :
        {Case{"full in the middle of b.bin", 1 << 20}, Case{"full at b.bin's first byte", 0}}) {
@@ -51,11 +54,12 @@ TEST_F(ExtractFailure, AFullDiskLeavesTheEarlierEntriesAndNoPartOfTheFailedOne) 
     extract.Medium = medium;
     extract.Target = target;
     extract.Quiet = true;
-    os::LimitWritesForTests(5 + c.bytesAfterTheFirstEntry);
+    // Setup.exe and a.txt come before b.bin.
+    os::LimitWritesForTests(static_cast<std::int64_t>(program.size()) + 5 + c.bytesIntoBBin);
     const int status = Extract(extract);
     os::LimitWritesForTests(-1);
     EXPECT_EQ(status, 1) << c.what;
-    EXPECT_EQ(Listing(target), "a.txt") << c.what;
+    EXPECT_EQ(Listing(target), "Setup.exe a.txt") << c.what;
     EXPECT_EQ(ReadBytes(scratch.Utf8("target/a.txt")), "first") << c.what;
     EXPECT_EQ(Listing(medium), mediumListing) << c.what;
     EXPECT_TRUE(ReadBytes(scratch.Utf8("medium/_SETUP.z")) == payload) << c.what;

@@ -76,6 +76,30 @@ TEST(SourceNames, EncodedBytesInTheCodePage) {
   EXPECT_NE(SourceNameFaults(kZhong, 1252, bytes), "");
 }
 
+// What create accepts, verify and the launcher pass: they judge the bytes, and a character may be
+// written as bytes that read back as another one. iconv writes the yen sign as 5C in code page 932,
+// which reads as "\\" (the Win32 twin finds no form of it there at all).
+TEST(SourceNames, WhatCreateAcceptsTheLauncherAccepts) {
+  const std::string kYen = "\xC2\xA5";
+  struct Row {
+    std::string name;
+    int codePage;
+    bool refused;
+  } rows[] = {
+      {"a" + kYen + "b.txt", 932, true},   {kYen, 932, true},
+      {"a" + kYen + "b.txt", 1252, false}, {kCheng + ".txt", 936, false},
+      {"caf\xC3\xA9", 1252, false},
+  };
+  for (const Row& row : rows) {
+    std::string bytes;
+    const std::string problem = SourceNameFaults(row.name, row.codePage, bytes);
+    EXPECT_EQ(!problem.empty(), row.refused) << Quoted(row.name) << " gave: " << problem;
+    if (!problem.empty()) continue;
+    std::string name;
+    EXPECT_EQ(EntryNameFaults(bytes, row.codePage, name), "") << Quoted(row.name);
+  }
+}
+
 TEST(EntryNames, AsTheLauncherJudgesTheirBytes) {
   struct Row {
     std::string bytes;

@@ -17,6 +17,7 @@
 #include "cvpack/Commands.h"
 #include "packwriter/BlockDeflate.h"
 #include "support/TestFiles.h"
+#include "support/TestPackage.h"
 
 namespace cvpack {
 namespace {
@@ -65,28 +66,34 @@ std::uint32_t Adler(const std::string& data) {
 }
 
 struct Packed {
-  std::string stream;  // the one entry's stream, the payload whole
+  std::string stream;  // the entry's stream, the rest of the payload
   std::uint32_t adler = 0;
 };
 
+std::uint32_t ReadLE32(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+  return v;
+}
+
+// The file is the second entry, after the Setup.exe that every package holds.
 Packed PackOne(const std::string& data, int level, unsigned jobs) {
   cvtest::ScratchFolder scratch;
   CreateOptions options;
   options.Source = scratch.Utf8Folder("source");
   options.Medium = scratch.Utf8Folder("medium");
-  WriteBytes(scratch.Utf8("source/Setup.exe"), data);
+  WriteBytes(scratch.Utf8("source/Setup.exe"), cvtest::WindowsProgramHeaders());
+  WriteBytes(scratch.Utf8("source/data.bin"), data);
   options.Title = "t";
   options.Level = level;
   options.Jobs = jobs;
   options.Quiet = true;
   EXPECT_EQ(Create(options), 0);
   const std::string catalogue = ReadBytes(scratch.Utf8("medium/_SETUP.LST"));
+  EXPECT_EQ(catalogue.substr(93 + 1, 8), "data.bin");
   Packed packed;
-  packed.stream = ReadBytes(scratch.Utf8("medium/_SETUP.z"));
-  packed.adler = static_cast<std::uint8_t>(catalogue[85]) |
-                 static_cast<std::uint8_t>(catalogue[86]) << 8 |
-                 static_cast<std::uint8_t>(catalogue[87]) << 16 |
-                 static_cast<std::uint32_t>(static_cast<std::uint8_t>(catalogue[88])) << 24;
+  packed.stream = ReadBytes(scratch.Utf8("medium/_SETUP.z")).substr(ReadLE32(catalogue, 81));
+  packed.adler = ReadLE32(catalogue, 93 + 85);
   return packed;
 }
 

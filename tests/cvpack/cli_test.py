@@ -158,11 +158,11 @@ class RoundTrip(CvpackCase):
         self.assertEqual(block, template[:296] + b"Title".ljust(260, b"\0") + template[556:])
 
     def test_code_page_and_level_are_honoured(self):
-        self.make_files({"café.txt": sample(40000, 3)})
+        self.make_files({"Setup.exe": PROGRAM, "café.txt": sample(40000, 3)})
         self.create("--codepage", "1252", "--level", "0", title="Déjà")
         package = package_io.read_package(self.path("med"))
         self.assertEqual(package.title, "Déjà".encode("cp1252"))
-        self.assertEqual(package.entries[0].name, "café.txt".encode("cp1252"))
+        self.assertEqual(package.entries[1].name, "café.txt".encode("cp1252"))
         with open(self.path("med", "_SETUP.z"), "rb") as f:
             self.assertEqual(f.read(2), b"\x78\x01")  # the header of level 0
         out, _ = self.run_cvpack("list", "med", "--codepage", "1252")
@@ -581,6 +581,142 @@ class Verify(CvpackCase):
         self.assertNotIn("--codepage", self.run_cvpack("list", "med", "--codepage", "932")[0])
 
 
+class CreateVerifyAgree(CvpackCase):
+    """verify passes only what the launcher unpacks and hands over, and create writes nothing that
+    verify fails; list and extract, which read as the launcher does, note what only create never
+    writes and fail what the launcher refuses."""
+
+    DATA = b"abc" * 100  # every byte of it comes out of its stream cut by up to 5 bytes
+
+    def spoilt_medium(self, spoilt):
+        package_io.write_package(self.path("med"), [
+            (b"Setup.exe", PROGRAM), (b"a.txt", self.DATA, spoilt), (b"b.txt", b"after")])
+
+    def test_an_entry_that_is_not_exactly_one_whole_stream(self):
+        stream = zlib.compress(self.DATA, 9)
+        follows = "the end of its zlib stream within its packed size: the launcher skips them"
+        short = ("its packed size ends before its zlib stream does: the launcher checks only the "
+                 "Adler-32 of what came out, not the stream's own trailer")
+        cases = [
+            ("junk after the stream", {"stream": stream + b"junk"}, "4 bytes follow " + follows),
+            ("a second zlib stream", {"stream": stream + zlib.compress(b"more")},
+             "%d bytes follow %s" % (len(zlib.compress(b"more")), follows)),
+            ("78 9C after the stream", {"stream": stream + b"\x78\x9c"}, "2 bytes follow " + follows),
+            ("no stream", {"stream": b"", "adler": 1},
+             "its packed size is 0: it has no zlib stream, and the launcher makes an empty file "
+             "of it"),
+        ] + [("cut by %d" % cut, {"stream": stream[:-cut]}, short) for cut in (1, 4, 5)]
+        for name, spoilt, message in cases:
+            with self.subTest(name):
+                for folder in ("out", "out2"):
+                    shutil.rmtree(self.path(folder), True)
+                self.spoilt_medium(spoilt)
+                data = b"" if name == "no stream" else self.DATA
+                inflater = zlib.decompressobj()
+                self.assertEqual(inflater.decompress(spoilt["stream"]), data, "the Adler-32 matches")
+                fault = 'entry 1 "a.txt": ' + message
+                report = json.loads(self.run_cvpack("verify", "med", "--json", expect=1)[0])
+                self.assertEqual([(e["ok"], e["fault"]) for e in report["entries"]],
+                                 [(True, None), (False, message), (True, None)])
+                self.assertEqual(report["faults"], [fault])
+                # The launcher unpacks it: list --sizes and extract tell it as a note.
+                listing = json.loads(self.run_cvpack("list", "med", "--sizes", "--json")[0])
+                self.assertEqual(listing["notes"], [fault])
+                self.assertEqual(listing["entries"][1]["size"], len(data))
+                _, err = self.run_cvpack("extract", "med", "out")
+                self.assertIn("cvpack: note: " + fault + "\n", err)
+                self.assertSameFiles(self.snapshot("out"),
+                                     {"Setup.exe": PROGRAM, "a.txt": data, "b.txt": b"after"})
+                if name != cases[0][0]:
+                    continue  # the rest only shows the same lines in other places
+                out, err = self.run_cvpack("verify", "med", "-v", expect=1)
+                self.assertIn("cvpack: " + fault + "\n", err)
+                self.assertIn("med: 1 fault;", err.replace(os.sep, "/"))
+                self.assertEqual(out.splitlines(), ["Setup.exe", "b.txt"])  # the sound ones
+                self.assertIn("note: " + fault, self.run_cvpack("list", "med", "--sizes")[0])
+                done = json.loads(self.run_cvpack("extract", "med", "out2", "--json")[0])
+                self.assertEqual(done["notes"], [fault])
+
+    def test_a_payload_over_2_gib_minus_1(self):
+        self.make_files({"Setup.exe": PROGRAM, "a.txt": b"a"})
+        self.create()
+        payload = self.path("med", "_SETUP.z")
+        packed = os.path.getsize(payload)
+        # Sparse: the bytes after the streams take no room on the disk.
+        with open(payload, "r+b") as f:
+            f.truncate((1 << 31) - 1)
+        out, _ = self.run_cvpack("list", "med")
+        self.assertIn("note: %d bytes after the last stream" % ((1 << 31) - 1 - packed), out)
+        too_large = ("_SETUP.z is 2147483653 bytes, 6 more than 2147483647, the most the launcher "
+                     "counts: it refuses the package")
+        with open(payload, "r+b") as f:
+            f.truncate((1 << 31) + 5)
+        self.assertIn("cvpack: " + too_large, self.run_cvpack("verify", "med", expect=1)[1])
+        out, err = self.run_cvpack("list", "med", expect=1)
+        self.assertIn("fault: " + too_large, out)
+        self.assertIn("the launcher would not unpack this package", err)
+        listing = json.loads(self.run_cvpack("list", "med", "--json", expect=1)[0])
+        self.assertEqual((listing["faults"], listing["ok"]), ([too_large], False))
+        _, err = self.run_cvpack("extract", "med", "out", expect=1)
+        self.assertIn("cvpack: " + too_large, err)
+        self.assertIn("nothing was extracted", err)
+        self.assertFalse(os.path.exists(self.path("out")))
+
+    def test_every_entry_windows_stores_as_setup_exe_is_the_inner_program(self):
+        # "setup.exe." is stored as Setup.exe: a later one replaces the program the launcher starts.
+        package_io.write_package(self.path("med"), [(b"Setup.exe", PROGRAM), (b"a.txt", b"a"),
+                                                    (b"setup.exe.", b"not a program")])
+        report = json.loads(self.run_cvpack("verify", "med", "--json", expect=1)[0])
+        self.assertEqual(len(report["faults"]), 1, report)
+        self.assertIn('entry 2 "setup.exe.": it is not a Windows program', report["faults"][0])
+        # Alone, such a name is the inner program: no fault for a missing Setup.exe.
+        package_io.write_package(self.path("med"), [(b"SETUP.EXE ", PROGRAM)])
+        report = json.loads(self.run_cvpack("verify", "med", "--json")[0])
+        self.assertTrue(report["ok"], report)
+        if ON_WINE:  # Windows itself drops the dot from a source file's name
+            return
+        self.make_files({"Setup.exe": PROGRAM, "setup.exe.": b"not a program"})
+        _, err = self.create(medium="new", expect=1)
+        self.assertIn("src/setup.exe.: it is not a Windows program", err)
+
+    def test_create_refuses_what_verify_fails(self):
+        yen = "a\u00a5b.txt"  # iconv writes the yen sign as 5C, "\\", in code page 932
+        cases = [
+            ("an empty folder", {}, (), "src holds no files; a package needs at least Setup.exe"),
+            ("no Setup.exe", {"a.txt": b"a"}, (), "src holds no file named Setup.exe"),
+            ("only a folder", {}, ("sub",), "src holds no file named Setup.exe"),
+            ("Setup.exe of two bytes", {"Setup.exe": b"MZ"}, (), "it has no MZ header"),
+            ("Setup.exe, no PE", {"Setup.exe": windows_program(signature=b"NE\0\0")}, (),
+             "leads to no PE header"),
+            ("Setup.exe for ARM", {"Setup.exe": windows_program(machine=0x01C0)}, (),
+             "machine 0x01C0, neither i386 nor AMD64"),
+            ("a name in 932", {"Setup.exe": PROGRAM, yen: b"yen"}, ("--codepage", "932"),
+             "cannot be encoded in code page 932" if ON_WINE else
+             'in code page 932 its bytes read as "a\\b.txt", which the launcher refuses: it holds'),
+        ]
+        for name, files, extra, message in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.path("src"), True)
+                os.makedirs(self.path("src"))
+                self.make_files(files)
+                for folder in extra if extra and not extra[0].startswith("-") else ():
+                    os.makedirs(self.path("src", folder))
+                options = extra if extra and extra[0].startswith("-") else ()
+                _, err = self.create(*options, title="t", expect=1)
+                self.assertIn(message, err.replace(os.sep, "/"))
+                if name.startswith("Setup.exe"):
+                    self.assertIn("src%sSetup.exe: it is not a Windows program for i386 or AMD64"
+                                  % ("\\" if ON_WINE else "/"), err)
+                self.assertFalse(os.path.exists(self.path("med")))
+        # What create takes, verify passes: a far PE header and an AMD64 program.
+        for program in [windows_program(lfanew=0x30000), windows_program(machine=0x8664)]:
+            shutil.rmtree(self.path("src"), True)
+            shutil.rmtree(self.path("med"), True)
+            self.make_files({"Setup.exe": program, "a.txt": b"a"})
+            self.create()
+            self.run_cvpack("verify", "med", "--quiet")
+
+
 class Extract(CvpackCase):
     def test_hostile_names_are_refused_and_nothing_is_written(self):
         for name in [b"..\\evil.txt", b"sub/evil.txt", b"C:evil.txt", b"..", b""]:
@@ -593,18 +729,19 @@ class Extract(CvpackCase):
                 self.assertEqual(sorted(os.listdir(self.work)), ["med"])
 
     def test_existing_files_stay_unless_forced(self):
-        self.make_files({"a.txt": b"new a", "b.txt": b"new b"})
+        self.make_files({"Setup.exe": PROGRAM, "a.txt": b"new a", "b.txt": b"new b"})
         self.create()
         self.make_files({"a.txt": b"old a"}, folder="out")
         _, err = self.run_cvpack("extract", "med", "out", expect=1)
         self.assertIn("a.txt exists; --force replaces it", err)
         self.assertEqual(self.snapshot("out"), {"a.txt": b"old a"})
         self.run_cvpack("extract", "med", "out", "--force", "--quiet")
-        self.assertEqual(self.snapshot("out"), {"a.txt": b"new a", "b.txt": b"new b"})
+        self.assertEqual(self.snapshot("out"),
+                         {"Setup.exe": PROGRAM, "a.txt": b"new a", "b.txt": b"new b"})
 
     def test_many_existing_files_are_told_after_twenty_as_a_count(self):
         files = {"f%02d.txt" % k: b"new" for k in range(25)}
-        self.make_files(files)
+        self.make_files(dict(files, **{"Setup.exe": PROGRAM}))
         self.create()
         self.make_files({name: b"old" for name in files}, folder="out")
         _, err = self.run_cvpack("extract", "med", "out", expect=1)
@@ -614,7 +751,8 @@ class Extract(CvpackCase):
 
     def test_a_link_at_an_entrys_name_is_never_written_through(self):
         # --force takes the name from the link or the second name; what they lead to stays.
-        self.make_files({"a.txt": b"new a", "b.txt": b"new b", "c.txt": b"new c"})
+        self.make_files({"Setup.exe": PROGRAM, "a.txt": b"new a", "b.txt": b"new b",
+                         "c.txt": b"new c"})
         self.create()
         victim = self.path("victim")
         os.makedirs(self.path("out"))
@@ -635,8 +773,8 @@ class Extract(CvpackCase):
             self.assertEqual(f.read(), b"precious")
         self.assertFalse(os.path.lexists(self.path("nowhere")))
         self.assertEqual([os.path.islink(self.path("out", n)) for n in links], [False] * len(links))
-        self.assertEqual(self.snapshot("out"), {"a.txt": b"new a", "b.txt": b"new b",
-                                                "c.txt": b"new c"})
+        self.assertEqual(self.snapshot("out"), {"Setup.exe": PROGRAM, "a.txt": b"new a",
+                                                "b.txt": b"new b", "c.txt": b"new c"})
 
     def test_a_bad_entry_stops_the_extraction_and_leaves_no_part_of_it(self):
         package_io.write_package(self.path("med"), [(b"a.txt", b"aaa"),
@@ -647,11 +785,14 @@ class Extract(CvpackCase):
         self.assertEqual(self.snapshot("out"), {"a.txt": b"aaa"})
 
     def test_an_entry_with_no_stream_at_all_is_an_empty_file(self):
-        # PackedSize 0: nothing is read, the checksum stays 1, the Adler-32 of no bytes.
+        # PackedSize 0: nothing is read, the checksum stays 1, the Adler-32 of no bytes. The
+        # launcher makes an empty file of it, and so does extract, with a note; create never
+        # writes it, so verify fails it (CreateVerifyAgree).
         package_io.write_package(self.path("med"), [(b"Setup.exe", PROGRAM),
                                                     (b"none", b"", {"stream": b""})])
-        self.run_cvpack("verify", "med", "--quiet")
-        self.run_cvpack("extract", "med", "out", "--quiet")
+        self.run_cvpack("verify", "med", "--quiet", expect=1)
+        _, err = self.run_cvpack("extract", "med", "out")
+        self.assertIn('note: entry 1 "none": its packed size is 0', err)
         self.assertEqual(self.snapshot("out"), {"Setup.exe": PROGRAM, "none": b""})
 
     def test_a_later_entry_of_the_same_name_replaces_the_earlier(self):
@@ -810,11 +951,11 @@ class InPlaceNames(CvpackCase):
         _, err = self.create(expect=1)
         self.assertIn('"cvsetup.exe" is the name that setup.exe /S gives "Setup.exe"', err)
         self.assertFalse(os.path.exists(self.path("med", "_SETUP.LST")))
+        # Alone, cvsetup.exe is a name like any other; no Setup.exe is a refusal of its own.
         os.remove(self.path("src", "Setup.exe"))
-        self.create()
-        self.run_cvpack("verify", "med", expect=1)  # no Setup.exe: a fault of its own
-        self.assertEqual([e.name for e in package_io.read_package(self.path("med")).entries],
-                         [b"a.txt", b"cvsetup.exe"])
+        _, err = self.create(expect=1)
+        self.assertIn("src holds no file named Setup.exe", err)
+        self.assertNotIn("cvsetup.exe", err)
 
 
 class Selection(CvpackCase):
@@ -1208,10 +1349,11 @@ class Interrupts(CvpackCase):
 
     def test_create_removes_its_temporaries_and_keeps_the_earlier_package(self):
         import signal
-        self.make_files({"Setup.exe": b"MZ small"})
+        self.make_files({"Setup.exe": PROGRAM})
         self.create()
         earlier = self.snapshot("med")
-        self.make_files({"Setup.exe": b"MZ", "noise.bin": random.Random(3).randbytes(self.BIG)})
+        self.make_files({"Setup.exe": windows_program(tail=100),
+                         "noise.bin": random.Random(3).randbytes(self.BIG)})
         for signum, status in [(signal.SIGINT, 130), (signal.SIGTERM, 143),
                                (signal.SIGHUP, 129)]:
             with self.subTest(signal=signum.name):
@@ -1226,7 +1368,7 @@ class Interrupts(CvpackCase):
         import signal
         small = sample(4096, 5)
         big = random.Random(4).randbytes(self.BIG)
-        self.make_files({"a.small": small, "b.big": big})
+        self.make_files({"Setup.exe": PROGRAM, "a.small": small, "b.big": big})
         self.create()
         cases = [("SIGINT", signal.SIGINT, 130, False), ("SIGTERM", signal.SIGTERM, 143, False),
                  ("SIGINT, -f over an earlier file", signal.SIGINT, 130, True)]
@@ -1235,18 +1377,20 @@ class Interrupts(CvpackCase):
                 out = self.path("out-" + str(int(signum)) + ("f" if force else ""))
                 earlier = {"b.big": b"earlier"} if force else {}
                 self.make_files(earlier, folder=out)
-                # b.big is entry 1, written under a temporary name until it is whole.
-                cut = lambda: any(name.endswith("-1.tmp") for name in self.ours(out))
+                # b.big is entry 2, written under a temporary name until it is whole.
+                cut = lambda: any(name.endswith("-2.tmp") for name in self.ours(out))
                 # One thread, so that what is whole when the signal comes is known.
                 process = self.start("extract", "med", out, *(["-f"] if force else []), "-q",
                                      "--jobs", "1")
                 code, err = self.signal_when(process, cut, signum)
-                self.assertSameFiles(self.snapshot(out), dict(earlier, **{"a.small": small}))
+                self.assertSameFiles(self.snapshot(out),
+                                     dict(earlier, **{"Setup.exe": PROGRAM, "a.small": small}))
                 self.assertEqual(code, status, err)
 
     def test_extract_on_several_threads_leaves_only_whole_files(self):
         import signal
         files = {"f%d.big" % k: random.Random(k).randbytes(self.BIG // 4) for k in range(8)}
+        files["Setup.exe"] = PROGRAM
         self.make_files(files)
         self.create()
         process = self.start("extract", "med", "out", "-q", "--jobs", "4")
@@ -1409,6 +1553,7 @@ class Kills(CvpackCase):
         import time
         rng = random.Random(7)
         files = {"f%d.bin" % k: sample(rng.choice([1000, 200000, 3 << 20]), k) for k in range(16)}
+        files["Setup.exe"] = PROGRAM
         self.make_files(files)
         self.create()
         for run in range(12):

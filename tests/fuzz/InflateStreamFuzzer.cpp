@@ -54,8 +54,10 @@ void Write(const std::uint8_t* buffer, std::int32_t count) {
 
 enum class StreamEnd { Complete, Error, RanOut };
 
-// zlib with all input at once and all the room it wants.
-StreamEnd Reference(const std::uint8_t* input, std::size_t size, Bytes& output) {
+// zlib with all input at once and all the room it wants; after tells the bytes after a complete
+// stream.
+StreamEnd Reference(const std::uint8_t* input, std::size_t size, Bytes& output,
+                    std::size_t& after) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) std::abort();
   z.next_in = const_cast<Bytef*>(input);
@@ -69,6 +71,7 @@ StreamEnd Reference(const std::uint8_t* input, std::size_t size, Bytes& output) 
     output.insert(output.end(), chunk, chunk + (sizeof chunk - z.avail_out));
     if (answer == Z_STREAM_END) {
       end = StreamEnd::Complete;
+      after = z.avail_in;
       break;
     }
     if (answer == Z_BUF_ERROR) break;
@@ -103,8 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t checksum = kUntouched;
   bool result = false;
   bool outOfMemory = false;
+  cv::InflateEnding ending;
   try {
-    result = cv::InflateStream(Read, Write, checksum);
+    result = cv::InflateStream(Read, Write, checksum, &ending);
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
@@ -119,11 +123,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   Bytes expected;
-  switch (Reference(Feed.Input, Feed.Size, expected)) {
+  std::size_t after = 0;
+  switch (Reference(Feed.Input, Feed.Size, expected, after)) {
     case StreamEnd::Complete:
       Require(result, "a complete stream succeeds");
       Require(Feed.Output == expected, "a complete stream is written whole");
       Require(Feed.RanDry, "bytes beyond the stream are drawn to the end");
+      Require(ending.StreamEnded, "a complete stream is told as ended");
+      Require(ending.BytesAfter == static_cast<std::int64_t>(after),
+              "the bytes after the stream are counted");
       break;
     case StreamEnd::Error:
       Require(!result, "a broken stream fails");
@@ -133,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case StreamEnd::RanOut:
       Require(result, "a stream cut short succeeds");
       Require(IsPrefix(Feed.Output, expected), "a stream cut short writes a true prefix");
+      Require(!ending.StreamEnded, "a stream cut short is not told as ended");
       break;
   }
   if (result) {

@@ -172,6 +172,7 @@ void Write(const std::uint8_t* buffer, std::int32_t count) {
 struct RunResult {
   bool Result;
   std::uint32_t Checksum;
+  cv::InflateEnding Ending;
 };
 
 class InflateStreamTest : public ::testing::Test {
@@ -190,8 +191,8 @@ class InflateStreamTest : public ::testing::Test {
   static RunResult Run(const Bytes& input, std::vector<std::int32_t> plan = {}) {
     Source.Input = input;
     Source.Plan = std::move(plan);
-    RunResult run{false, kUntouched};
-    run.Result = cv::InflateStream(Read, Write, run.Checksum);
+    RunResult run{false, kUntouched, {}};
+    run.Result = cv::InflateStream(Read, Write, run.Checksum, &run.Ending);
     return run;
   }
 
@@ -237,6 +238,7 @@ TEST_F(InflateStreamTest, FirstReadOfNothingSucceedsWithChecksumOne) {
   const RunResult run = Run({});
   EXPECT_TRUE(run.Result);
   EXPECT_EQ(run.Checksum, 1u);
+  EXPECT_FALSE(run.Ending.StreamEnded) << "no stream, so no end of one";
   EXPECT_EQ(Source.Calls, 1);
   EXPECT_TRUE(Sink.Counts.empty());
   // Two buffers and zlib's state; zlib takes its window only in the first inflate step.
@@ -280,6 +282,8 @@ TEST_F(InflateStreamTest, EveryByteArrivesOnceAndInOrder) {
     EXPECT_EQ(run.Checksum, Adler(data));
     EXPECT_EQ(run.Checksum, Trailer(stream));
     EXPECT_EQ(Source.Position, stream.size());
+    EXPECT_TRUE(run.Ending.StreamEnded);
+    EXPECT_EQ(run.Ending.BytesAfter, 0);
     ExpectContractKept();
   }
 }
@@ -306,6 +310,9 @@ TEST_F(InflateStreamTest, InputEndingInsideTheStreamGivesTheChecksumOfWhatWasWri
         Run(Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut)));
     EXPECT_TRUE(run.Result);
     EXPECT_EQ(run.Checksum, Adler(Sink.Output));
+    // Cut inside the trailer, every byte of the data is out and its checksum matches: only the
+    // ending tells that the stream is not whole.
+    EXPECT_FALSE(run.Ending.StreamEnded);
     ASSERT_LE(Sink.Output.size(), data.size());
     EXPECT_TRUE(std::equal(Sink.Output.begin(), Sink.Output.end(), data.begin()));
     if (cut >= stream.size() / 2) {
@@ -487,6 +494,33 @@ TEST_F(InflateStreamTest, InputBeyondTheStreamIsDrawnToTheEndAndDropped) {
     EXPECT_EQ(run.Checksum, Adler(data));
     EXPECT_EQ(Source.Position, Source.Input.size());
     EXPECT_TRUE(Source.RanDry);
+    EXPECT_TRUE(run.Ending.StreamEnded);
+    EXPECT_EQ(run.Ending.BytesAfter, static_cast<std::int64_t>(c.After.size()));
+    ExpectContractKept();
+  }
+}
+
+// The launcher asks for no ending: with or without one, every call of a callback and the outcome
+// are the same, for a stream that is whole, cut inside its trailer, or followed by more bytes.
+TEST_F(InflateStreamTest, AskingForTheEndingChangesNothingElse) {
+  const Bytes data = MakeData(DataKind::Mixed, 30000, 7);
+  const Bytes stream = Deflate(data);
+  const Bytes inputs[] = {stream, Bytes(stream.begin(), stream.end() - 2),
+                          Join(stream, Deflate(data))};
+  for (const Bytes& input : inputs) {
+    SCOPED_TRACE(input.size());
+    Reset();
+    const RunResult asked = Run(input, {3000});
+    const std::vector<std::int32_t> counts = Sink.Counts;
+    const int calls = Source.Calls;
+    Reset();
+    Source.Input = input;
+    Source.Plan = {3000};
+    std::uint32_t checksum = kUntouched;
+    EXPECT_EQ(cv::InflateStream(Read, Write, checksum), asked.Result);
+    EXPECT_EQ(checksum, asked.Checksum);
+    EXPECT_EQ(Sink.Counts, counts);
+    EXPECT_EQ(Source.Calls, calls);
     ExpectContractKept();
   }
 }

@@ -27,6 +27,7 @@
 #include "cvpack/Report.h"
 #include "cvpack/SourceFile.h"
 #include "cvpack/Spill.h"
+#include "cvpack/WindowsProgram.h"
 #include "os/os_utf8.h"
 #include "packwriter/BlockDeflate.h"
 
@@ -45,6 +46,29 @@ std::string Join(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += (text.empty() ? "" : "\ncvpack: ") + line;
   return text;
+}
+
+// verify fails a package without the inner setup program, or with one that Windows would not
+// start for the launcher: create refuses to make one. The name is compared as verify and the
+// launcher compare it (IsInnerSetupName), and every file of that name is judged by its headers,
+// before anything is packed.
+void AddInnerSetupProblems(const std::vector<Source>& sources, const std::string& folder,
+                           std::vector<std::string>& problems) {
+  bool found = false;
+  for (const Source& source : sources) {
+    if (!IsInnerSetupName(source.Name)) continue;
+    found = true;
+    try {
+      const std::string fault = InnerSetupFault(CheckProgramFile(source.Path));
+      if (!fault.empty()) problems.push_back(source.Path + ": " + fault);
+    } catch (const cv::Failure& failure) {
+      problems.push_back(failure.what());
+    }
+  }
+  if (!found) {
+    problems.push_back(folder + " holds no file named " + cv::kInnerSetupName +
+                       ", the program the launcher starts once it has unpacked the files");
+  }
 }
 
 // Every problem is reported at once, so that one run shows all that needs fixing.
@@ -106,6 +130,12 @@ std::vector<Source> CollectSources(const CreateOptions& options) {
     const std::string clash = renameClash.Add(source.Name, Quoted(source.Name));
     if (!clash.empty()) problems.push_back(clash);
   }
+  if (listing.empty()) {
+    problems.push_back(options.Source + " holds no files; a package needs at least " +
+                       cv::kInnerSetupName + ", the program the launcher starts");
+  } else {
+    AddInnerSetupProblems(sources, options.Source, problems);
+  }
   if (!problems.empty()) throw cv::Failure(Join(problems));
   return sources;
 }
@@ -166,10 +196,8 @@ constexpr std::int64_t kLeastPieceWeight = std::int64_t{4} * 1024;
 cv::PieceResult Compress(const Source& from, std::int64_t index, const CreateOptions& options,
                          Spill& to, Progress& progress, const cv::StopCheck& stop,
                          cv::PieceScratch& scratch) {
-  // A piece that alone outgrows the payload is refused before it is compressed in full.
+  // No limit here: the appender measures the whole payload even past its limit (WritePayload).
   const cv::PieceSink sink = [&](const std::uint8_t* bytes, std::size_t count) {
-    cv::CheckPayloadGrowth(to.Size(), static_cast<std::int64_t>(count),
-                           options.Limits.MaxPayloadSize);
     to.Write(bytes, count);
   };
   try {
@@ -208,13 +236,13 @@ std::vector<cv::TPackEntry> WritePayload(const std::vector<Source>& sources,
   const std::string header = cv::ZlibHeader(options.Level);
   std::vector<cv::TPackEntry> entries;
   std::int64_t payloadSize = 0;
-  const auto append = [&](const std::string& what, std::int64_t size) {
-    try {
-      cv::CheckPayloadGrowth(payloadSize, size, options.Limits.MaxPayloadSize);
-    } catch (const cv::Failure& failure) {
-      throw cv::Failure("adding " + what + ": " + failure.what());
-    }
+  // Once the payload has passed the limit, the rest is compressed only to be measured, so that
+  // the failure can say by how much the whole would pass it: that much has to be left out.
+  std::string firstOver;  // the source whose bytes passed it first
+  const auto fits = [&](const std::string& what, std::int64_t size) {
+    if (firstOver.empty() && size > options.Limits.MaxPayloadSize - payloadSize) firstOver = what;
     payloadSize += size;
+    return firstOver.empty();
   };
   std::int64_t entryStart = 0;
   std::uint32_t adler = 1;
@@ -222,19 +250,19 @@ std::vector<cv::TPackEntry> WritePayload(const std::vector<Source>& sources,
     const Source& source = sources[piece.Entry];
     if (piece.Index == 0) {
       entryStart = payloadSize;
-      append(source.Path, static_cast<std::int64_t>(header.size()));
-      payload.WriteExact(header.data(), header.size());
+      if (fits(source.Path, static_cast<std::int64_t>(header.size()))) {
+        payload.WriteExact(header.data(), header.size());
+      }
       adler = 1;
     }
-    append(source.Path, piece.Stream->Size());
-    piece.Stream->CopyTo(payload);
+    if (fits(source.Path, piece.Stream->Size())) piece.Stream->CopyTo(payload);
     adler = static_cast<std::uint32_t>(
         adler32_combine(adler, piece.Result.Adler, static_cast<z_off_t>(piece.Result.PlainSize)));
     progress.Tick();
     if (piece.Index + 1 < cv::PieceCount(source.Size, options.Level)) return true;
     RefuseChangedSource(source, options);
     const std::string trailer = cv::ZlibTrailer(adler);
-    append(source.Path, static_cast<std::int64_t>(trailer.size()));
+    if (!fits(source.Path, static_cast<std::int64_t>(trailer.size()))) return true;
     payload.WriteExact(trailer.data(), trailer.size());
     entries.push_back(
         cv::MakeEntry(source.Bytes, static_cast<std::int32_t>(payloadSize - entryStart), adler));
@@ -270,6 +298,14 @@ std::vector<cv::TPackEntry> WritePayload(const std::vector<Source>& sources,
     }
   }
   work.Finish();
+  if (!firstOver.empty()) {
+    try {
+      cv::CheckPayloadGrowth(0, payloadSize, options.Limits.MaxPayloadSize);
+    } catch (const cv::Failure& failure) {
+      throw cv::Failure(failure.what() + std::string(" (") + std::to_string(payloadSize) +
+                        " bytes in all; " + firstOver + " is the first file that does not fit)");
+    }
+  }
   return entries;
 }
 
@@ -294,13 +330,6 @@ void RefuseExistingPackage(const std::string& medium) {
 // What is worth knowing about a package made without fault.
 std::vector<std::string> NotesOn(const std::vector<Source>& sources, const CreateOptions& options) {
   std::vector<std::string> notes;
-  const bool hasSetup = std::any_of(sources.begin(), sources.end(), [](const Source& source) {
-    return cv::UpperAscii(source.Bytes) == cv::UpperAscii(cv::kInnerSetupName);
-  });
-  if (!hasSetup) {
-    notes.push_back(std::string("no file is named ") + cv::kInnerSetupName +
-                    ": the launcher will unpack the files and start nothing");
-  }
   for (const Source& source : sources) {
     const std::string note = EntryNameNote(source.Bytes, options.CodePage);
     if (!note.empty()) notes.push_back(Quoted(source.Name) + " " + note);

@@ -92,6 +92,7 @@ struct Unpacked {
   EntryFile::Name Mode = EntryFile::Name::kOwn;
   std::unique_ptr<EntryFile> Out;
   std::string Fault;
+  std::string Oddity;        // what the launcher gets past, noted (Unpack.h)
   bool Removed = true;       // the file of a failed entry is gone again
   std::exception_ptr Error;  // what stopped it otherwise, raised again when its turn comes
 };
@@ -282,6 +283,14 @@ int Extract(const ExtractOptions& options) {
           medium);
       return false;
     }
+    if (!done.Oddity.empty()) {
+      const std::string note = Describe(done.Entry) + ": " + done.Oddity;
+      medium.Notes.Add(note);
+      if (Chatty() && !options.Json) {
+        progress.Finish();
+        Complain("note: " + note);
+      }
+    }
     SayEntry(done.Entry.Shown, progress);
     done.Out->Keep();
     report.Wrote(done.Entry, done.Path);
@@ -305,7 +314,7 @@ int Extract(const ExtractOptions& options) {
     const PlainSink write = [&out](const std::uint8_t* bytes, std::size_t count) {
       out.File().WriteExact(bytes, count);
     };
-    item.Fault = InflateEntry(cursor.Reader, payloadSize, item.Entry, write, progress);
+    item.Fault = InflateEntry(cursor.Reader, payloadSize, item.Entry, write, progress, item.Oddity);
     if (item.Fault.empty()) {
       out.Close();
     } else {

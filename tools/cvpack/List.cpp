@@ -62,13 +62,13 @@ class SizeReader {
         payload_(file_),
         progress_("list", medium.PayloadSize, false) {}
 
-  // The entry's unpacked size, or kNoSize with the reason in fault.
-  std::int64_t SizeOf(const MediumEntry& entry, std::string& fault) {
+  // The entry's unpacked size, or kNoSize with the reason in fault; oddity as InflateEntry's.
+  std::int64_t SizeOf(const MediumEntry& entry, std::string& fault, std::string& oddity) {
     std::int64_t size = 0;
     const PlainSink count = [&size](const std::uint8_t*, std::size_t n) {
       size += static_cast<std::int64_t>(n);
     };
-    fault = InflateEntry(payload_, medium_.PayloadSize, entry, count, progress_);
+    fault = InflateEntry(payload_, medium_.PayloadSize, entry, count, progress_, oddity);
     return fault.empty() ? size : kNoSize;
   }
   void Finish() { progress_.Finish(); }
@@ -96,9 +96,10 @@ int List(const ListOptions& options) {
       if (!selection.Selects(entry.Shown)) return;
       std::int64_t size = options.Sizes ? kNoSize : kNotAsked;
       if (sizes) {
-        std::string fault;
-        size = sizes->SizeOf(entry, fault);
+        std::string fault, oddity;
+        size = sizes->SizeOf(entry, fault, oddity);
         if (!fault.empty()) medium.Faults.Add(Describe(entry) + ": " + fault);
+        if (!oddity.empty()) medium.Notes.Add(Describe(entry) + ": " + oddity);
         if (size >= 0) unpackedTotal += size;
       }
       show(entry, size, shown++);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <unordered_map>
 
 #include "base/UpperAscii.h"
@@ -163,7 +164,7 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
 }  // namespace
 
 bool IsInnerSetup(const MediumEntry& entry) {
-  return cv::UpperAscii(entry.Record.Name()) == cv::UpperAscii(cv::kInnerSetupName);
+  return entry.NameOk && IsInnerSetupName(entry.Name);
 }
 
 std::uint64_t NameHash(const std::string& folded) {
@@ -227,6 +228,15 @@ Medium OpenMedium(const std::string& folder, int codePage, Reading reading) {
     } catch (const cv::Failure& failure) {
       medium.Faults.Add(failure.what());
       medium.PayloadPath.clear();
+    }
+    // The launcher's gauge counts the payload in signed 32 bits: it refuses a larger one before
+    // it unpacks anything.
+    constexpr std::int64_t kMostCounted = std::numeric_limits<std::int32_t>::max();
+    if (medium.PayloadSize > kMostCounted) {
+      medium.Faults.Add(
+          std::string(cv::kPayloadName) + " is " + std::to_string(medium.PayloadSize) + " bytes, " +
+          std::to_string(medium.PayloadSize - kMostCounted) + " more than " +
+          std::to_string(kMostCounted) + ", the most the launcher counts: it refuses the package");
     }
   }
   if (!medium.CataloguePath.empty()) {

@@ -11,7 +11,8 @@
 //
 // What the launcher gets past but cvpack create never writes (such a catalogue size, bytes after
 // the last stream, no entries, no Setup.exe) is a note to list and a fault to verify, which
-// answers whether the package is one to ship: a medium read strictly.
+// answers whether the package is one to ship: a medium read strictly. A payload over 2 GiB - 1
+// bytes, which the launcher refuses before it unpacks anything, is a fault to every reading.
 #pragma once
 
 #include <cstdint>
@@ -86,8 +87,8 @@ constexpr std::size_t kNamesChecked = 100000;
 void ReadEntries(Medium& medium, const std::function<void(const MediumEntry&)>& visit,
                  const std::function<void()>& afterRecords = {});
 
-// Whether the launcher starts this entry once all are unpacked (its name is Setup.exe, case
-// aside).
+// Whether the launcher starts this entry once all are unpacked: a name it writes that Windows
+// stores as Setup.exe (IsInnerSetupName).
 bool IsInnerSetup(const MediumEntry& entry);
 
 // A name (case folded) as a number, to find the names that occur twice without keeping every

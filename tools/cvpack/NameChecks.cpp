@@ -48,6 +48,15 @@ std::string SourceNameFaults(const std::string& name, int codePage, std::string&
   } else if (bytes.size() > static_cast<std::size_t>(cv::kMaxNameLength)) {
     AddFault(faults, "it is " + std::to_string(bytes.size()) + " bytes long in code page " + cp +
                          "; at most " + std::to_string(cv::kMaxNameLength) + " fit");
+  } else if (faults.empty()) {
+    // The launcher and verify judge the bytes, which may read back as other characters than
+    // the name's (iconv writes ¥ as 5C in code page 932, which reads as "").
+    std::string read;
+    const std::string problem = EntryNameFaults(bytes, codePage, read);
+    if (!problem.empty()) {
+      AddFault(faults, "in code page " + cp + " its bytes read as " + Quoted(read) +
+                           ", which the launcher refuses: " + problem);
+    }
   }
   return faults;
 }
@@ -88,6 +97,12 @@ std::string InPlaceNameFault(const std::string& bytes, int codePage) {
   }
   return "it has the name of one of the package's own files, which setup.exe /S would write over "
          "(it refuses the medium)";
+}
+
+bool IsInnerSetupName(const std::string& name) {
+  std::u32string characters;
+  return cv::DecodeUtf8(name, characters) &&
+         cv::SameFileName(characters, Ascii(cv::kInnerSetupName));
 }
 
 std::string InPlaceRenameClash::Add(const std::string& name, const std::string& shown) {

@@ -29,6 +29,11 @@ std::string EntryNameNote(const std::string& bytes, int codePage);
 // never writes such a name: verify fails it, list notes it.
 std::string InPlaceNameFault(const std::string& bytes, int codePage);
 
+// Whether Windows stores a file of this name (valid UTF-8) as Setup.exe, the inner program the
+// launcher starts: letter case aside, and with the dots and blanks at its end dropped
+// ("setup.exe." too), as the launcher itself compares.
+bool IsInnerSetupName(const std::string& name);
+
 // setup.exe /S writes the inner program (the entry Windows would store as Setup.exe) as
 // CVSetup.exe, so another entry that Windows would store as CVSetup.exe takes the same file, and
 // one of the two is lost, whichever comes first. Fed the entries' names one by one, in catalogue

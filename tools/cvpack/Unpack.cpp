@@ -50,7 +50,8 @@ std::string Hex32(std::uint32_t value) {
 }  // namespace
 
 std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const MediumEntry& entry,
-                         const PlainSink& sink, Progress& progress) {
+                         const PlainSink& sink, Progress& progress, std::string& oddity) {
+  oddity.clear();
   const std::int64_t end = entry.Offset + entry.Record.PackedSize;
   if (end > payloadSize) {
     // The launcher would read what there is and fail on the short read.
@@ -60,10 +61,11 @@ std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const
   }
   std::uint32_t checksum = 0;
   bool inflated = false;
+  cv::InflateEnding ending;
   try {
     payload.Packed.Seek(payload.Source, entry.Offset);
     CurrentEntryScope scope({&payload, entry.Record.PackedSize, &sink, &progress});
-    inflated = cv::InflateStream(ReadPacked, WritePlain, checksum);
+    inflated = cv::InflateStream(ReadPacked, WritePlain, checksum, &ending);
   } catch (const cv::Failure& failure) {
     return failure.what();
   }
@@ -71,6 +73,19 @@ std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const
   if (checksum != entry.Record.Adler) {
     return "its data has the Adler-32 " + Hex32(checksum) + " but the catalogue records " +
            Hex32(entry.Record.Adler);
+  }
+  if (entry.Record.PackedSize == 0) {
+    oddity =
+        "its packed size is 0: it has no zlib stream, and the launcher makes an empty file "
+        "of it";
+  } else if (!ending.StreamEnded) {
+    oddity =
+        "its packed size ends before its zlib stream does: the launcher checks only the "
+        "Adler-32 of what came out, not the stream's own trailer";
+  } else if (ending.BytesAfter != 0) {
+    oddity = std::to_string(ending.BytesAfter) +
+             (ending.BytesAfter == 1 ? " byte follows" : " bytes follow") +
+             " the end of its zlib stream within its packed size: the launcher skips them";
   }
   return {};
 }

@@ -32,7 +32,6 @@ std::string JsonEntry(const MediumEntry& entry, const std::string& dataFault) {
 struct Checked {
   MediumEntry Entry;
   Problems FaultsBefore, NotesBefore;
-  bool Inflated = false;  // the launcher would unpack it
   std::string DataFault;
   std::int64_t PlainBytes = 0;
   std::exception_ptr Error;  // what stopped the check otherwise, raised when its turn comes
@@ -48,14 +47,12 @@ void CheckEntry(PayloadReader& payload, std::int64_t payloadSize, Checked& check
     checked.PlainBytes += static_cast<std::int64_t>(n);
     if (isSetup) program.Feed(bytes, n);
   };
-  checked.DataFault = InflateEntry(payload, payloadSize, checked.Entry, sink, progress);
-  checked.Inflated = checked.DataFault.empty();
-  if (!checked.Inflated || !isSetup) return;
-  const std::string programFault = program.Fault();
-  if (programFault.empty()) return;
-  checked.DataFault =
-      "it is not a Windows program for i386 or AMD64, which the launcher could start: " +
-      programFault;
+  std::string oddity;
+  checked.DataFault = InflateEntry(payload, payloadSize, checked.Entry, sink, progress, oddity);
+  if (!checked.DataFault.empty()) return;
+  if (isSetup) checked.DataFault = InnerSetupFault(program);
+  // What the launcher would meet comes first; what create never writes fails the entry too.
+  if (checked.DataFault.empty()) checked.DataFault = oddity;
 }
 
 }  // namespace
@@ -76,7 +73,10 @@ int Verify(const VerifyOptions& options) {
     const MediumEntry& entry = checked.Entry;
     if (!checked.DataFault.empty()) faults.Add(Describe(entry) + ": " + checked.DataFault);
     if (options.Json) out << JsonEntryLead(entry.Index) + JsonEntry(entry, checked.DataFault);
-    if (checked.Inflated && progress != nullptr) SayEntry(entry.Shown, *progress);
+    // -v names the sound entries only.
+    if (checked.DataFault.empty() && entry.NameOk && progress != nullptr) {
+      SayEntry(entry.Shown, *progress);
+    }
     plainBytes += checked.PlainBytes;
   };
   const auto takeFound = [&medium](Checked& checked) {

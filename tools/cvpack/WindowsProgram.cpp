@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
+
+#include "os/os_utf8.h"
 
 namespace cvpack {
 namespace {
@@ -57,6 +60,32 @@ std::string WindowsProgramCheck::Fault() const {
     return std::string("its PE header is for machine 0x") + hex + ", neither i386 nor AMD64";
   }
   return {};
+}
+
+bool WindowsProgramCheck::Decided() const {
+  if (position_ >= 2 && (dosHeader_[0] != 'M' || dosHeader_[1] != 'Z')) return true;
+  return position_ >= kDosHeaderSize &&
+         position_ >= ReadUInt32LE(dosHeader_ + kLfanewOffset) + std::uint64_t{kPeStart};
+}
+
+std::string InnerSetupFault(const WindowsProgramCheck& check) {
+  const std::string fault = check.Fault();
+  if (fault.empty()) return {};
+  return "it is not a Windows program for i386 or AMD64, which the launcher could start: " + fault;
+}
+
+WindowsProgramCheck CheckProgramFile(const std::string& path) {
+  WindowsProgramCheck check;
+  // A source file, opened as create opens the files it packs: a plain file only, without waiting.
+  os::utf8::File file = os::utf8::File::OpenPlainRead(path);
+  // The headers of a program lie in its first few hundred bytes; a far e_lfanew is read up to.
+  std::vector<std::uint8_t> buffer(4096);
+  while (!check.Decided()) {
+    const std::size_t n = file.ReadSome(buffer.data(), buffer.size());
+    if (n == 0) break;
+    check.Feed(buffer.data(), n);
+  }
+  return check;
 }
 
 }  // namespace cvpack

@@ -15,6 +15,9 @@ class WindowsProgramCheck {
   void Feed(const std::uint8_t* bytes, std::size_t count);
   // Empty when the bytes fed so far, taken as a whole file, are such a program; else why not.
   std::string Fault() const;
+  // Whether more bytes could change the answer no longer: both headers are in, or the first two
+  // bytes are not "MZ".
+  bool Decided() const;
 
  private:
   static constexpr std::size_t kDosHeaderSize = 0x40;
@@ -24,5 +27,13 @@ class WindowsProgramCheck {
   std::uint8_t peStart_[kPeStart] = {};
   std::uint64_t position_ = 0;  // bytes fed so far
 };
+
+// What verify and create say of a Setup.exe whose bytes were fed to check: empty when it is such a
+// program, else the whole reason.
+std::string InnerSetupFault(const WindowsProgramCheck& check);
+
+// The check of the file at path, read only as far as its headers: create judges the Setup.exe it
+// is given before it packs anything. A file that cannot be read raises.
+WindowsProgramCheck CheckProgramFile(const std::string& path);
 
 }  // namespace cvpack

@@ -14,6 +14,7 @@
 #include "cvpack/Commands.h"
 #include "os/os_utf8.h"
 #include "support/TestFiles.h"
+#include "support/TestPackage.h"
 
 namespace cvpack {
 namespace {
@@ -22,7 +23,7 @@ TEST(SourceFifo, ASourceFileReplacedByAFifoBeforeItIsReadIsRefusedWithoutWaiting
   cvtest::ScratchFolder scratch;
   const std::string source = scratch.Utf8Folder("source");
   const std::string fifo = scratch.Utf8("source/b.txt");
-  cvtest::utf8::WriteBytes(scratch.Utf8("source/Setup.exe"), "MZ");
+  cvtest::utf8::WriteBytes(scratch.Utf8("source/Setup.exe"), cvtest::WindowsProgramHeaders());
   cvtest::utf8::WriteBytes(fifo, "listed as a plain file");
   CreateOptions options;
   options.Source = source;

@@ -22,6 +22,14 @@ std::string Compress(const std::string& data, int level) {
   return out;
 }
 
+std::string WindowsProgramHeaders() {
+  std::string bytes(0x40 + 6 + 16, '\0');
+  bytes.replace(0, 2, "MZ");
+  bytes[0x3C] = 0x40;                                        // e_lfanew, just after the DOS header
+  bytes.replace(0x40, 6, std::string("PE\0\0\x4C\x01", 6));  // machine 0x014C, i386
+  return bytes;
+}
+
 std::uint32_t Adler32(const std::string& data) {
   return static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0),
                                             reinterpret_cast<const Bytef*>(data.data()),

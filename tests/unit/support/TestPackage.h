@@ -25,6 +25,9 @@ struct TestEntry {
 };
 
 std::string Compress(const std::string& data, int level = 9);
+// The headers of a Windows program for i386: all that cvpack create and verify look for in
+// Setup.exe.
+std::string WindowsProgramHeaders();
 std::uint32_t Adler32(const std::string& data);
 std::string LittleEndian32(std::uint32_t value);
 
