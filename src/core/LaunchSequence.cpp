@@ -7,6 +7,7 @@
 #include "core/DeleteFolder.h"
 #include "core/Extraction.h"
 #include "core/LauncherState.h"
+#include "core/LauncherTexts.h"
 #include "core/PackageReader.h"
 #include "core/Paths.h"
 #include "core/Texts.h"
@@ -95,21 +96,22 @@ void HandOver(LauncherState& state, LaunchServices& services) {
 
 // Runs one stage of the sequence; a failure leaving it carries the stage's context line.
 template <typename Stage>
-void WithContext(const char* context, Stage stage) {
+void WithContext(ProfileText context, Stage stage) {
   try {
     stage();
   } catch (...) {
-    Launcher().ErrorContext = context;
+    Launcher().ErrorContext = Text(context);
     throw;
   }
 }
 
 // The handler of the outer guard: the one error box, with the context line when a stage set one.
 void ShowOuterErrorBox(ProgressUi& ui, const LauncherState& state) {
+  const std::u16string& caption = Text(ProfileText::kErrorCaption);
   if (state.ErrorContext.empty()) {
-    ui.ShowErrorBox(texts::kErrorBoxGeneral);
+    ui.ShowErrorBox(Text(ProfileText::kErrorBoxGeneral), caption);
   } else {
-    ui.ShowErrorBox(std::string(texts::kErrorBoxWithContext) + state.ErrorContext);
+    ui.ShowErrorBox(Text(ProfileText::kErrorBoxWithContext) + state.ErrorContext, caption);
   }
 }
 
@@ -183,14 +185,14 @@ void Launch(ProgressUi& ui, LaunchServices& services, const std::vector<std::str
     } else {
       const std::string temp = services.TempFolder();
       if (temp.empty()) {
-        ui.ShowErrorBox(texts::kTempFolderError);
+        ui.ShowErrorBox(Text(ProfileText::kTempFolderError), Text(ProfileText::kErrorCaption));
         return;
       }
       const std::string folder = CreateTemporaryFolder(WithTrailingBackslash(temp), services);
       state.TargetDir = folder;
     }
 
-    ui.ShowProgressWindow(state.SplashShown);
+    ui.ShowProgressWindow(state.SplashShown, Text(ProfileText::kProgressCaption));
 
     std::string title;
     try {
@@ -203,11 +205,12 @@ void Launch(ProgressUi& ui, LaunchServices& services, const std::vector<std::str
       if (!state.InPlaceMode) DeleteFolder(state.TargetDir, std::move(state.TargetHold));
       return;
     }
-    ui.SetStatusText(title);
+    ui.SetStatusText(title, state.Stamped ? state.Stamped->NamesCodePage : 0,
+                     Text(ProfileText::kStatusSentence));
 
-    WithContext(texts::kContextExtraction, [] { ExtractAll(); });
+    WithContext(ProfileText::kContextExtraction, [] { ExtractAll(); });
     ui.CloseWindows();
-    WithContext(texts::kContextHandOver, [&] { HandOver(state, services); });
+    WithContext(ProfileText::kContextHandOver, [&] { HandOver(state, services); });
   } catch (const std::exception& failure) {
     try {
       services.ReportFailure(failure.what());

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/LauncherTexts.h"
 #include "core/PackageReader.h"
 #include "core/Profile.h"
 #include "core/ProgressUi.h"
@@ -15,15 +16,17 @@
 namespace cv {
 
 struct LauncherState {
-  std::string SourceDir;     // the launcher's folder, with a trailing "\"
-  std::string LauncherName;  // the launcher's own file name, without its folder
-  std::string TargetDir;     // the temporary folder (no trailing "\"), or SourceDir with /S
-  bool InPlaceMode = false;  // the first argument was /S
-  std::string ErrorContext;  // the context line of the error box
-  bool SplashShown = false;  // a splash picture file was found
+  std::string SourceDir;        // the launcher's folder, with a trailing "\"
+  std::string LauncherName;     // the launcher's own file name, without its folder
+  std::string TargetDir;        // the temporary folder (no trailing "\"), or SourceDir with /S
+  bool InPlaceMode = false;     // the first argument was /S
+  std::u16string ErrorContext;  // the context line of the error box
+  bool SplashShown = false;     // a splash picture file was found
   // The publisher's profile the launcher was stamped with; none for a launcher as built, which
   // then does exactly what it always did.
   std::optional<Profile> Stamped;
+  // What the windows and boxes say, chosen once at start (core/LauncherTexts.h).
+  TextTable Texts;
   // The temporary folder, held from its creation until it is removed, so that nobody can swap
   // it for another or for a link meanwhile.
   os::FolderHold TargetHold;

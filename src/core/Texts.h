@@ -1,6 +1,7 @@
-// The launcher's own texts, as GBK (code page 936) bytes: the form in which the program shows
-// them on every system. The readable form stands beside each; a unit test converts the bytes back
-// and compares them with the readable texts, so a wrong byte cannot hide.
+// The launcher's own texts, as GBK (code page 936) bytes: the form in which a launcher without a
+// profile shows them on every system (core/LauncherTexts.h makes them its table of texts). The
+// readable form stands beside each; a unit test converts the bytes back and compares them with the
+// readable texts, so a wrong byte cannot hide.
 #pragma once
 
 namespace cv::texts {

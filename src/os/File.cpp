@@ -1,5 +1,6 @@
 // The parts of the file layer that are the same on every system: owning a folder hold, the read
 // and write loops of the file classes of both faces, and the fault switches of TestSeams.h.
+#include "os/TestSeams.h"
 #include "os/os.h"
 
 namespace os {
@@ -53,6 +54,7 @@ void ResetForTests() {
   FailOneRenameForTests(-1);
   MatchNamesExactlyForTests(false);
   KeepRunningOnInterruptForTests(false);
+  ResetProgramForTests();
 }
 
 bool KeepsRunningOnInterrupt() {

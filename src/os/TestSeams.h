@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace os {
 
@@ -28,6 +29,11 @@ void KeepRunningOnInterruptForTests(bool keep);
 // number, on Windows a console control event (CTRL_C_EVENT...). Returns the exit status, or 0 for
 // an event the twin leaves to the system. Turn KeepRunningOnInterruptForTests on first.
 int InterruptForTests(unsigned long event);
+// os::ProgramResource(name) gives bytes from now on (an empty vector: as if there were none), in
+// place of what the program's image holds.
+void ReplaceProgramResourceForTests(const char* name, std::vector<std::uint8_t> bytes);
+// os::UserUiLanguage() gives language from now on; 0 gives the system's answer again.
+void UseUiLanguageForTests(std::uint16_t language);
 // Every switch above off.
 void ResetForTests();
 
@@ -38,5 +44,11 @@ std::size_t WritableBytes(std::size_t count);
 bool RenameAllowed();
 bool NamesMatchExactly();
 bool KeepsRunningOnInterrupt();
+// The bytes set for the resource name, or null when no test replaced it.
+const std::vector<std::uint8_t>* ProgramResourceReplacement(const char* name);
+// The UI language set by a test, or 0.
+std::uint16_t UiLanguageReplacement();
+// What ResetForTests asks of the two switches of os/Program.h.
+void ResetProgramForTests();
 
 }  // namespace os

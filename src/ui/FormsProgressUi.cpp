@@ -1,6 +1,5 @@
 #include "ui/FormsProgressUi.h"
 
-#include "core/Texts.h"
 #include "ui/Application.h"
 #include "ui/WideText.h"
 
@@ -8,9 +7,9 @@ namespace ui {
 
 namespace {
 
-void ShowError(HWND owner, const std::string& gbkText) {
-  TApplication::Instance().MessageBox(owner, WideFromGbk(gbkText),
-                                      WideFromGbk(cv::texts::kCaptionError), MB_ICONERROR | MB_OK);
+void ShowError(HWND owner, const std::u16string& text, const std::u16string& caption) {
+  TApplication::Instance().MessageBox(owner, WideFromUtf16(text), WideFromUtf16(caption),
+                                      MB_ICONERROR | MB_OK);
 }
 
 }  // namespace
@@ -21,12 +20,13 @@ bool FormsProgressUi::ShowSplash(const std::string& sourceDir) {
   return Form1_ != nullptr && Form1_->ShowSplash(sourceDir);
 }
 
-void FormsProgressUi::ShowProgressWindow(bool splashShown) {
-  if (Form1_ != nullptr) Form1_->ShowProgressWindow(splashShown);
+void FormsProgressUi::ShowProgressWindow(bool splashShown, const std::u16string& caption) {
+  if (Form1_ != nullptr) Form1_->ShowProgressWindow(splashShown, WideFromUtf16(caption));
 }
 
-void FormsProgressUi::SetStatusText(const std::string& title) {
-  if (Form1_ != nullptr) Form1_->SetStatusText(title);
+void FormsProgressUi::SetStatusText(const std::string& title, std::uint32_t titleCodePage,
+                                    const std::u16string& sentence) {
+  if (Form1_ != nullptr) Form1_->SetStatusText(title, titleCodePage, WideFromUtf16(sentence));
 }
 
 void FormsProgressUi::SetGaugeMax(std::int32_t payloadSize) {
@@ -46,12 +46,12 @@ void FormsProgressUi::PumpEvents() {
   TApplication::Instance().ProcessMessages();
 }
 
-void FormsProgressUi::ShowErrorBox(const std::string& gbkText) {
-  ShowError(Form1_ != nullptr ? Form1_->Handle() : nullptr, gbkText);
+void FormsProgressUi::ShowErrorBox(const std::u16string& text, const std::u16string& caption) {
+  ShowError(Form1_ != nullptr ? Form1_->Handle() : nullptr, text, caption);
 }
 
-void ShowErrorBoxWithoutWindow(const std::string& gbkText) {
-  ShowError(nullptr, gbkText);
+void ShowErrorBoxWithoutWindow(const std::u16string& text, const std::u16string& caption) {
+  ShowError(nullptr, text, caption);
 }
 
 }  // namespace ui

@@ -29,8 +29,9 @@ class FormsProgressUi : public cv::ProgressUi {
   FormsProgressUi& operator=(const FormsProgressUi&) = delete;
 
   bool ShowSplash(const std::string& sourceDir) override;
-  void ShowProgressWindow(bool splashShown) override;
-  void SetStatusText(const std::string& title) override;
+  void ShowProgressWindow(bool splashShown, const std::u16string& caption) override;
+  void SetStatusText(const std::string& title, std::uint32_t titleCodePage,
+                     const std::u16string& sentence) override;
   void SetGaugeMax(std::int32_t payloadSize) override;
   void AdvanceGauge(std::int32_t count) override;
   // Destroys the splash window (when there is one), then Form1 with all its parts, and clears
@@ -38,9 +39,9 @@ class FormsProgressUi : public cv::ProgressUi {
   void CloseWindows() override;
 
   void PumpEvents() override;
-  // A box with gbkText (code page 936), caption "错误", the error icon and OK, owned by Form1
-  // while it exists, so it is modal over the launcher's windows.
-  void ShowErrorBox(const std::string& gbkText) override;
+  // A box with text and caption, the error icon and OK, owned by Form1 while it exists, so it is
+  // modal over the launcher's windows.
+  void ShowErrorBox(const std::u16string& text, const std::u16string& caption) override;
 
   // The progress window, or none after CloseWindows.
   TForm1* Form1() const { return Form1_.get(); }
@@ -50,7 +51,7 @@ class FormsProgressUi : public cv::ProgressUi {
 };
 
 // The error box with no window of the launcher in existence, for a failure before Form1 is made
-// or after it is gone: gbkText (code page 936), caption "错误", the error icon and OK.
-void ShowErrorBoxWithoutWindow(const std::string& gbkText);
+// or after it is gone: text and caption, the error icon and OK.
+void ShowErrorBoxWithoutWindow(const std::u16string& text, const std::u16string& caption);
 
 }  // namespace ui

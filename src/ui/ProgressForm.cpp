@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/Texts.h"
 #include "os/os.h"
 #include "ui/Application.h"
 #include "ui/Placement.h"
@@ -60,7 +59,8 @@ void TForm1::LoadSplash(const std::string& path) {
   Form2_->Update();
 }
 
-void TForm1::ShowProgressWindow(bool splashShown) {
+void TForm1::ShowProgressWindow(bool splashShown, const WideString& caption) {
+  SetCaption(caption);
   const Size window{Width(), Height()};
   const Point at =
       splashShown ? CornerPlacement(ScreenSize(), window) : CentredPlacement(ScreenSize(), window);
@@ -69,10 +69,13 @@ void TForm1::ShowProgressWindow(bool splashShown) {
   BringToFront();
 }
 
-void TForm1::SetStatusText(const std::string& title) {
-  // The title comes from the package in the system's code page; the sentence is the launcher's
-  // own GBK text. Each is converted from its own code page.
-  Label1->SetCaption(WideFromAnsi(title) + WideFromGbk(cv::texts::kStatusSentence));
+void TForm1::SetStatusText(const std::string& title, unsigned titleCodePage,
+                           const WideString& sentence) {
+  // The title comes from the package in the code page its names were written in; the sentence
+  // is the launcher's own text, already wide.
+  Label1->SetCaption(
+      (titleCodePage != 0 ? WideFromCodePage(title, titleCodePage) : WideFromAnsi(title)) +
+      sentence);
   Update();
 }
 

@@ -27,10 +27,10 @@ class TForm1 : public TForm {
   // reported. Never raises.
   bool ShowSplash(const std::string& sourceDir);
   // In the corner (20 pixels inside the screen's right and bottom edges) when a splash picture
-  // was found, centred otherwise; then shown in front.
-  void ShowProgressWindow(bool splashShown);
-  // title is in the system ANSI code page; the start-up sentence follows it directly.
-  void SetStatusText(const std::string& title);
+  // was found, centred otherwise; then shown in front with caption.
+  void ShowProgressWindow(bool splashShown, const WideString& caption);
+  // title is in titleCodePage (0: the system ANSI code page); sentence follows it directly.
+  void SetStatusText(const std::string& title, unsigned titleCodePage, const WideString& sentence);
   void SetGaugeMax(std::int32_t payloadSize);
   // Also for a count of 0: the gauge paints what its value changed, then whatever else of the
   // window waits to be painted is painted.

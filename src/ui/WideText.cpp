@@ -28,4 +28,15 @@ WideString WideFromUtf8(std::string_view text) {
   return WideFromCodePage(text, CP_UTF8);
 }
 
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 units are the wide functions' units");
+
+WideString WideFromUtf16(std::u16string_view text) {
+  return WideString(text.begin(), text.end());
+}
+
+std::u16string Utf16FromGbk(std::string_view text) {
+  const WideString wide = WideFromGbk(text);
+  return std::u16string(wide.begin(), wide.end());
+}
+
 }  // namespace ui

@@ -8,6 +8,8 @@ usage: cli_test.py --cvpack PROGRAM [--runner WORD]... [--windows-cvpack PROGRAM
 cvpack writes is read back by package_io, with Python's zlib; packages that cvpack must refuse
 are written by package_io too. SameAsWindows compares the native program's media with those of
 each --windows-cvpack, run by scripts/wine-run in a prefix of its kind under --wine-prefixes.
+Stamp stamps each --launcher (setup.exe as built) and checks the copy with scripts/check-pe,
+objdump, windres and osslsigncode.
 """
 
 import argparse
@@ -31,6 +33,7 @@ parser.add_argument("--cvpack", required=True)
 parser.add_argument("--runner", action="append", default=[])
 parser.add_argument("--windows-cvpack", action="append", default=[])
 parser.add_argument("--wine-prefixes")
+parser.add_argument("--launcher", action="append", default=[])
 OPTIONS, UNITTEST_ARGS = parser.parse_known_args()
 ON_WINE = bool(OPTIONS.runner)
 # Wine turns arguments and Unix file names into wide text by the locale's charset.
@@ -436,7 +439,8 @@ class Verify(CvpackCase):
         self.assertEqual(err.count('": it holds "\\"'), 20)
         self.assertIn("and 10 more", err)
         self.assertEqual(err.count("has the name of"), 20)
-        self.assertIn("note: and 5 more", err)
+        # 25 names repeated and the launcher missing beside the package: 26 notes.
+        self.assertIn("note: and 6 more", err)
         self.assertIn("med: 30 faults", err)
         self.assertLess(len(err.splitlines()), 50)
 
@@ -1089,6 +1093,437 @@ class Json(CvpackCase):
         # Quiet, standard output stays empty even then.
         self.assertEqual(self.run_cvpack("list", "nowhere", "--json", "-q", expect=1)[0], "")
 
+def pe_checksum(data):
+    """The PE checksum, computed apart from cvpack: 16-bit words with end-around carry, the
+    CheckSum field left out, plus the length."""
+    lfanew = struct.unpack_from("<I", data, 0x3C)[0]
+    field = lfanew + 24 + 64
+    padded = data + b"\0" * (len(data) % 2)
+    total = 0
+    for (word,) in struct.iter_unpack("<H", padded):
+        total += word
+    total -= struct.unpack_from("<H", data, field)[0] + struct.unpack_from("<H", data, field + 2)[0]
+    while total > 0xFFFF:
+        total = (total & 0xFFFF) + (total >> 16)
+    return total + len(data)
+
+
+def make_icon(size=64):
+    """A real .ico of one 32-bit image, size by size pixels: a BITMAPINFOHEADER of twice the
+    height (the colour rows, then the mask rows), the pixels, the AND mask."""
+    pixels = bytes([0x40, 0x80, 0xC0, 0xFF]) * (size * size)
+    mask = bytes(((size + 31) // 32 * 4) * size)
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, len(pixels) + len(mask),
+                         0, 0, 0, 0)
+    image = header + pixels + mask
+    return (struct.pack("<HHH", 0, 1, 1) +
+            struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(image), 22) + image)
+
+
+def tool_output(*command):
+    done = subprocess.run(list(command), capture_output=True, text=True, timeout=300)
+    return done.returncode, done.stdout + done.stderr
+
+
+class Stamp(CvpackCase):
+    """cvpack stamp and create --profile on the launchers as built, i686 and x86-64: the copy is
+    a valid program to check-pe, objdump and windres, its checksum right, stamping is
+    reproducible, and it signs and verifies; what cannot be stamped is refused, nothing left."""
+
+    def setUp(self):
+        super().setUp()
+        self.assertTrue(OPTIONS.launcher, "needs --launcher")
+        for launcher in OPTIONS.launcher:
+            self.assertTrue(os.path.isfile(launcher), launcher + " is missing")
+        shutil.copy(os.path.join(ROOT, "docs", "examples", "chinese.profile"),
+                    self.path("chinese.profile"))
+        shutil.copy(os.path.join(ROOT, "docs", "examples", "english.profile"),
+                    self.path("english.profile"))
+        # The English example with an icon large enough that the resource section grows by
+        # pages and the base relocations behind it move.
+        with open(self.path("example-writer.ico"), "wb") as f:
+            f.write(make_icon())
+        with open(self.path("english.profile"), encoding="utf-8") as f:
+            text = f.read()
+        with open(self.path("english-icon.profile"), "w", encoding="utf-8") as f:
+            f.write(text.replace("# icon = example-writer.ico", "icon = example-writer.ico"))
+
+    def launchers(self):
+        for k, launcher in enumerate(OPTIONS.launcher):
+            name = "setup-%d.exe" % k
+            shutil.copy(launcher, self.path(name))
+            arch = subprocess.run([os.path.join(ROOT, "scripts", "pe-arch"), launcher],
+                                  capture_output=True, text=True, check=True).stdout.strip()
+            yield name, arch
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def test_stamped_launcher_is_a_sound_program_with_our_resources(self):
+        for launcher, arch in self.launchers():
+            for profile in ["chinese.profile", "english-icon.profile"]:
+                with self.subTest(launcher=arch, profile=profile):
+                    out = "stamped-%s-%s.exe" % (arch, profile)
+                    said = self.run_cvpack("stamp", launcher, profile, "-o", out)[0]
+                    self.assertIn("stamped " + out, said)
+                    data = self.read(out)
+                    status, text = tool_output(os.path.join(ROOT, "scripts", "check-pe"),
+                                               self.path(out))
+                    self.assertEqual(status, 0, text)
+                    status, headers = tool_output("%s-w64-mingw32-objdump" % arch, "-p",
+                                                  self.path(out))
+                    self.assertEqual(status, 0, headers)
+                    checksum = re.search(r"^CheckSum\s+([0-9a-f]+)$", headers, re.M)
+                    self.assertEqual(int(checksum.group(1), 16), pe_checksum(data))
+                    # The directories lead to the sections where they now are.
+                    status, sections = tool_output("%s-w64-mingw32-objdump" % arch, "-h",
+                                                   self.path(out))
+                    base = int(re.search(r"^ImageBase\s+([0-9a-f]+)$", headers, re.M).group(1),
+                               16)
+                    for entry, name in [("2", ".rsrc"), ("5", ".reloc")]:
+                        rva = re.search(r"^Entry %s ([0-9a-f]+) " % entry, headers, re.M)
+                        vma = re.search(r"^ +\d+ %s +[0-9a-f]+ +([0-9a-f]+) " % re.escape(name),
+                                        sections, re.M)
+                        self.assertEqual(int(rva.group(1), 16) + base, int(vma.group(1), 16),
+                                         name)
+                    if profile.startswith("english"):
+                        original = self.read(launcher)
+                        self.assertGreater(len(data), len(original), "the section did not grow")
+                    status, rc = tool_output("%s-w64-mingw32-windres" % arch, "-J", "coff",
+                                             "-O", "rc", "-i", self.path(out))
+                    self.assertEqual(status, 0, rc)
+                    self.assertIn('Name: "CVPROFILE"', rc)
+                    self.assertIn('Name: "TFORM1"', rc)
+                    self.assertIn("RT_MANIFEST", rc)
+                    if profile.startswith("english"):
+                        self.assertIn("FILEVERSION 2, 1, 0, 0", rc)
+                        self.assertIn('VALUE "CompanyName", "Example Software Ltd."', rc)
+                        self.assertIn('BLOCK "040904B0"', rc)
+                        self.assertIn("VALUE \"Translation\", 0x409, 1200", rc)
+                        # The launcher's own icon has the images of the file, no more.
+                        with open(self.path("example-writer.ico"), "rb") as f:
+                            images = struct.unpack_from("<H", f.read(), 4)[0]
+                        self.assertEqual(rc.count("/* RT_ICON */"), images)
+                    # Once more from the same input, and again over the stamped copy: the same.
+                    self.run_cvpack("stamp", launcher, profile, "-o", "again.exe", "-q")
+                    self.assertTrue(self.read("again.exe") == data, "stamping differs")
+                    self.run_cvpack("stamp", out, profile, "-o", "twice.exe", "-q")
+                    self.assertTrue(self.read("twice.exe") == data, "stamping twice differs")
+
+    def test_a_stamped_launcher_signs_and_verifies_and_a_signed_one_is_refused(self):
+        keys = self.path("keys")
+        os.makedirs(keys)
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=Throwaway test publisher", "-keyout", keys + "/key.pem",
+                        "-out", keys + "/cert.pem"], capture_output=True, check=True, timeout=120)
+        for launcher, arch in self.launchers():
+            with self.subTest(launcher=arch):
+                self.run_cvpack("stamp", launcher, "english-icon.profile", "-o", "stamped.exe")
+                status, text = tool_output(
+                    "osslsigncode", "sign", "-certs", keys + "/cert.pem", "-key",
+                    keys + "/key.pem", "-n", "Test setup", "-h", "sha256",
+                    "-in", self.path("stamped.exe"), "-out", self.path("signed.exe"))
+                self.assertEqual(status, 0, text)
+                status, text = tool_output("osslsigncode", "verify", "-in",
+                                           self.path("signed.exe"), "-CAfile",
+                                           keys + "/cert.pem")
+                self.assertEqual(status, 0, text)
+                err = self.run_cvpack("stamp", "signed.exe", "english.profile", "-o", "out.exe",
+                                      expect=1)[1]
+                self.assertIn("signed.exe is signed (it has a certificate table): stamp before "
+                              "signing", err)
+                self.assertFalse(os.path.exists(self.path("out.exe")))
+                os.remove(self.path("signed.exe"))
+                os.remove(self.path("stamped.exe"))
+
+    def test_what_cannot_be_stamped_is_refused_and_nothing_is_left(self):
+        launcher, _ = next(self.launchers())
+        data = self.read(launcher)
+        broken = {
+            "truncated.exe": (data[:len(data) // 2], "runs past the end of the file"),
+            "overlay.exe": (data + b"\x55" * 100, "bytes after its last section"),
+            "text.exe": (b"just text\n" * 20, "is not a Windows program"),
+        }
+        for name, (content, says) in broken.items():
+            with self.subTest(name=name):
+                with open(self.path(name), "wb") as f:
+                    f.write(content)
+                err = self.run_cvpack("stamp", name, "chinese.profile", "-o", "out.exe",
+                                      expect=1)[1]
+                self.assertIn(name, err)
+                self.assertIn(says, err)
+        with open(self.path("bad.profile"), "w", encoding="utf-8") as f:
+            f.write("[product]\nname = X\nnonsense = 1\n")
+        self.run_cvpack("stamp", launcher, "bad.profile", "-o", "out.exe", expect=1)
+        _, err = self.run_cvpack("stamp", launcher, "-o", "out.exe", expect=2)
+        self.assertIn("expected 2 files, got 1", err)
+        self.assertEqual(sorted(os.listdir(self.work)),
+                         sorted(["chinese.profile", "english.profile", "english-icon.profile",
+                                 "example-writer.ico", launcher, "bad.profile"] +
+                                list(broken)))
+
+    def test_create_writes_the_stamped_launcher_into_the_medium(self):
+        launcher, _ = next(self.launchers())
+        self.make_files({"Setup.exe": PROGRAM, "a.txt": b"a"})
+        # The example's names are in code page 1252; create writes them in 936 unless told.
+        _, err = self.create("--profile", "english.profile", "--launcher", launcher, expect=1)
+        self.assertIn("names the code page 1252, but the names are written in 936", err)
+        self.assertFalse(os.path.exists(self.path("med")))
+        out, _ = self.create("--profile", "chinese.profile", "--launcher", launcher, "--json")
+        report = json.loads(out)
+        self.assertTrue(report["ok"])
+        self.assertEqual(re.split(r"[\\/]", report["launcher"])[-1], "setup.exe")
+        self.assertEqual(sorted(os.listdir(self.path("med"))),
+                         ["_SETUP.LIB", "_SETUP.LST", "_SETUP.z", "setup.exe"])
+        self.run_cvpack("verify", "med", "-q")
+        # The same as stamping with the code page recorded in the profile.
+        with open(self.path("chinese.profile"), encoding="utf-8") as f:
+            text = f.read()
+        with open(self.path("936.profile"), "w", encoding="utf-8") as f:
+            f.write(text + "\n[names]\ncode-page = 936\n")
+        self.run_cvpack("stamp", launcher, "936.profile", "-o", "direct.exe", "-q")
+        self.assertTrue(self.read("direct.exe") == self.read(os.path.join("med", "setup.exe")))
+        # A launcher of another letter case is the one replaced.
+        os.rename(self.path("med", "setup.exe"), self.path("med", "SETUP.EXE"))
+        self.create("--profile", "chinese.profile", "--launcher", launcher, "--force", "-q")
+        self.assertIn("SETUP.EXE", os.listdir(self.path("med")))
+        self.assertNotIn("setup.exe", os.listdir(self.path("med")))
+        _, err = self.create("--launcher", launcher, medium="m2", expect=2)
+        self.assertIn("--launcher is for --profile", err)
+        # Without --launcher, the one installed with cvpack; cvpack.exe has none.
+        installed = "/usr/local/share/cvpack/win32/setup.exe"
+        if ON_WINE or not os.path.exists(installed):
+            _, err = self.create("--profile", "chinese.profile", medium="m2", expect=2)
+            self.assertIn("--profile needs --launcher SETUP_EXE", err)
+            self.assertFalse(os.path.exists(self.path("m2")))
+
+
+def bitmap(width=2, height=2, bits=24, compression=0, colours=0, core=False, pixels=None,
+           magic=b"BM", planes=1, image_size=None, off_bits=None):
+    """A Windows bitmap file, its pixels zeros unless given; each field can be spoilt."""
+    if core:
+        info = struct.pack("<IHHHH", 12, width, height, planes, bits)
+    else:
+        info = struct.pack("<IiiHHIIiiII", 40, width, height, planes, bits, compression,
+                           image_size or 0, 2835, 2835, colours, 0)
+    table = b""
+    if bits <= 8:
+        table = bytes((3 if core else 4) * (colours or 1 << bits))
+    elif compression == 3 and not core:
+        table = struct.pack("<III", 0xF800, 0x07E0, 0x001F)
+    if pixels is None:
+        pixels = bytes((width * bits + 31) // 32 * 4 * abs(height))
+    start = 14 + len(info) + len(table)
+    head = magic + struct.pack("<IHHI", start + len(pixels), 0, 0,
+                               start if off_bits is None else off_bits)
+    return head + info + table + pixels
+
+
+class WholeMedium(CvpackCase):
+    """verify beside the package: the launcher setup.exe (a Windows program, its profile sound
+    and of the names' code page), the splash pictures as the launcher loads them, and the JSON
+    figures that list and verify share."""
+
+    def setUp(self):
+        super().setUp()
+        self.make_files({"Setup.exe": PROGRAM, "b.bin": sample(50000, 7)})
+        self.create()
+
+    def put(self, name, data):
+        with open(self.path("med", name), "wb") as f:
+            f.write(data)
+
+    def verify(self, *extra, expect=0):
+        out, err = self.run_cvpack("verify", "med", "--json", *extra, expect=expect)
+        return json.loads(out), err
+
+    def stamped(self, launcher, profile="english.profile"):
+        shutil.copy(os.path.join(ROOT, "docs", "examples", profile), self.path(profile))
+        self.run_cvpack("stamp", launcher, profile, "-o", "stamped.exe", "-q")
+        with open(self.path("stamped.exe"), "rb") as f:
+            return f.read()
+
+    def test_a_medium_without_its_launcher_is_a_note_unless_complete(self):
+        result, _ = self.verify()
+        self.assertIsNone(result["launcher"])
+        self.assertEqual(result["faults"], [])
+        self.assertEqual([n for n in result["notes"] if "no setup.exe" in n], [
+            "no setup.exe beside the package: the medium is not complete until the launcher is "
+            "copied there"])
+        _, err = self.run_cvpack("verify", "med")
+        self.assertIn("note: no setup.exe beside the package", err)
+        result, _ = self.verify("--complete", expect=1)
+        self.assertEqual(result["faults"], [
+            "no setup.exe beside the package: the medium is not complete until the launcher is "
+            "copied there"])
+        self.assertFalse(result["ok"])
+
+    def test_a_launcher_windows_would_not_start_is_a_fault(self):
+        cases = [
+            (b"not a program", "Windows would not start it: it has no MZ header"),
+            (windows_program(machine=0x01C0), "its PE header is for machine 0x01C0"),
+            (windows_program(signature=b"NE\0\0"), "its MZ header leads to no PE header"),
+        ]
+        for data, told in cases:
+            with self.subTest(told=told):
+                self.put("SETUP.EXE", data)  # found without regard to case, as Windows finds it
+                result, _ = self.verify("--complete", expect=1)
+                self.assertEqual(len(result["faults"]), 1, result["faults"])
+                self.assertIn(told, result["faults"][0])
+                self.assertTrue(result["faults"][0].startswith("SETUP.EXE: "))
+                self.assertEqual(result["launcher"]["architecture"], None)
+
+    def test_two_launchers_that_differ_only_in_case(self):
+        if ON_WINE:
+            self.skipTest("the Windows program sees one of two such names")
+        launcher = OPTIONS.launcher[0]
+        shutil.copy(launcher, self.path("med", "setup.exe"))
+        shutil.copy(launcher, self.path("med", "Setup.EXE"))
+        result, _ = self.verify(expect=1)
+        self.assertEqual(result["faults"], [
+            "Setup.EXE and setup.exe differ only in letter case, and Windows keeps only one of "
+            "them"])
+
+    def test_the_launchers_as_built_and_stamped(self):
+        self.assertTrue(OPTIONS.launcher, "needs --launcher")
+        for launcher in OPTIONS.launcher:
+            arch = subprocess.run([os.path.join(ROOT, "scripts", "pe-arch"), launcher],
+                                  capture_output=True, text=True, check=True).stdout.strip()
+            arch = arch.replace("_", "-")  # x86_64 as the manual writes it
+            with self.subTest(launcher=arch):
+                shutil.copy(launcher, self.path("launcher.exe"))
+                shutil.copy(launcher, self.path("med", "setup.exe"))
+                result, _ = self.verify("--complete")
+                self.assertEqual(result["launcher"], {
+                    "path": os.path.join("med", "setup.exe") if not ON_WINE else
+                    result["launcher"]["path"], "architecture": arch, "signed": False,
+                    "stamped": False, "profile": None})
+                self.assertTrue(result["launcher"]["path"].endswith("setup.exe"))
+                self.assertEqual((result["ok"], result["faults"], result["code_page"]),
+                                 (True, [], 936))
+                self.assertEqual([n for n in result["notes"] if "x86-64 launcher" in n],
+                                 ["setup.exe is the x86-64 launcher, which no 32-bit Windows "
+                                  "starts; the i686 one runs on 32-bit and 64-bit Windows alike"]
+                                 if arch == "x86-64" else [])
+
+                self.put("setup.exe", self.stamped("launcher.exe"))
+                # The English example reads the names in 1252; verify read them in 936.
+                result, _ = self.verify(expect=1)
+                self.assertEqual(result["faults"], [
+                    "setup.exe reads the names in code page 1252, and they were checked in 936 "
+                    "(give --codepage 1252)"])
+                result, _ = self.verify("--codepage", "1252")
+                self.assertEqual((result["ok"], result["code_page"]), (True, 1252))
+                self.assertEqual(result["launcher"]["architecture"], arch)
+                self.assertTrue(result["launcher"]["stamped"])
+                self.assertEqual(result["launcher"]["profile"], {
+                    "languages": ["0409"], "code_page": 1252, "pass_arguments": True,
+                    "exit_with_inner_code": True, "folder_without_backslash": True,
+                    "quiet_switch": "/quiet", "log_file": "%TEMP%\\Example Writer setup.log",
+                    "sealed": False})
+
+    def test_a_profile_that_does_not_parse_is_a_fault(self):
+        self.assertTrue(OPTIONS.launcher, "needs --launcher")
+        shutil.copy(OPTIONS.launcher[0], self.path("launcher.exe"))
+        image = bytearray(self.stamped("launcher.exe"))
+        at = image.find(b"CVPF")
+        self.assertGreater(at, 0)
+        for spoil, told in [(b"CVPX", "no mark CVPF at its start"),
+                            (b"CVPF\xff\xff", "version")]:
+            with self.subTest(told=told):
+                spoilt = bytearray(image)
+                spoilt[at:at + len(spoil)] = spoil
+                self.put("setup.exe", bytes(spoilt))
+                result, err = self.verify("--codepage", "1252", expect=1)
+                self.assertEqual(len(result["faults"]), 1, result["faults"])
+                self.assertTrue(result["faults"][0].startswith(
+                    "setup.exe: the launcher would end in its general error box: "),
+                    result["faults"][0])
+                self.assertIn(told, result["faults"][0])
+                self.assertFalse(result["launcher"]["stamped"])
+
+    def test_splash_pictures_are_judged_as_the_launcher_loads_them(self):
+        """A picture of a kind the launcher cannot load is a note: it shows no splash and says
+        nothing. The kinds were tried with LoadImage under Wine, which takes two that Windows'
+        documentation refuses (run-length encoding at 24 bits and from the top down)."""
+        shown = [
+            ("24 bits", bitmap()),
+            ("32 bits, top-down", bitmap(bits=32, height=-3)),
+            ("16 bits with masks", bitmap(bits=16, compression=3)),
+            ("8 bits, 16 colours used", bitmap(bits=8, colours=16)),
+            ("1 bit under a core header", bitmap(bits=1, core=True)),
+            ("run-length encoded, 8 bits", bitmap(bits=8, compression=1, pixels=b"\0\1",
+                                                  image_size=2)),
+            ("longer than its pixels", bitmap() + bytes(100)),
+            ("more colours than its bits index", bitmap(bits=1, colours=3)),
+        ]
+        not_shown = [
+            ("no bitmap", b"GIF89a" + bytes(64), 'it does not start with "BM"'),
+            ("header of no known kind", bitmap()[:14] + struct.pack("<I", 20) + bytes(40),
+             "information header of 20 bytes"),
+            ("no width", bitmap(width=0), "holds no pixel"),
+            ("two planes", bitmap(planes=2), "2 planes"),
+            ("7 bits", bitmap(bits=7, pixels=bytes(8)), "7 bits a pixel"),
+            ("PNG inside", bitmap(bits=0, compression=5, pixels=bytes(8)), "PNG"),
+            ("run-length at 24 bits", bitmap(compression=1), "compression 1 at 24 bits"),
+            ("run-length from the top", bitmap(bits=8, height=-2, compression=1, pixels=b"\0\1",
+                                               image_size=2), "from the top down"),
+        ]
+        # Cut short: Wine's LoadImage reads past the end of such a file and the launcher ends
+        # with a page fault, so these are faults.
+        cut = [
+            ("cut inside its file header", b"BM" + bytes(10), "ends inside its file header"),
+            ("cut inside its colour table", bitmap(bits=8)[:14 + 40 + 100],
+             "ends inside its colour table"),
+            ("pixels cut short", bitmap()[:-1], "run past its end"),
+            ("pixels start past the end", bitmap(off_bits=4096), "from offset 4096"),
+        ]
+        for name in ["Setup.bmp", "setup16.BMP"]:
+            for case, data in shown:
+                with self.subTest(name=name, case=case):
+                    self.put(name, data)
+                    result, _ = self.verify()
+                    self.assertEqual([n for n in result["notes"] if "splash" in n], [])
+            for case, data, told in not_shown:
+                with self.subTest(name=name, case=case):
+                    self.put(name, data)
+                    result, _ = self.verify()
+                    self.assertTrue(result["ok"])
+                    notes = [n for n in result["notes"] if "splash" in n]
+                    self.assertEqual(len(notes), 1, notes)
+                    self.assertTrue(notes[0].startswith(name + ": the launcher would show no "
+                                                        "splash: "), notes[0])
+                    self.assertIn(told, notes[0])
+            for case, data, told in cut:
+                with self.subTest(name=name, case=case):
+                    self.put(name, data)
+                    result, _ = self.verify(expect=1)
+                    self.assertEqual(len(result["faults"]), 1, result["faults"])
+                    self.assertTrue(result["faults"][0].startswith(
+                        name + " is cut short, and the launcher may end reading it: "),
+                        result["faults"][0])
+                    self.assertIn(told, result["faults"][0])
+            os.remove(self.path("med", name))
+
+    def test_list_and_verify_give_the_same_figures_the_same_names(self):
+        with open(self.path("med", "_SETUP.z"), "ab") as f:
+            f.write(b"surplus")  # a fault to verify and a note to list, in both objects
+        listing = json.loads(self.run_cvpack("list", "med", "--json", "--sizes")[0])
+        verified, _ = self.verify(expect=1)
+        shared = ["entry_count", "entries_read", "packed_total", "unpacked_total",
+                  "payload_size", "catalogue_size", "code_page"]
+        for key in shared:
+            self.assertEqual(listing[key], verified[key], key)
+        self.assertEqual((listing["entry_count"], listing["unpacked_total"]),
+                         (2, len(PROGRAM) + 50000))
+        self.assertEqual(verified["unpacked_bytes"], verified["unpacked_total"])
+        self.assertEqual((listing["fault_count"], verified["fault_count"]), (0, 1))
+        self.assertEqual(len(verified["faults"]), 1)
+        for listed, checked in zip(listing["entries"], verified["entries"]):
+            for key in ["index", "name", "packed_size", "size", "adler32"]:
+                self.assertEqual(listed[key], checked[key], key)
+
 
 class Usage(CvpackCase):
     def test_usage_errors_exit_with_2(self):
@@ -1137,13 +1572,13 @@ class Usage(CvpackCase):
             # "(cvpack alone)": the tool's own option, taken before any command.
             commands = re.findall(r"[a-z]+", second) if second.startswith(".RB (") else None
             commands = [""] if commands and commands[0] == "cvpack" else commands
-            for command in commands or ["", "create", "list", "verify", "extract"]:
+            for command in commands or ["", "create", "list", "verify", "extract", "stamp"]:
                 options.setdefault(command, set()).update(spellings)
         return options
 
     def test_every_option_is_in_the_help_and_the_manual_and_is_taken(self):
         manual = self.manual_options()
-        for command in ["", "create", "list", "verify", "extract"]:
+        for command in ["", "create", "list", "verify", "extract", "stamp"]:
             with self.subTest(command=command):
                 words = [command] if command else []
                 listed = self.help_options(*words)
@@ -1277,6 +1712,40 @@ class SameAsWindows(CvpackCase):
                     self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
                     self.assertSameFiles(self.snapshot(wine), self.snapshot(native))
                     package_io.read_package(self.path(native))
+                    compared += 1
+        self.assertGreater(compared, 0, "no Windows build was compared")
+
+    def test_the_same_stamp_from_each_windows_build(self):
+        """cvpack.exe stamps each launcher as cvpack does, byte for byte."""
+        self.assertTrue(OPTIONS.windows_cvpack and OPTIONS.launcher,
+                        "needs --windows-cvpack and --launcher")
+        scripts = os.path.join(ROOT, "scripts")
+        host = subprocess.run([os.path.join(scripts, "wine-host")], capture_output=True,
+                              text=True, check=True).stdout.strip()
+        examples = os.path.join(ROOT, "docs", "examples")
+        shutil.copy(os.path.join(examples, "english.profile"), self.path("english.profile"))
+        for k, launcher in enumerate(OPTIONS.launcher):
+            shutil.copy(launcher, self.path("setup-%d.exe" % k))
+        compared = 0
+        for windows in OPTIONS.windows_cvpack:
+            arch = subprocess.run([os.path.join(scripts, "pe-arch"), windows], capture_output=True,
+                                  text=True, check=True).stdout.strip()
+            if arch == "i686" and host != "i686":
+                continue
+            runner = [os.path.join(scripts, "wine-run"),
+                      os.path.abspath(os.path.join(OPTIONS.wine_prefixes, arch))]
+            for k in range(len(OPTIONS.launcher)):
+                with self.subTest(windows=windows, launcher=OPTIONS.launcher[k]):
+                    source = "setup-%d.exe" % k
+                    self.run_cvpack("stamp", source, "english.profile", "-o", "native.exe", "-q")
+                    done = subprocess.run(runner + [windows, "stamp", source, "english.profile",
+                                                    "-o", "wine.exe", "-q"],
+                                          cwd=self.work, env=ENV, capture_output=True,
+                                          timeout=600)
+                    self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
+                    with open(self.path("native.exe"), "rb") as a, \
+                            open(self.path("wine.exe"), "rb") as b:
+                        self.assertTrue(a.read() == b.read(), "the stamped copies differ")
                     compared += 1
         self.assertGreater(compared, 0, "no Windows build was compared")
 

@@ -5,8 +5,10 @@
 #include <filesystem>
 
 #include "core/LauncherState.h"
+#include "core/LauncherTexts.h"
 #include "core/TestSeams.h"
 #include "core/Texts.h"
+#include "os/TestSeams.h"
 #include "support/RecordingUi.h"
 #include "support/TestFiles.h"
 #include "support/TestPackage.h"
@@ -21,15 +23,27 @@ using cvtest::ReadBytes;
 using cvtest::TestPackage;
 using Calls = std::vector<std::string>;
 
-const std::string kGeneralBox = texts::kErrorBoxGeneral;
-const std::string kExtractionBox =
-    std::string(texts::kErrorBoxWithContext) + texts::kContextExtraction;
-const std::string kHandOverBox = std::string(texts::kErrorBoxWithContext) + texts::kContextHandOver;
+using Boxes = std::vector<std::u16string>;
+using cvtest::BytesAsUtf16;
+
+const std::u16string kGeneralBox = BytesAsUtf16(texts::kErrorBoxGeneral);
+const std::u16string kExtractionBox =
+    BytesAsUtf16(std::string(texts::kErrorBoxWithContext) + texts::kContextExtraction);
+const std::u16string kHandOverBox =
+    BytesAsUtf16(std::string(texts::kErrorBoxWithContext) + texts::kContextHandOver);
+
+// The launcher's state at its start, with the texts it reads from the program it runs in: the
+// unstamped ones, unless a test stamped it through the seam.
+void ResetAndChooseTexts() {
+  ResetForTests();
+  ReadProfileAndChooseTexts(&BytesAsUtf16);
+}
 
 class LaunchSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetForTests();
+    os::ResetForTests();
+    ResetAndChooseTexts();
     medium_ = scratch_.Join("medium");
     temp_ = scratch_.Join("temp");
     fs::create_directory(medium_);
@@ -40,7 +54,10 @@ class LaunchSequenceTest : public ::testing::Test {
     package_.title = "Demo \xB0\xB2\xD7\xB0";
     package_.entries = {{"Setup.exe", "MZ inner program"}, {"data.bin", std::string(70000, 'd')}};
   }
-  void TearDown() override { ResetForTests(); }
+  void TearDown() override {
+    ResetForTests();
+    os::ResetForTests();
+  }
 
   void Run(const std::vector<std::string>& arguments = {}) { Launch(ui_, services_, arguments); }
   std::string SourceDir() const { return scratch_.Text() + "medium\\"; }
@@ -77,6 +94,11 @@ TEST_F(LaunchSequenceTest, ANormalRunUnpacksHandsOverAndCleansUp) {
   EXPECT_FALSE(fs::exists(TempName(17)));
   EXPECT_EQ(services_.restarts, 0);
   EXPECT_TRUE(ui_.errorBoxes.empty());
+  // Unstamped: the launcher's own GBK texts, and the title in the system's code page.
+  EXPECT_EQ(ui_.windowCaption, BytesAsUtf16(texts::kProgressCaption));
+  EXPECT_EQ(ui_.statusSentence, BytesAsUtf16(texts::kStatusSentence));
+  EXPECT_EQ(ui_.titleCodePage, 0u);
+  EXPECT_FALSE(Launcher().Stamped.has_value());
 }
 
 // Held against change up to its start; once it runs, the hold would only refuse the inner program
@@ -122,7 +144,7 @@ TEST_F(LaunchSequenceTest, InPlaceAnEntryOfTheLaunchersOwnNameGivesTheExtraction
   package_.entries.insert(package_.entries.begin(), {"install.exe", "MZ over the launcher"});
   package_.WriteTo(medium_);
   Run({"/S"});
-  EXPECT_EQ(ui_.errorBoxes, Calls{kExtractionBox});
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kExtractionBox});
   EXPECT_EQ(ListFolder(medium_),
             (std::vector<std::string>{"_SETUP.LIB", "_SETUP.LST", "_SETUP.z"}));
 }
@@ -134,7 +156,7 @@ TEST_F(LaunchSequenceTest, AMissingPackageFileGivesTheGeneralBoxAfterTheSplash) 
     ui_ = {};
     Run();
     EXPECT_EQ(ui_.calls, (Calls{"ShowSplash " + SourceDir(), "ShowErrorBox"})) << missing;
-    EXPECT_EQ(ui_.errorBoxes, Calls{kGeneralBox}) << missing;
+    EXPECT_EQ(ui_.errorBoxes, Boxes{kGeneralBox}) << missing;
   }
   EXPECT_TRUE(ListFolder(temp_).empty());
   EXPECT_TRUE(services_.commandLines.empty());
@@ -158,7 +180,7 @@ TEST_F(LaunchSequenceTest, WhenEveryDrawnNameIsTakenTheDrawingEndsInTheBox) {
   services_.alwaysDraw = 5;
   Run();
   EXPECT_EQ(services_.drawCount, kMaxFolderDraws);
-  EXPECT_EQ(ui_.errorBoxes, Calls{kGeneralBox});
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kGeneralBox});
   EXPECT_TRUE(services_.commandLines.empty());
 }
 
@@ -167,14 +189,15 @@ TEST_F(LaunchSequenceTest, NoTemporaryFilesFolderGivesItsOwnBoxAndStops) {
   services_.tempFolder = "";
   Run();
   EXPECT_EQ(ui_.calls, (Calls{"ShowSplash " + SourceDir(), "ShowErrorBox"}));
-  EXPECT_EQ(ui_.errorBoxes, Calls{texts::kTempFolderError});
+  EXPECT_EQ(ui_.errorBoxes, Boxes{BytesAsUtf16(texts::kTempFolderError)});
+  EXPECT_EQ(ui_.errorCaptions, Boxes{BytesAsUtf16(texts::kCaptionError)});
 }
 
 TEST_F(LaunchSequenceTest, ATemporaryFolderThatCannotBeMadeGivesTheGeneralBox) {
   package_.WriteTo(medium_);
   services_.tempFolder = scratch_.Join("no such folder");
   Run();
-  EXPECT_EQ(ui_.errorBoxes, Calls{kGeneralBox});
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kGeneralBox});
 }
 
 TEST_F(LaunchSequenceTest, AShortBlockFileEndsSilently) {
@@ -196,7 +219,7 @@ TEST_F(LaunchSequenceTest, AMissingBlockFileOnOpenIsAFailureOfTheSequence) {
   fs::remove(medium_ + "/_SETUP.LIB");
   fs::create_directory(medium_ + "/_SETUP.LIB");  // passes no presence test, fails to open
   Run();
-  EXPECT_EQ(ui_.errorBoxes, Calls{kGeneralBox});
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kGeneralBox});
 }
 
 TEST_F(LaunchSequenceTest, AnExtractionFailureShowsItsContextOverTheGoodFiles) {
@@ -206,7 +229,7 @@ TEST_F(LaunchSequenceTest, AnExtractionFailureShowsItsContextOverTheGoodFiles) {
   std::vector<std::string> atBox;
   ui_.atErrorBox = [&] { atBox = ListFolder(TempName(17)); };
   Run();
-  EXPECT_EQ(ui_.errorBoxes, Calls{kExtractionBox});
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kExtractionBox});
   EXPECT_EQ(ui_.calls.back(), "ShowErrorBox");
   EXPECT_EQ(std::count(ui_.calls.begin(), ui_.calls.end(), "CloseWindows"), 0);
   // The failed entry's file went with its failure.
@@ -221,7 +244,7 @@ TEST_F(LaunchSequenceTest, AFailedRunLeavesNoTemporaryFolderOnceItsBoxIsDismisse
   struct Row {
     const char* what;
     bool inPlace;
-    std::string box;
+    std::u16string box;
     std::vector<std::string> atBox;  // the temporary folder's names while the box shows
   };
   const Row rows[] = {
@@ -232,7 +255,7 @@ TEST_F(LaunchSequenceTest, AFailedRunLeavesNoTemporaryFolderOnceItsBoxIsDismisse
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    ResetForTests();
+    ResetAndChooseTexts();
     for (const std::string& folder : {medium_, temp_}) {
       fs::remove_all(folder);
       fs::create_directory(folder);
@@ -254,7 +277,7 @@ TEST_F(LaunchSequenceTest, AFailedRunLeavesNoTemporaryFolderOnceItsBoxIsDismisse
       if (!row.inPlace) atBox = ListFolder(TempName(17));
     };
     Launch(ui, services, row.inPlace ? std::vector<std::string>{"/S"} : std::vector<std::string>{});
-    EXPECT_EQ(ui.errorBoxes, Calls{row.box});
+    EXPECT_EQ(ui.errorBoxes, Boxes{row.box});
     EXPECT_EQ(heldAtBox, !row.inPlace);
     EXPECT_EQ(atBox, row.atBox);
     EXPECT_TRUE(ListFolder(temp_).empty());
@@ -292,7 +315,7 @@ TEST_F(LaunchSequenceTest, AFailureDuringTheHandOverShowsItsContext) {
   package_.WriteTo(medium_);
   services_.innerProgram = [] { throw Failure("the inner program could not be waited for"); };
   Run();
-  EXPECT_EQ(ui_.errorBoxes, Calls{kHandOverBox});
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kHandOverBox});
 }
 
 TEST_F(LaunchSequenceTest, AnInnerProgramThatCannotStartIsAFailureOfTheHandOver) {
@@ -302,7 +325,7 @@ TEST_F(LaunchSequenceTest, AnInnerProgramThatCannotStartIsAFailureOfTheHandOver)
   bool folderGoneAtBox = false;
   ui_.atErrorBox = [&] { folderGoneAtBox = !fs::exists(TempName(17)); };
   Run();
-  EXPECT_EQ(ui_.errorBoxes, Calls{kHandOverBox});
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kHandOverBox});
   // The box shows the context line only; the description is kept just before it.
   const Calls tail(ui_.calls.end() - 3, ui_.calls.end());
   EXPECT_EQ(tail,
@@ -326,7 +349,7 @@ TEST_F(LaunchSequenceTest, EveryErrorBoxComesAfterItsFailuresDescription) {
   // Nothing of the package is there: the general box, after the missing file's description.
   services_.ui = &ui_;
   Run();
-  EXPECT_EQ(ui_.errorBoxes, Calls{kGeneralBox});
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kGeneralBox});
   EXPECT_EQ(services_.reported, Calls{texts::kMissingLst});
   EXPECT_EQ(ui_.calls.end()[-2], std::string("ReportFailure ") + texts::kMissingLst);
 }
@@ -371,6 +394,130 @@ TEST(HandOverCommandLine, QuotesTheProgramAndKeepsTheSourceFolderAsItStands) {
             "\"C:\\Documents and Settings\\u\\Temp\\~cv1.dir\\setup.exe\" \"D:\\\"");
   EXPECT_EQ(HandOverCommandLine("C:\\T\\~cv2.dir\\", "E:\\cd one\\"),
             "\"C:\\T\\~cv2.dir\\setup.exe\" \"E:\\cd one\\\"");
+}
+
+// A stamped launcher: the texts of its profile, in the user's UI language.
+
+// A language whose every text says its slot and its language, so a text from a wrong slot or a
+// wrong language shows.
+ProfileLanguage LanguageOf(std::uint16_t id, const std::u16string& name) {
+  ProfileLanguage language;
+  language.LanguageId = id;
+  const char16_t* const slots[] = {u"caption",  u"sentence",           u"box caption",
+                                   u"found:",   u"unexpected",         u"unpacking",
+                                   u"starting", u"no temporary folder"};
+  static_assert(sizeof(slots) / sizeof(slots[0]) == kProfileTextCount, "one name a slot");
+  for (std::size_t slot = 0; slot < kProfileTextCount; ++slot) {
+    language.Texts[slot] = name + u" " + slots[slot];
+  }
+  return language;
+}
+
+std::u16string In(const std::u16string& name, ProfileText which) {
+  return LanguageOf(0, name).Text(which);
+}
+
+class StampedLaunchTest : public LaunchSequenceTest {
+ protected:
+  // Stamps the program the tests run in and chooses its texts as the launcher does at start.
+  void Stamp(const Profile& profile, std::uint16_t uiLanguage) {
+    os::ReplaceProgramResourceForTests(kProfileResource, SerializeProfile(profile));
+    os::UseUiLanguageForTests(uiLanguage);
+    ResetAndChooseTexts();
+  }
+  static Profile English() {
+    Profile profile;
+    profile.Languages = {LanguageOf(0x0409, u"English")};
+    profile.NamesCodePage = 1252;
+    return profile;
+  }
+};
+
+TEST_F(StampedLaunchTest, ARunShowsTheProfilesCaptionSentenceAndTitleCodePage) {
+  Stamp(English(), 0x0409);
+  ASSERT_TRUE(Launcher().Stamped.has_value());
+  package_.WriteTo(medium_);
+  Run();
+  EXPECT_EQ(ui_.windowCaption, In(u"English", ProfileText::kProgressCaption));
+  EXPECT_EQ(ui_.statusSentence, In(u"English", ProfileText::kStatusSentence));
+  EXPECT_EQ(ui_.titleCodePage, 1252u);
+  EXPECT_TRUE(ui_.errorBoxes.empty());
+}
+
+// Every box of the sequence, each with the profile's caption.
+TEST_F(StampedLaunchTest, EveryBoxSaysItInTheProfilesLanguage) {
+  const std::u16string found = In(u"English", ProfileText::kErrorBoxWithContext);
+  struct Row {
+    const char* what;
+    std::u16string box;
+  };
+  const Row rows[] = {
+      {"no package", In(u"English", ProfileText::kErrorBoxGeneral)},
+      {"no temporary folder", In(u"English", ProfileText::kTempFolderError)},
+      {"a checksum mismatch", found + In(u"English", ProfileText::kContextExtraction)},
+      {"a hand-over that fails", found + In(u"English", ProfileText::kContextHandOver)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Stamp(English(), 0x0409);
+    fs::remove_all(medium_);
+    fs::create_directory(medium_);
+    TestPackage package = package_;
+    if (row.what == std::string("a checksum mismatch")) package.entries.back().adler = 99;
+    if (row.what != std::string("no package")) package.WriteTo(medium_);
+    cvtest::RecordingUi ui;
+    cvtest::RecordingServices services;
+    services.programFolder = medium_;
+    services.tempFolder = row.what == std::string("no temporary folder") ? "" : temp_;
+    services.startFailure = row.what == std::string("a hand-over that fails") ? "cannot start" : "";
+    Launch(ui, services, {});
+    EXPECT_EQ(ui.errorBoxes, Boxes{row.box});
+    EXPECT_EQ(ui.errorCaptions, Boxes{In(u"English", ProfileText::kErrorCaption)});
+  }
+}
+
+// By the identifier itself, else by its primary language (the low 10 bits), else the first.
+TEST_F(StampedLaunchTest, TheUiLanguageChoosesAmongTheProfilesLanguages) {
+  Profile profile;
+  profile.Languages = {LanguageOf(0x0804, u"Chinese"), LanguageOf(0x0409, u"English")};
+  struct Row {
+    std::uint16_t uiLanguage;
+    const char16_t* chosen;
+  };
+  const Row rows[] = {
+      {0x0409, u"English"},  // US English
+      {0x0809, u"English"},  // British English: no such entry, the same primary language
+      {0x0804, u"Chinese"},  // Simplified Chinese
+      {0x0C04, u"Chinese"},  // Chinese of Hong Kong: the same primary language
+      {0x0407, u"Chinese"},  // German: none matches, the first
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.uiLanguage);
+    Stamp(profile, row.uiLanguage);
+    ui_ = {};
+    Run();  // the medium holds no package: the general box
+    EXPECT_EQ(ui_.errorBoxes, Boxes{In(row.chosen, ProfileText::kErrorBoxGeneral)});
+    EXPECT_EQ(ui_.errorCaptions, Boxes{In(row.chosen, ProfileText::kErrorCaption)});
+  }
+}
+
+// A profile that does not parse raises, and leaves the launcher as it was built: unstamped, with
+// its own texts, so that its general box is the one every other launcher shows.
+TEST_F(StampedLaunchTest, AMalformedProfileLeavesTheLauncherUnstampedWithItsOwnTexts) {
+  std::vector<std::uint8_t> whole = SerializeProfile(English());
+  std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+  std::vector<std::uint8_t> wrongMark = whole;
+  wrongMark[0] ^= 0xFF;
+  const std::vector<std::uint8_t> rows[] = {cut, wrongMark, {0x00}};
+  for (const std::vector<std::uint8_t>& bytes : rows) {
+    SCOPED_TRACE(bytes.size());
+    ResetForTests();
+    os::ReplaceProgramResourceForTests(kProfileResource, bytes);
+    EXPECT_THROW(ReadProfileAndChooseTexts(&BytesAsUtf16), Failure);
+    EXPECT_FALSE(Launcher().Stamped.has_value());
+    EXPECT_EQ(Text(ProfileText::kErrorBoxGeneral), kGeneralBox);
+    EXPECT_EQ(Text(ProfileText::kErrorCaption), BytesAsUtf16(texts::kCaptionError));
+  }
 }
 
 }  // namespace

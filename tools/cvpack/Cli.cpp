@@ -8,6 +8,7 @@
 #include "cvpack/Commands.h"
 #include "cvpack/Loudness.h"
 #include "cvpack/Report.h"
+#include "cvpack/Stamp.h"
 #include "os/os_utf8.h"
 
 namespace cvpack {
@@ -25,6 +26,7 @@ const char kToolHelp[] =
     "  list MEDIUM_FOLDER [NAME...]                         show the title and the entries\n"
     "  verify MEDIUM_FOLDER                                 unpack in memory and check everything\n"
     "  extract MEDIUM_FOLDER TARGET_FOLDER [NAME...]        unpack the files\n"
+    "  stamp LAUNCHER PROFILE -o OUTPUT                     a copy of setup.exe with a profile\n"
     "\n"
     "options:\n"
     "  -h, --help   this help\n"
@@ -55,6 +57,10 @@ const char kCreateHelp[] =
     "  --jobs N                    threads that compress (default: one per core)\n"
     "  --codepage CP               code page of names and title (default 936)\n"
     "  --block-file FILE           copy FILE as the block file, writing only its title field\n"
+    "  --profile FILE              write setup.exe into MEDIUM_FOLDER too, stamped with the\n"
+    "                              profile FILE as 'cvpack stamp' does\n"
+    "  --launcher SETUP_EXE        the launcher --profile stamps (default: the i686 one\n"
+    "                              installed with cvpack, share/cvpack/win32/setup.exe)\n"
     "  --follow-links              pack links that lead out of SOURCE_FOLDER too (refused\n"
     "                              otherwise; links inside it are packed as their files)\n"
     "  -f, --force                 replace a package that MEDIUM_FOLDER holds already\n"
@@ -77,16 +83,22 @@ const char kListHelp[] =
     "  -h, --help      this help\n";
 
 const char kVerifyHelp[] =
-    "usage: cvpack verify MEDIUM_FOLDER [--json] [--jobs N] [--codepage CP] [-q | -v]\n"
+    "usage: cvpack verify MEDIUM_FOLDER [--complete] [--json] [--jobs N] [--codepage CP]\n"
+    "                     [-q | -v]\n"
     "\n"
     "Inflates every entry as the launcher does, compares each Adler-32 and checks every name.\n"
     "Exits with 0 only when the launcher would unpack the package without a failure and start\n"
     "a Setup.exe that is a Windows program (i386 or AMD64), and the package holds nothing that\n"
     "create never writes (a catalogue of another size than 93 x N + 4, no entries, no\n"
     "Setup.exe, payload bytes that no entry covers, a block file under 556 bytes, an entry\n"
-    "that is not exactly one whole zlib stream).\n"
+    "that is not exactly one whole zlib stream). Beside the package, the launcher setup.exe\n"
+    "must be a Windows program whose profile, if it has one, is sound and reads the names in\n"
+    "the code page they were checked in; a missing launcher is a note, and Setup.bmp or\n"
+    "Setup16.bmp that the launcher could not show are notes.\n"
     "\n"
-    "  --json          the outcome as one JSON object, each entry with its Adler-32 and fault\n"
+    "  --complete      a missing setup.exe is a fault: the medium is to ship as it is\n"
+    "  --json          the outcome as one JSON object, each entry with its Adler-32 and fault,\n"
+    "                  and the launcher with its architecture and profile\n"
     "  --jobs N        threads that inflate entries (default: one per core); the report is the\n"
     "                  same whatever the number\n"
     "  --codepage CP   code page of names and title (default 936)\n"
@@ -110,6 +122,20 @@ const char kExtractHelp[] =
     "  -q, --quiet     nothing but errors: no progress bar, notes or summary\n"
     "  -v, --verbose   a line on standard output for each entry as it is unpacked\n"
     "  -h, --help      this help\n";
+
+const char kStampHelp[] =
+    "usage: cvpack stamp LAUNCHER PROFILE -o OUTPUT [--json] [-q]\n"
+    "\n"
+    "Writes a copy of the launcher LAUNCHER (setup.exe as built, i686 or x86-64) to OUTPUT\n"
+    "carrying the profile text file PROFILE: its texts and switches, and its icon and version\n"
+    "information when it names them. The same inputs give the same bytes. OUTPUT is written\n"
+    "under a temporary name and put in place only when complete. A signed launcher is\n"
+    "refused: stamp first, then sign the stamped copy.\n"
+    "\n"
+    "  -o, --output OUTPUT  where the stamped copy goes (a file there is replaced)\n"
+    "  --json               the outcome as one JSON object\n"
+    "  -q, --quiet          nothing but errors\n"
+    "  -h, --help           this help\n";
 
 class UsageError : public std::runtime_error {
  public:
@@ -167,6 +193,7 @@ struct CommandRow {
   std::size_t Folders;              // positional arguments
   bool TakesNames;                  // entry names or patterns may follow the folders
   int (*Run)(const Parsed& parsed);
+  const char* Positional = "folder";  // what the positional arguments are
 };
 
 Parsed Parse(const CommandRow& row, const std::vector<std::string>& arguments) {
@@ -218,7 +245,7 @@ Parsed Parse(const CommandRow& row, const std::vector<std::string>& arguments) {
                                         : parsed.Positional.size() == row.Folders;
   if (!parsed.Help && !countFits) {
     throw UsageError(row.Name, std::string("expected ") + (row.TakesNames ? "at least " : "") +
-                                   std::to_string(row.Folders) + " folder" +
+                                   std::to_string(row.Folders) + " " + row.Positional +
                                    (row.Folders == 1 ? "" : "s") + ", got " +
                                    std::to_string(parsed.Positional.size()));
   }
@@ -257,6 +284,20 @@ int RunCreate(const Parsed& parsed) {
   options.Quiet = parsed.Has("--quiet");
   options.FollowLinks = parsed.Has("--follow-links");
   options.Json = parsed.Has("--json");
+  options.Profile = parsed.Get("--profile");
+  options.Launcher = parsed.Get("--launcher");
+  if (parsed.Has("--launcher") && !parsed.Has("--profile")) {
+    throw UsageError(parsed.Command, "--launcher is for --profile, which is missing");
+  }
+  if (parsed.Has("--profile") && options.Launcher.empty()) {
+    options.Launcher = InstalledLauncher();
+    if (options.Launcher.empty()) {
+      throw UsageError(parsed.Command,
+                       "--profile needs --launcher SETUP_EXE: no launcher is "
+                       "installed with cvpack (" +
+                           InstalledLauncherPlace() + ")");
+    }
+  }
   return Create(options);
 }
 
@@ -286,6 +327,7 @@ int RunVerify(const Parsed& parsed) {
   options.Json = parsed.Has("--json");
   options.Quiet = parsed.Has("--quiet");
   options.Jobs = Jobs(parsed);
+  options.Complete = parsed.Has("--complete");
   return Verify(options);
 }
 
@@ -299,6 +341,16 @@ int RunExtract(const Parsed& parsed) {
   options.Names = NamesAfter(parsed, 2);
   options.Jobs = Jobs(parsed);
   return Extract(options);
+}
+
+int RunStamp(const Parsed& parsed) {
+  if (!parsed.Has("--output")) throw UsageError(parsed.Command, "-o OUTPUT is missing");
+  StampOptions options;
+  options.Launcher = parsed.Positional[0];
+  options.Profile = parsed.Positional[1];
+  options.Output = parsed.Get("--output");
+  options.Json = parsed.Has("--json");
+  return Stamp(options);
 }
 
 const OptionRule kCodePage{"--codepage", "", true};
@@ -317,6 +369,8 @@ const CommandRow kCommands[] = {
       kJobs,
       {"--block-file", "", true},
       {"--follow-links", "", false},
+      {"--profile", "", true},
+      {"--launcher", "", true},
       kForce,
       kCodePage,
       kQuiet,
@@ -326,13 +380,19 @@ const CommandRow kCommands[] = {
      false,
      RunCreate},
     {"list", kListHelp, {kJson, {"--sizes", "", false}, kCodePage, kQuiet}, 1, true, RunList},
-    {"verify", kVerifyHelp, {kJson, kJobs, kCodePage, kQuiet, kVerbose}, 1, false, RunVerify},
+    {"verify",
+     kVerifyHelp,
+     {{"--complete", "", false}, kJson, kJobs, kCodePage, kQuiet, kVerbose},
+     1,
+     false,
+     RunVerify},
     {"extract",
      kExtractHelp,
      {kForce, kJson, kJobs, kCodePage, kQuiet, kVerbose},
      2,
      true,
      RunExtract},
+    {"stamp", kStampHelp, {{"--output", "-o", true}, kJson, kQuiet}, 2, false, RunStamp, "file"},
 };
 
 int RunCommand(const std::string& command, const std::vector<std::string>& arguments) {

@@ -38,6 +38,8 @@ struct CreateOptions {
   bool Quiet = false;
   bool FollowLinks = false;  // pack links that lead out of the source folder too
   bool Json = false;         // the outcome as one JSON object on standard output
+  std::string Profile;       // a profile text file: write setup.exe stamped with it too
+  std::string Launcher;      // the launcher that Profile stamps
   cv::PackLimits Limits;
   // Called with each source file's path once its bytes are read, before create checks that it
   // stayed put: a test changes the file there, where a real writer would only race.
@@ -62,7 +64,8 @@ struct ListOptions : MediumOptions {
 struct VerifyOptions : MediumOptions {
   bool Json = false;
   bool Quiet = false;
-  unsigned Jobs = 0;  // threads that inflate entries; 0: one per core
+  unsigned Jobs = 0;      // threads that inflate entries; 0: one per core
+  bool Complete = false;  // a medium without its launcher fails
 };
 
 struct ExtractOptions : MediumOptions {

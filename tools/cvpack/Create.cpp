@@ -27,6 +27,7 @@
 #include "cvpack/Report.h"
 #include "cvpack/SourceFile.h"
 #include "cvpack/Spill.h"
+#include "cvpack/Stamp.h"
 #include "cvpack/WindowsProgram.h"
 #include "os/os_utf8.h"
 #include "packwriter/BlockDeflate.h"
@@ -337,6 +338,18 @@ std::vector<std::string> NotesOn(const std::vector<Source>& sources, const Creat
   return notes;
 }
 
+// The name of the launcher in the medium folder: the one there already in any letter case (the
+// folder is read as Windows reads it), else setup.exe.
+std::string LauncherName(const std::string& medium) {
+  const std::string wanted = os::utf8::FoldCase("setup.exe");
+  for (const os::utf8::FolderEntry& entry : os::utf8::ListFolder(medium)) {
+    if (entry.Kind == os::utf8::EntryKind::kFile && os::utf8::FoldCase(entry.Name) == wanted) {
+      return entry.Name;
+    }
+  }
+  return "setup.exe";
+}
+
 // The medium folder, made if it was not there; one that this run made goes again if the run
 // fails, unless something else was put in it meanwhile.
 class MadeFolder {
@@ -365,6 +378,12 @@ int Create(const CreateOptions& options) {
   }
   if (!options.Force) RefuseExistingPackage(options.Medium);
   const std::string block = MakeBlock(options);
+  // Stamped before anything is written, so that a bad profile or launcher leaves the medium as
+  // it was.
+  StampedLauncher stamped;
+  if (!options.Profile.empty()) {
+    stamped = StampFromFiles(options.Launcher, options.Profile, options.CodePage);
+  }
   const std::vector<Source> sources = CollectSources(options);
   if (options.AfterListing) options.AfterListing();
   MadeFolder made(options.Medium);
@@ -395,6 +414,11 @@ int Create(const CreateOptions& options) {
                  {&blockTemp, cv::kBlockFileName}});
     made.Keep();
   }
+  std::string launcher;
+  if (!options.Profile.empty()) {
+    launcher = os::utf8::Join(options.Medium, LauncherName(options.Medium));
+    WriteFileWhole(launcher, stamped.Bytes);
+  }
 
   if (!Chatty()) return kDoneStatus;
   const std::vector<std::string> notes = NotesOn(sources, options);
@@ -415,6 +439,7 @@ int Create(const CreateOptions& options) {
     out << "  \"entry_count\": " + std::to_string(sources.size()) + ",\n";
     out << "  \"unpacked_total\": " + std::to_string(plainTotal) + ",\n";
     out << "  \"payload_size\": " + std::to_string(payloadSize) + ",\n";
+    if (!launcher.empty()) out << "  \"launcher\": " + JsonString(launcher) + ",\n";
     out << "  \"notes\": " + JsonList(notes) + ",\n  \"ok\": true\n}\n";
     return kDoneStatus;
   }
@@ -422,6 +447,10 @@ int Create(const CreateOptions& options) {
   os::utf8::WriteOut("packed " + std::to_string(sources.size()) + " files (" +
                      HumanBytes(plainTotal) + ") into " + HumanBytes(payloadSize) + " in " +
                      options.Medium + "\n");
+  if (!launcher.empty()) {
+    os::utf8::WriteOut("stamped " + launcher + " from " + options.Launcher + " with " +
+                       options.Profile + "\n");
+  }
   return kDoneStatus;
 }
 

@@ -115,6 +115,7 @@ int List(const ListOptions& options) {
     });
     out << JsonEntriesEnd(shown);
     out << "  \"entry_count\": " + std::to_string(medium.Count) + ",\n";
+    out << "  \"entries_read\": " + std::to_string(medium.EntriesRead) + ",\n";
     if (!selection.All()) {
       out << "  \"shown_count\": " + std::to_string(shown) + ",\n";
       out << "  \"unmatched\": " + JsonList(selection.Unmatched()) + ",\n";
@@ -123,8 +124,10 @@ int List(const ListOptions& options) {
     if (options.Sizes) out << "  \"unpacked_total\": " + std::to_string(unpackedTotal) + ",\n";
     out << "  \"payload_size\": " + std::to_string(medium.PayloadSize) + ",\n";
     out << "  \"catalogue_size\": " + std::to_string(medium.CatalogueSize) + ",\n";
+    out << "  \"code_page\": " + std::to_string(options.CodePage) + ",\n";
     out << "  \"notes\": " + JsonList(medium.Notes.Lines()) + ",\n";
     out << "  \"faults\": " + JsonList(medium.Faults.Lines()) + ",\n";
+    out << "  \"fault_count\": " + std::to_string(medium.Faults.Count()) + ",\n";
     const bool ok = medium.Faults.Empty() && selection.Unmatched().empty();
     out << std::string("  \"ok\": ") + (ok ? "true" : "false") + "\n}\n";
   } else {

@@ -9,6 +9,7 @@
 
 #include "cvpack/Commands.h"
 #include "cvpack/Loudness.h"
+#include "cvpack/MediumFiles.h"
 #include "cvpack/OrderedWork.h"
 #include "cvpack/Report.h"
 #include "cvpack/Unpack.h"
@@ -19,9 +20,14 @@ namespace cvpack {
 namespace {
 
 // One entry's outcome: the name's fault first, then the data's, as the launcher meets them.
-std::string JsonEntry(const MediumEntry& entry, const std::string& dataFault) {
+std::string JsonEntry(const MediumEntry& entry, const std::string& dataFault,
+                      std::int64_t plainBytes) {
   const std::string fault = !entry.NameOk ? entry.NameFaults : dataFault;
+  // The unpacked size, as list --sizes gives it: none for an entry that does not inflate.
+  const bool inflated = dataFault.empty();
   return "{\"index\": " + std::to_string(entry.Index) + ", \"name\": " + JsonString(entry.Shown) +
+         ", \"packed_size\": " + std::to_string(entry.Record.PackedSize) +
+         ", \"size\": " + (inflated ? std::to_string(plainBytes) : std::string("null")) +
          ", \"adler32\": \"" + AdlerHex(entry.Record.Adler) +
          "\", \"ok\": " + (fault.empty() ? "true" : "false") +
          ", \"fault\": " + (fault.empty() ? "null" : JsonString(fault)) + "}";
@@ -72,7 +78,8 @@ int Verify(const VerifyOptions& options) {
     notes.Append(checked.NotesBefore);
     const MediumEntry& entry = checked.Entry;
     if (!checked.DataFault.empty()) faults.Add(Describe(entry) + ": " + checked.DataFault);
-    if (options.Json) out << JsonEntryLead(entry.Index) + JsonEntry(entry, checked.DataFault);
+    if (options.Json)
+      out << JsonEntryLead(entry.Index) + JsonEntry(entry, checked.DataFault, checked.PlainBytes);
     // -v names the sound entries only.
     if (checked.DataFault.empty() && entry.NameOk && progress != nullptr) {
       SayEntry(entry.Shown, *progress);
@@ -142,11 +149,20 @@ int Verify(const VerifyOptions& options) {
   notes.Append(medium.Notes);
   medium.Faults = std::move(faults);
   medium.Notes = std::move(notes);
+  const MediumFiles files = CheckMediumFiles(medium, options.CodePage, options.Complete);
   const bool ok = medium.Faults.Empty();
   if (options.Json) {
     out << JsonEntriesEnd(medium.EntriesRead);
+    out << "  \"entry_count\": " + std::to_string(medium.Count) + ",\n";
     out << "  \"entries_read\": " + std::to_string(medium.EntriesRead) + ",\n";
+    out << "  \"packed_total\": " + std::to_string(medium.PackedTotal) + ",\n";
+    out << "  \"unpacked_total\": " + std::to_string(plainBytes) + ",\n";
+    // The name of 1.0's manual, kept for the pipelines that read it.
     out << "  \"unpacked_bytes\": " + std::to_string(plainBytes) + ",\n";
+    out << "  \"payload_size\": " + std::to_string(medium.PayloadSize) + ",\n";
+    out << "  \"catalogue_size\": " + std::to_string(medium.CatalogueSize) + ",\n";
+    out << "  \"code_page\": " + std::to_string(options.CodePage) + ",\n";
+    out << "  \"launcher\": " + LauncherJson(files) + ",\n";
     out << "  \"notes\": " + JsonList(medium.Notes.Lines()) + ",\n";
     out << "  \"faults\": " + JsonList(medium.Faults.Lines()) + ",\n";
     out << "  \"fault_count\": " + std::to_string(medium.Faults.Count()) + ",\n";

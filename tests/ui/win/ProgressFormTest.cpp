@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "core/Texts.h"
 #include "ui/ProgressForm.h"
+#include "ui/WideText.h"
 
 namespace ui {
 namespace {
@@ -17,10 +19,17 @@ const ui::WideString kSentence =
 TEST(ProgressFormOnScreen, TheLabelHoldsTheTitleFollowedDirectlyByTheSentence) {
   TForm1 form;
   EXPECT_EQ(form.Label1->Caption(), L"*");  // the designed text, until the title comes
-  form.SetStatusText("Demo 1.0");
+  const WideString sentence = WideFromGbk(cv::texts::kStatusSentence);
+  form.SetStatusText("Demo 1.0", 0, sentence);
   EXPECT_EQ(form.Label1->Caption(), L"Demo 1.0" + kSentence);
-  form.SetStatusText("");
+  form.SetStatusText("", 0, sentence);
   EXPECT_EQ(form.Label1->Caption(), kSentence);
+  // A title of a stamped launcher is read in the code page its profile names, whatever the
+  // system's: 0xE9 is "é" in 1252, and two bytes make one character in 932.
+  form.SetStatusText("Caf\xE9", 1252, L"!");
+  EXPECT_EQ(form.Label1->Caption(), L"Caf\u00E9!");
+  form.SetStatusText("\x83\x65\x83\x58\x83\x67", 932, L"");
+  EXPECT_EQ(form.Label1->Caption(), L"\u30C6\u30B9\u30C8");
 }
 
 }  // namespace

@@ -9,11 +9,15 @@ bool RecordingUi::ShowSplash(const std::string& sourceDir) {
   return splashFound;
 }
 
-void RecordingUi::ShowProgressWindow(bool splashShown) {
+void RecordingUi::ShowProgressWindow(bool splashShown, const std::u16string& caption) {
+  windowCaption = caption;
   calls.push_back(std::string("ShowProgressWindow ") + (splashShown ? "corner" : "centred"));
 }
 
-void RecordingUi::SetStatusText(const std::string& title) {
+void RecordingUi::SetStatusText(const std::string& title, std::uint32_t codePage,
+                                const std::u16string& sentence) {
+  titleCodePage = codePage;
+  statusSentence = sentence;
   calls.push_back("SetStatusText " + title);
 }
 
@@ -31,10 +35,17 @@ void RecordingUi::CloseWindows() {
   calls.push_back("CloseWindows");
 }
 
-void RecordingUi::ShowErrorBox(const std::string& gbkText) {
+void RecordingUi::ShowErrorBox(const std::u16string& text, const std::u16string& caption) {
   if (atErrorBox) atErrorBox();
   calls.push_back("ShowErrorBox");
-  errorBoxes.push_back(gbkText);
+  errorBoxes.push_back(text);
+  errorCaptions.push_back(caption);
+}
+
+std::u16string BytesAsUtf16(std::string_view bytes) {
+  std::u16string units;
+  for (const char byte : bytes) units.push_back(static_cast<unsigned char>(byte));
+  return units;
 }
 
 int RecordingServices::DrawNumber() {

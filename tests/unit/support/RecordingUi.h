@@ -16,8 +16,9 @@ namespace cvtest {
 class RecordingUi : public cv::ProgressUi {
  public:
   bool ShowSplash(const std::string& sourceDir) override;
-  void ShowProgressWindow(bool splashShown) override;
-  void SetStatusText(const std::string& title) override;
+  void ShowProgressWindow(bool splashShown, const std::u16string& caption) override;
+  void SetStatusText(const std::string& title, std::uint32_t titleCodePage,
+                     const std::u16string& sentence) override;
   void SetGaugeMax(std::int32_t payloadSize) override;
   void AdvanceGauge(std::int32_t count) override;
   void CloseWindows() override;
@@ -25,11 +26,16 @@ class RecordingUi : public cv::ProgressUi {
     ++pumps;
     if (onPump) onPump();
   }
-  void ShowErrorBox(const std::string& gbkText) override;
+  void ShowErrorBox(const std::u16string& text, const std::u16string& caption) override;
 
   // The calls in order; consecutive AdvanceGauge calls are summed into one line.
   std::vector<std::string> calls;
-  std::vector<std::string> errorBoxes;
+  // The texts shown, each as it was handed over.
+  std::vector<std::u16string> errorBoxes;
+  std::vector<std::u16string> errorCaptions;
+  std::u16string windowCaption;   // of the progress window
+  std::u16string statusSentence;  // what followed the title
+  std::uint32_t titleCodePage = 0;
   std::int64_t advanced = 0;
   int advanceCalls = 0;
   int pumps = 0;
@@ -37,6 +43,11 @@ class RecordingUi : public cv::ProgressUi {
   std::function<void()> atErrorBox;  // looks at the machine as the box opens
   bool splashFound = false;          // what ShowSplash answers
 };
+
+// The unstamped table's conversion in the tests: every GBK byte becomes one UTF-16 unit, so a
+// box compares with the bytes of core/Texts.h exactly; converting from 936 is the windows' own
+// job, shown under Wine.
+std::u16string BytesAsUtf16(std::string_view bytes);
 
 class RecordingServices : public cv::LaunchServices {
  public:

@@ -13,13 +13,13 @@ namespace cvtest {
 class SilentUi : public cv::ProgressUi {
  public:
   bool ShowSplash(const std::string&) override { return false; }
-  void ShowProgressWindow(bool) override {}
-  void SetStatusText(const std::string&) override {}
+  void ShowProgressWindow(bool, const std::u16string&) override {}
+  void SetStatusText(const std::string&, std::uint32_t, const std::u16string&) override {}
   void SetGaugeMax(std::int32_t) override {}
   void AdvanceGauge(std::int32_t) override {}
   void CloseWindows() override {}
   void PumpEvents() override {}
-  void ShowErrorBox(const std::string&) override {}
+  void ShowErrorBox(const std::u16string&, const std::u16string&) override {}
 };
 
 }  // namespace cvtest

@@ -145,15 +145,17 @@ int main(int argc, char** argv) {
     ui::FormsProgressUi window;
     const bool splashShown = window.ShowSplash(options.source);
     std::printf("splash=%d\n", splashShown ? 1 : 0);
-    window.ShowProgressWindow(splashShown);
-    window.SetStatusText(options.title);
+    window.ShowProgressWindow(splashShown, ui::Utf16FromGbk(cv::texts::kProgressCaption));
+    window.SetStatusText(options.title, 0, ui::Utf16FromGbk(cv::texts::kStatusSentence));
     if (options.hasMin) window.Form1()->Ng->SetMinValue(options.min);
     if (options.hasMax) window.SetGaugeMax(options.max);
     for (const std::int32_t count : options.advances) window.AdvanceGauge(count);
     window.PumpEvents();
     Say("ready");
     WriteReadyFile(options.readyFile, splashShown);
-    if (options.errorBox) window.ShowErrorBox(cv::texts::kErrorBoxGeneral);
+    if (options.errorBox)
+      window.ShowErrorBox(ui::Utf16FromGbk(cv::texts::kErrorBoxGeneral),
+                          ui::Utf16FromGbk(cv::texts::kCaptionError));
     Wait(window, options.waitMs, options.stopFile);
     window.CloseWindows();
     Say("closed");

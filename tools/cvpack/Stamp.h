@@ -1,0 +1,43 @@
+// `cvpack stamp` and what `cvpack create --profile` shares with it: a copy of the launcher
+// carrying the publisher's profile, icon and version information, written whole or not at all.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cvpack/LauncherResources.h"
+
+namespace cvpack {
+
+struct StampOptions {
+  std::string Launcher;  // setup.exe as built, unsigned
+  std::string Profile;   // the publisher's profile text file
+  std::string Output;
+  bool Json = false;
+};
+
+int Stamp(const StampOptions& options);
+
+struct StampedLauncher {
+  std::vector<std::uint8_t> Bytes;
+  StampChanges Changes;
+};
+
+// Reads the profile text file and the launcher and stamps the copy in memory. namesCodePage, when
+// not 0, is the code page a medium's names were written in, which create records in the profile;
+// a profile that names another is refused. Raises cv::Failure naming the file at fault.
+StampedLauncher StampFromFiles(const std::string& launcher, const std::string& profile,
+                               int namesCodePage = 0);
+
+// Writes bytes to path under a temporary name beside it, puts it on the disk, then moves it to
+// path, replacing a file there: an interrupt or a failure leaves the earlier file or none.
+void WriteFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// The launcher create stamps when --launcher is not given: the one installed with cvpack, or
+// empty when none is.
+std::string InstalledLauncher();
+// Where that launcher would be, for the error that names it.
+std::string InstalledLauncherPlace();
+
+}  // namespace cvpack
