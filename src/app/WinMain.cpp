@@ -9,7 +9,7 @@
 #include "base/SplitCommandLine.h"
 #include "core/CommandLine.h"
 #include "core/DeleteFolder.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 
 namespace {
 

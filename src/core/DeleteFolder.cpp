@@ -95,10 +95,9 @@ void DeleteFolder(const std::string& folder, os::FolderHold hold) {
     const std::string prefix = WithTrailingBackslash(folder);
     if (!hold.IsHeld()) hold = os::FolderHold::Open(prefix);
     // Each entry is removed through the hold as what it is: a link as a link, never what it
-    // leads to, also when it was swapped for a link after the listing. Subfolders stay.
-    os::ForEachEntry(prefix, os::kAnyEntry, [&hold](const std::string& name, unsigned) {
-      if (name != "." && name != "..") hold.RemoveEntry(name);
-    });
+    // leads to, also when it was swapped for a link after the listing. Subfolders stay. A folder
+    // that cannot be listed raises, and stays with all it holds.
+    for (const os::FolderEntry& entry : os::ListFolder(prefix)) hold.RemoveEntry(entry.Name);
     hold.Release();
     os::RemoveFolder(prefix);
   } catch (...) {

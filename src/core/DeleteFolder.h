@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "os/os.h"
+#include "os/AnsiFace.h"
 
 namespace cv {
 

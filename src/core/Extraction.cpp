@@ -12,7 +12,7 @@
 #include "core/PackageReader.h"
 #include "core/Paths.h"
 #include "core/Texts.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 
 namespace cv {
 
@@ -164,7 +164,7 @@ class EntryOutput {
 
   void Complete() {
     Launcher().OutFile.Close();
-    if (written_ != path_) os::MoveFileOver(written_, path_);
+    if (written_ != path_) os::MoveOver(written_, path_);
     complete_ = true;
   }
 

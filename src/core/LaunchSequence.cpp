@@ -11,7 +11,7 @@
 #include "core/PackageReader.h"
 #include "core/Paths.h"
 #include "core/Texts.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 
 namespace cv {
 
@@ -26,7 +26,7 @@ void CheckPackage(const std::string& sourceDir) {
                                            {kPayloadName, texts::kMissingZ},
                                            {kBlockFileName, texts::kMissingLib}};
   for (const PackageFile& file : kFiles) {
-    if (!os::FileExists(sourceDir + file.name)) throw Failure(file.missing);
+    if (!os::IsFile(sourceDir + file.name)) throw Failure(file.missing);
   }
 }
 
@@ -35,12 +35,7 @@ void CheckPackage(const std::string& sourceDir) {
 void HoldTemporaryFolder(const std::string& folder) {
   LauncherState& state = Launcher();
   state.TargetHold = os::FolderHold::Open(folder);
-  bool empty = true;
-  os::ForEachEntry(WithTrailingBackslash(folder), os::kAnyEntry,
-                   [&empty](const std::string& name, unsigned) {
-                     if (name != "." && name != "..") empty = false;
-                   });
-  if (!empty) {
+  if (!os::ListFolder(folder).empty()) {
     state.TargetHold.Release();
     throw Failure("the temporary folder " + folder + " was replaced before it could be held");
   }
@@ -49,15 +44,11 @@ void HoldTemporaryFolder(const std::string& folder) {
 std::string CreateTemporaryFolder(const std::string& tempFolder, LaunchServices& services) {
   for (int attempt = 0; attempt < kMaxFolderDraws; ++attempt) {
     std::string name = tempFolder + "~cv" + std::to_string(services.DrawNumber()) + ".dir";
-    // Creating is the test for a free name, so two launchers never share a folder.
-    switch (os::CreatePrivateFolder(name)) {
-      case os::CreateFolderResult::kCreated:
-        HoldTemporaryFolder(name);
-        return name;
-      case os::CreateFolderResult::kAlreadyExists:
-        continue;
-      case os::CreateFolderResult::kFailed:
-        throw Failure("cannot create the temporary folder " + name);
+    // Creating is the test for a free name, so two launchers never share a folder. A name that
+    // anything holds is drawn again; any other failure raises with the system's reason.
+    if (os::CreatePrivateFolder(name)) {
+      HoldTemporaryFolder(name);
+      return name;
     }
   }
   throw Failure("no free name for a temporary folder in " + tempFolder + " after " +
@@ -85,7 +76,7 @@ void HandOver(LauncherState& state, LaunchServices& services) {
     throw Failure(startFailure);
   }
   const std::string marker = state.TargetDir + kRestartMarker;
-  if (os::FileExists(marker)) {
+  if (os::IsFile(marker)) {
     os::RemoveFile(marker);
     DeleteFolder(state.TargetDir, std::move(state.TargetHold));
     services.RequestRestart();

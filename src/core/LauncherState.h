@@ -11,7 +11,7 @@
 #include "core/PackageReader.h"
 #include "core/Profile.h"
 #include "core/ProgressUi.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 
 namespace cv {
 

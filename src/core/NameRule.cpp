@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/PackageFormat.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 
 namespace cv {
 

@@ -1,11 +1,11 @@
 // Path texts as the launcher forms them: Windows style, "\" between folder and name. Whether a
 // folder already ends in "\" is a question about its last character, which in a double-byte
-// code page is not always its last byte (see os.h).
+// code page is not always its last byte (see AnsiFace.h).
 #pragma once
 
 #include <string>
 
-#include "os/os.h"
+#include "os/AnsiFace.h"
 
 namespace cv {
 

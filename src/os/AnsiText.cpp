@@ -1,5 +1,5 @@
 // What both twins do alike with texts of the system code page, built on their CharacterSize.
-#include "os/os.h"
+#include "os/AnsiFace.h"
 
 namespace os {
 

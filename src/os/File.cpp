@@ -1,7 +1,7 @@
 // The parts of the file layer that are the same on every system: owning a folder hold, the read
 // and write loops of the file classes of both faces, and the fault switches of TestSeams.h.
+#include "os/AnsiFace.h"
 #include "os/TestSeams.h"
-#include "os/os.h"
 
 namespace os {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "os/TestSeams.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace os {
 namespace {
@@ -64,7 +64,7 @@ int EndOnInterrupt(int status) {
   // Taken for good: a thread that would make, list or rename a file from now on waits until the
   // process ends, so nothing appears after the list was emptied.
   Gate().lock();
-  for (const auto& [id, path] : Listed()) Remove(path);
+  for (const auto& [id, path] : Listed()) RemoveFile(path);
   if (!KeepsRunningOnInterrupt()) EndProcessNow(status);
   Listed().clear();
   Gate().unlock();

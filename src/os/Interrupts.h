@@ -1,4 +1,4 @@
-// What both twins run when an interrupt comes (os_utf8.h, HandleInterrupts), and the one verb
+// What both twins run when an interrupt comes (Utf8Face.h, HandleInterrupts), and the one verb
 // each twin adds to it.
 #pragma once
 

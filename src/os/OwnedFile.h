@@ -1,6 +1,7 @@
 // The part that the file classes of both faces share (os::File for the launcher, os::utf8::File
-// for cvpack): owning a handle, moving it, closing it once, reading, writing, seeking and
-// measuring. Each class adds only how it opens a path, given in the system code page or in UTF-8.
+// for cvpack, both declared in FaceVerbs.h): owning a handle, moving it, closing it once, reading,
+// writing, seeking, flushing and measuring. Each class adds only how it opens a path, given in the
+// system code page or in UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -22,8 +23,8 @@ std::size_t ReadSome(std::intptr_t handle, const std::string& path, void* buffer
 // All count bytes, within the write limit of the tests (TestSeams.h).
 void WriteExact(std::intptr_t handle, const std::string& path, const void* buffer,
                 std::size_t count);
-// The single system calls that the two above repeat, for both faces in os_win32.cpp and
-// os_posix.cpp. ReadOnce reads up to count bytes and returns 0 only at the end of the file;
+// The single system calls that the two above repeat, for both faces in Win32AnsiFace.cpp and
+// PosixAnsiFace.cpp. ReadOnce reads up to count bytes and returns 0 only at the end of the file;
 // WriteOnce writes at least one byte and raises a full disk when the system takes none.
 std::size_t ReadOnce(std::intptr_t handle, const std::string& path, void* buffer,
                      std::size_t count);
@@ -37,7 +38,10 @@ void Close(std::intptr_t handle, const std::string& path);
 void CloseSilently(std::intptr_t handle) noexcept;
 // Moves the position to offset bytes from the start.
 void Seek(std::intptr_t handle, const std::string& path, std::int64_t offset);
+// Moves the position by delta bytes from where it stands.
+void Skip(std::intptr_t handle, const std::string& path, std::int64_t delta);
 std::int64_t Size(std::intptr_t handle, const std::string& path);
+void Flush(std::intptr_t handle, const std::string& path);
 }  // namespace io
 
 class OwnedFile {
@@ -62,7 +66,12 @@ class OwnedFile {
   }
   // Moves the read/write position to offset bytes from the start.
   void Seek(std::int64_t offset) { io::Seek(handle_, path_, offset); }
+  // Moves the read/write position by delta bytes.
+  void Skip(std::int64_t delta) { io::Skip(handle_, path_, delta); }
   std::int64_t Size() { return io::Size(handle_, path_); }
+  // Puts what was written on the disk before it returns, so that a crash cannot leave the file
+  // shorter once it has been renamed into place.
+  void Flush() { io::Flush(handle_, path_); }
 
   // Closes and reports a failed close.
   void Close() {

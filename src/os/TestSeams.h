@@ -14,15 +14,15 @@ namespace os {
 // The next bytes bytes written through any file of either face succeed and every byte after them
 // fails as on a full disk, the way a small disk would. A negative value lifts the limit.
 void LimitWritesForTests(std::int64_t bytes);
-// The next count renames (utf8::Replace) succeed, the one after them fails, and the rest succeed
-// again. Negative: none fails.
+// The next count moves (MoveOver of either face, and the UTF-8 face's MoveNew) succeed, the one
+// after them fails, and the rest succeed again. Negative: none fails.
 void FailOneRenameForTests(int count);
 // The POSIX twin matches a name only as it is written, not also without regard to case as
 // Windows does: for the native benchmark, whose yardsticks write exact names and whose folders
 // hold thousands, where the twin's plain scan of the folder for each new name would be measured
 // instead of the extraction. The Win32 twin has no such scan; Windows matches names itself.
 void MatchNamesExactlyForTests(bool exactly);
-// An interrupt empties the interrupt list (os_utf8.h) and then, instead of ending the process,
+// An interrupt empties the interrupt list (Utf8Face.h) and then, instead of ending the process,
 // lets it run on: InterruptForTests returns the exit status it would have ended with.
 void KeepRunningOnInterruptForTests(bool keep);
 // Runs what the twin runs when the system reports the interrupt event: on POSIX a signal's

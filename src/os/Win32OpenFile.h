@@ -1,9 +1,18 @@
-// How both Win32 faces turn a path into a handle, the ANSI face with the A functions and the UTF-8
-// face with the W ones, so that OpenRead and Create mean the same under either face. Each returns
-// the handle, or INVALID_HANDLE_VALUE with the thread's last error telling why.
+// How both Win32 faces open, move and list by path, the ANSI face with the A functions and the
+// UTF-8 face with the W ones, so that each verb of FaceVerbs.h means the same under either face.
+// Each tells a failure by its result, with the thread's last error telling why.
 #pragma once
 
 #include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "base/Failure.h"
+#include "os/Win32Owners.h"
 
 namespace os::win32 {
 
@@ -21,6 +30,24 @@ inline DWORD AttributesOf(const char* path) {
 inline DWORD AttributesOf(const wchar_t* path) {
   return GetFileAttributesW(path);
 }
+inline BOOL MoveFileOf(const char* from, const char* to, DWORD flags) {
+  return MoveFileExA(from, to, flags);
+}
+inline BOOL MoveFileOf(const wchar_t* from, const wchar_t* to, DWORD flags) {
+  return MoveFileExW(from, to, flags);
+}
+inline HANDLE FindFirstOf(const char* pattern, WIN32_FIND_DATAA* data) {
+  return FindFirstFileA(pattern, data);
+}
+inline HANDLE FindFirstOf(const wchar_t* pattern, WIN32_FIND_DATAW* data) {
+  return FindFirstFileW(pattern, data);
+}
+inline BOOL FindNextOf(HANDLE find, WIN32_FIND_DATAA* data) {
+  return FindNextFileA(find, data);
+}
+inline BOOL FindNextOf(HANDLE find, WIN32_FIND_DATAW* data) {
+  return FindNextFileW(find, data);
+}
 
 // Windows hands out two values that mean "no handle".
 inline bool IsValid(HANDLE h) {
@@ -33,6 +60,17 @@ HANDLE OpenForReading(const Char* path) {
   const HANDLE h =
       CreateFileOf(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   return IsValid(h) ? h : INVALID_HANDLE_VALUE;
+}
+
+// Raises cv::Failure naming path and what the open handle reaches when that is no file on a disk:
+// "a pipe", "a device".
+inline void RefuseNoPlainFile(HANDLE h, const std::string& path) {
+  const DWORD type = GetFileType(h);
+  if (type == FILE_TYPE_DISK) return;
+  const char* kind = type == FILE_TYPE_PIPE   ? "a pipe"
+                     : type == FILE_TYPE_CHAR ? "a device"
+                                              : "no plain file";
+  throw cv::Failure("cannot open " + path + ": it is " + kind + ", not a plain file");
 }
 
 // For writing, a file where the name was free; ERROR_FILE_EXISTS (or ERROR_ALREADY_EXISTS) when
@@ -82,6 +120,51 @@ HANDLE CreateReplacingPlainFile(const Char* path, DWORD share = 0) {
     return INVALID_HANDLE_VALUE;
   }
   return h;
+}
+
+// Moves from over to as MoveOver does (FaceVerbs.h); false when it did not.
+template <typename Char>
+bool MoveOver(const Char* from, const Char* to) {
+  // Windows refuses to replace a read-only file; Wine run by root would replace it all the same.
+  const DWORD existing = AttributesOf(to);
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  // No MOVEFILE_COPY_ALLOWED: within one folder the move is a rename, which is what makes the
+  // replacement whole. MOVEFILE_WRITE_THROUGH: the rename is on the disk when the call returns.
+  return MoveFileOf(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// Lists folder as ListFolder does (FaceVerbs.h) into entries, either face's FolderEntry; name
+// turns the system's name of an entry into the face's. pattern is folder's "*". False when the
+// folder cannot be read.
+template <typename Entry, typename Char, typename Name>
+bool ListFolder(const Char* folder, const Char* pattern, std::vector<Entry>& entries, Name name) {
+  using Kind = decltype(Entry::Kind);
+  using Data = std::conditional_t<sizeof(Char) == 1, WIN32_FIND_DATAA, WIN32_FIND_DATAW>;
+  Data data;
+  const FindHandle find(FindFirstOf(pattern, &data));
+  if (!Holds(find)) {
+    // A folder that holds nothing at all, not even "." and ".." (a drive's root), finds nothing.
+    const DWORD error = GetLastError();
+    const DWORD attributes = AttributesOf(folder);
+    SetLastError(error);
+    return error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
+  do {
+    Entry entry;
+    entry.Name = name(data.cFileName);
+    if (entry.Name == "." || entry.Name == "..") continue;
+    const DWORD attributes = data.dwFileAttributes;
+    entry.Kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::kFolder
+                 : (attributes & FILE_ATTRIBUTE_DEVICE)  ? Kind::kOther
+                                                         : Kind::kFile;
+    entry.Size = static_cast<std::int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    entries.push_back(std::move(entry));
+  } while (FindNextOf(find.get(), &data));
+  return GetLastError() == ERROR_NO_MORE_FILES;
 }
 
 }  // namespace os::win32

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/Failure.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 #include "packwriter/Deflater.h"
 
 namespace cv {

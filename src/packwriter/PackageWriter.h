@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/PackageFormat.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 #include "packwriter/PackagePieces.h"
 
 namespace cv {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "os/os.h"
+#include "os/AnsiFace.h"
 #include "ui/Application.h"
 #include "ui/Placement.h"
 #include "ui/WideText.h"
@@ -37,7 +37,7 @@ void TForm1::FormCreate() {
 bool TForm1::ShowSplash(const std::string& sourceDir) {
   const std::string path =
       sourceDir + (ColorDepth() < kLowColorDepth ? kLowColorSplashPicture : kSplashPicture);
-  if (!os::FileExists(path)) return false;
+  if (!os::IsFile(path)) return false;
   // From here on every failure ends the step silently; a splash window already made stays.
   try {
     LoadSplash(path);

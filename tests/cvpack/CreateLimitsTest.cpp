@@ -12,7 +12,7 @@
 
 #include "cvpack/Commands.h"
 #include "os/TestSeams.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 #include "support/TestFiles.h"
 #include "support/TestPackage.h"
 
@@ -174,7 +174,7 @@ TEST_F(CreateLimits, ARenameThatFailsAtAnyPointLeavesTheEarlierPackageWhole) {
     os::FailOneRenameForTests(renames);
     const std::string what = FailureOf(Options(2));
     os::FailOneRenameForTests(-1);
-    EXPECT_NE(what.find("cannot rename"), std::string::npos) << renames << ": " << what;
+    EXPECT_NE(what.find("cannot move"), std::string::npos) << renames << ": " << what;
     ExpectEarlierPackageUntouched();
   }
   os::FailOneRenameForTests(6);

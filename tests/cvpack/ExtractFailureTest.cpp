@@ -7,7 +7,7 @@
 
 #include "cvpack/Commands.h"
 #include "os/TestSeams.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 #include "support/TestFiles.h"
 #include "support/TestPackage.h"
 

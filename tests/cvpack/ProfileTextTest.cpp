@@ -11,7 +11,7 @@
 #include "base/Failure.h"
 #include "base/Utf8.h"
 #include "core/Texts.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 #include "support/TestFiles.h"
 
 namespace cvpack {

@@ -1427,7 +1427,10 @@ class WholeMedium(CvpackCase):
         self.assertTrue(OPTIONS.launcher, "needs --launcher")
         shutil.copy(OPTIONS.launcher[0], self.path("launcher.exe"))
         image = bytearray(self.stamped("launcher.exe"))
-        at = image.find(b"CVPF")
+        # The profile lies in the resources, after the code and the data, where the launcher's
+        # profile reader may name its mark in a text of its own: the last one found is the
+        # profile's.
+        at = image.rfind(b"CVPF")
         self.assertGreater(at, 0)
         for spoil, told in [(b"CVPX", "no mark CVPF at its start"),
                             (b"CVPF\xff\xff", "version")]:

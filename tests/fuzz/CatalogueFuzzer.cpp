@@ -10,7 +10,7 @@
 
 #include "base/Failure.h"
 #include "core/PackageReader.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "core/PackageFormat.h"
 #include "core/TestSeams.h"
 #include "cvpack/Commands.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 #include "support/SilentUi.h"
 
 namespace {

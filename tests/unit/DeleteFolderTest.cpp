@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "os/os.h"
+#include "os/AnsiFace.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include "core/LauncherState.h"
 #include "core/TestSeams.h"
 #include "core/Texts.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 #include "support/RecordingUi.h"
 #include "support/TestFiles.h"
 #include "support/TestPackage.h"

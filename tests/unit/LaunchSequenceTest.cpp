@@ -193,11 +193,20 @@ TEST_F(LaunchSequenceTest, NoTemporaryFilesFolderGivesItsOwnBoxAndStops) {
   EXPECT_EQ(ui_.errorCaptions, Boxes{BytesAsUtf16(texts::kCaptionError)});
 }
 
+// The box is the general one; the description, which only a debugger sees, names the folder and
+// the system's reason.
 TEST_F(LaunchSequenceTest, ATemporaryFolderThatCannotBeMadeGivesTheGeneralBox) {
   package_.WriteTo(medium_);
   services_.tempFolder = scratch_.Join("no such folder");
   Run();
   EXPECT_EQ(ui_.errorBoxes, Boxes{kGeneralBox});
+  ASSERT_EQ(services_.reported.size(), 1u);
+  const std::string& reported = services_.reported[0];
+  EXPECT_EQ(reported.rfind("cannot create the folder " + services_.tempFolder, 0), 0u) << reported;
+  const std::string named = "~cv17.dir: ";
+  const std::size_t at = reported.find(named);
+  ASSERT_NE(at, std::string::npos) << reported;
+  EXPECT_GT(reported.size(), at + named.size()) << "the system's reason: " << reported;
 }
 
 TEST_F(LaunchSequenceTest, AShortBlockFileEndsSilently) {

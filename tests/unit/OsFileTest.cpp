@@ -1,20 +1,23 @@
-// The one contract of the File family, run over both faces (os::File, the launcher's, and
-// os::utf8::File, cvpack's) in both builds, so that a twin or a face whose verb means something
-// else shows here. The two Creates once disagreed: one replaced whatever the name led to, the
-// other refused any file that was there.
+// The one contract of what both faces do alike (os/FaceVerbs.h), run over both faces (os, the
+// launcher's, and os::utf8, cvpack's) in both builds, so that a twin or a face whose verb means
+// something else shows here. The two Creates once disagreed: one replaced whatever the name led
+// to, the other refused any file that was there; and the UTF-8 face's POSIX twin once removed and
+// replaced read-only files, which every other twin keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "os/AnsiFace.h"
 #include "os/BlockReader.h"
 #include "os/TestSeams.h"
-#include "os/os.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 #include "support/TestFiles.h"
 
 namespace os {
@@ -23,14 +26,234 @@ namespace {
 namespace fs = std::filesystem;
 using cvtest::ScratchFolder;
 
+// Each face as a type: its File and its verbs. The paths of the tests are ASCII, which both faces
+// spell alike.
+struct AnsiFace {
+  using File = os::File;
+  using FolderEntry = os::FolderEntry;
+  using EntryKind = os::EntryKind;
+  static bool IsFile(const std::string& path) { return os::IsFile(path); }
+  static bool IsFolder(const std::string& path) { return os::IsFolder(path); }
+  static bool CreateFolder(const std::string& path) { return os::CreateFolder(path); }
+  static std::vector<FolderEntry> ListFolder(const std::string& path) {
+    return os::ListFolder(path);
+  }
+  static void MoveOver(const std::string& from, const std::string& to) { os::MoveOver(from, to); }
+  static bool RemoveFile(const std::string& path) { return os::RemoveFile(path); }
+  static bool RemoveFolder(const std::string& path) { return os::RemoveFolder(path); }
+};
+
+struct Utf8Face {
+  using File = os::utf8::File;
+  using FolderEntry = os::utf8::FolderEntry;
+  using EntryKind = os::utf8::EntryKind;
+  static bool IsFile(const std::string& path) { return os::utf8::IsFile(path); }
+  static bool IsFolder(const std::string& path) { return os::utf8::IsFolder(path); }
+  static bool CreateFolder(const std::string& path) { return os::utf8::CreateFolder(path); }
+  static std::vector<FolderEntry> ListFolder(const std::string& path) {
+    return os::utf8::ListFolder(path);
+  }
+  static void MoveOver(const std::string& from, const std::string& to) {
+    os::utf8::MoveOver(from, to);
+  }
+  static bool RemoveFile(const std::string& path) { return os::utf8::RemoveFile(path); }
+  static bool RemoveFolder(const std::string& path) { return os::utf8::RemoveFolder(path); }
+};
+
 template <typename Face>
 class FileContract : public ::testing::Test {
  protected:
   void TearDown() override { ResetForTests(); }
 };
 
-using Faces = ::testing::Types<os::File, os::utf8::File>;
+using Faces = ::testing::Types<AnsiFace, Utf8Face>;
 TYPED_TEST_SUITE(FileContract, Faces);
+
+// What the names of a test folder hold: each kind that the contract's rows speak of. Links only
+// where the file system and the runtime make them: std::filesystem of MinGW makes none.
+struct Arranged {
+  ScratchFolder scratch;
+  bool links = false;
+
+  Arranged() {
+    cvtest::WriteBytes(scratch.Join("plain"), "plain");
+    cvtest::WriteBytes(scratch.Join("locked"), "locked");
+    cvtest::SetReadOnly(scratch.Join("locked"), true);
+    fs::create_directory(scratch.Join("folder"));
+    cvtest::WriteBytes(scratch.Join("target"), "target");
+    std::error_code error;
+    fs::create_symlink(scratch.Join("target"), scratch.Join("file link"), error);
+    if (!error)
+      fs::create_directory_symlink(scratch.Join("folder"), scratch.Join("folder link"), error);
+    if (!error) fs::create_symlink(scratch.Join("nowhere"), scratch.Join("broken link"), error);
+    links = !error;
+    if (!links) std::cout << "links are not made on this file system\n";
+  }
+  std::string operator[](const std::string& name) const { return scratch.Join(name); }
+  bool Has(const std::string& name) const {
+    return links || name.find("link") == std::string::npos;
+  }
+};
+
+// What each name answers to: IsFile and IsFolder follow a link to what it leads to.
+TYPED_TEST(FileContract, IsFileAndIsFolderTellWhatANameLeadsTo) {
+  const Arranged names;
+  struct Row {
+    const char* name;
+    bool isFile, isFolder;
+  };
+  for (const Row& row :
+       {Row{"plain", true, false}, Row{"locked", true, false}, Row{"folder", false, true},
+        Row{"missing", false, false}, Row{"file link", true, false},
+        Row{"folder link", false, true}, Row{"broken link", false, false}}) {
+    if (!names.Has(row.name)) continue;
+    EXPECT_EQ(TypeParam::IsFile(names[row.name]), row.isFile) << row.name;
+    EXPECT_EQ(TypeParam::IsFolder(names[row.name]), row.isFolder) << row.name;
+  }
+}
+
+// RemoveFile takes a file or a link itself, never what a link leads to, and answers false,
+// without raising, for what it leaves.
+TYPED_TEST(FileContract, RemoveFileTakesAFileOrALinkAndKeepsTheRest) {
+  const Arranged names;
+  struct Row {
+    const char* name;
+    bool removed;
+  };
+  for (const Row& row : {Row{"plain", true}, Row{"locked", false}, Row{"folder", false},
+                         Row{"missing", false}, Row{"file link", true}, Row{"broken link", true}}) {
+    if (!names.Has(row.name)) continue;
+    EXPECT_EQ(TypeParam::RemoveFile(names[row.name]), row.removed) << row.name;
+    EXPECT_EQ(fs::symlink_status(names[row.name]).type() == fs::file_type::not_found,
+              row.removed || row.name == std::string("missing"))
+        << row.name;
+  }
+  EXPECT_EQ(cvtest::ReadBytes(names["locked"]), "locked");
+  EXPECT_EQ(cvtest::ReadBytes(names["target"]), "target");
+  EXPECT_TRUE(fs::is_directory(names["folder"]));
+}
+
+// MoveOver replaces a plain file or a link itself at once, and raises, naming both and leaving
+// both as they were, for a read-only file, a folder, and a source that is missing.
+TYPED_TEST(FileContract, MoveOverReplacesAFileOrALinkAndRefusesTheRest) {
+  struct Row {
+    const char* to;
+    bool moves;
+  };
+  for (const Row& row : {Row{"plain", true}, Row{"missing", true}, Row{"file link", true},
+                         Row{"locked", false}, Row{"folder", false}}) {
+    SCOPED_TRACE(row.to);
+    const Arranged names;
+    if (!names.Has(row.to)) continue;
+    cvtest::WriteBytes(names["new"], "new");
+    try {
+      TypeParam::MoveOver(names["new"], names[row.to]);
+      EXPECT_TRUE(row.moves) << "moved over";
+    } catch (const cv::Failure& failure) {
+      EXPECT_FALSE(row.moves) << failure.what();
+      const std::string what = failure.what();
+      EXPECT_NE(what.find(names["new"]), std::string::npos) << what;
+      EXPECT_NE(what.find(names[row.to]), std::string::npos) << what;
+    }
+    EXPECT_EQ(fs::exists(names["new"]), !row.moves);
+    if (row.moves) {
+      EXPECT_EQ(cvtest::ReadBytes(names[row.to]), "new");
+    }
+    EXPECT_EQ(cvtest::ReadBytes(names["target"]), "target");
+    EXPECT_EQ(cvtest::ReadBytes(names["locked"]), "locked");
+    EXPECT_TRUE(fs::is_directory(names["folder"]));
+    EXPECT_THROW(TypeParam::MoveOver(names["gone"], names["plain"]), cv::Failure);
+  }
+}
+
+// The tests' switch fails the move it is set to, on either face, and then lets moves go again.
+TYPED_TEST(FileContract, TheSwitchFailsOneMove) {
+  ScratchFolder scratch;
+  cvtest::WriteBytes(scratch.Join("new"), "new");
+  cvtest::WriteBytes(scratch.Join("old"), "old");
+  FailOneRenameForTests(0);
+  EXPECT_THROW(TypeParam::MoveOver(scratch.Join("new"), scratch.Join("old")), cv::Failure);
+  EXPECT_EQ(cvtest::ReadBytes(scratch.Join("old")), "old");
+  TypeParam::MoveOver(scratch.Join("new"), scratch.Join("old"));
+  EXPECT_EQ(cvtest::ReadBytes(scratch.Join("old")), "new");
+}
+
+// CreateFolder makes a folder once; a name that anything holds answers false and keeps what holds
+// it; a folder that cannot be made for another reason raises with the system's reason.
+TYPED_TEST(FileContract, CreateFolderMakesAFolderWhereTheNameIsFree) {
+  const Arranged names;
+  EXPECT_TRUE(TypeParam::CreateFolder(names["new"]));
+  EXPECT_TRUE(fs::is_directory(names["new"]));
+  for (const char* taken : {"new", "folder", "plain", "broken link"}) {
+    if (!names.Has(taken)) continue;
+    EXPECT_FALSE(TypeParam::CreateFolder(names[taken])) << taken;
+  }
+  EXPECT_EQ(cvtest::ReadBytes(names["plain"]), "plain");
+  if (names.links) {
+    EXPECT_FALSE(fs::exists(names["nowhere"])) << "made through the broken link";
+  }
+  try {
+    TypeParam::CreateFolder((fs::path(names["missing"]) / "inner").string());
+    ADD_FAILURE() << "made a folder in a missing one";
+  } catch (const cv::Failure& failure) {
+    const std::string what = failure.what();
+    EXPECT_EQ(what.rfind("cannot create the folder " +
+                             (fs::path(names["missing"]) / "inner").string() + ": ",
+                         0),
+              0u)
+        << what;
+    EXPECT_GT(what.size(), what.rfind(": ") + 2) << "the system's reason: " << what;
+  }
+}
+
+// RemoveFolder takes an empty folder only, and answers false for the rest.
+TYPED_TEST(FileContract, RemoveFolderTakesOnlyAnEmptyFolder) {
+  const Arranged names;
+  cvtest::WriteBytes((fs::path(names["folder"]) / "inside").string(), "x");
+  fs::create_directory(names["empty"]);
+  EXPECT_FALSE(TypeParam::RemoveFolder(names["folder"]));
+  EXPECT_FALSE(TypeParam::RemoveFolder(names["plain"]));
+  EXPECT_FALSE(TypeParam::RemoveFolder(names["missing"]));
+  EXPECT_TRUE(TypeParam::RemoveFolder(names["empty"]));
+  EXPECT_FALSE(fs::exists(names["empty"]));
+  EXPECT_TRUE(fs::exists(names["plain"]));
+}
+
+// A listing gives every entry but "." and "..", each with its kind and size, a link as what it
+// leads to; it raises for what is no folder it can read.
+TYPED_TEST(FileContract, ListFolderTellsEachEntryAndRaisesForNoFolder) {
+  using Kind = typename TypeParam::EntryKind;
+  const Arranged names;
+  std::map<std::string, typename TypeParam::FolderEntry> listed;
+  for (const auto& entry : TypeParam::ListFolder(names.scratch.Path().string())) {
+    listed[entry.Name] = entry;
+  }
+  std::vector<std::string> expected = {"folder", "locked", "plain", "target"};
+  if (names.links) expected.insert(expected.end(), {"broken link", "file link", "folder link"});
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> got;
+  for (const auto& [name, entry] : listed) got.push_back(name);
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(listed["plain"].Kind, Kind::kFile);
+  EXPECT_EQ(listed["plain"].Size, 5);
+  EXPECT_EQ(listed["locked"].Kind, Kind::kFile);
+  EXPECT_EQ(listed["folder"].Kind, Kind::kFolder);
+  if (names.links) {
+    EXPECT_EQ(listed["file link"].Kind, Kind::kFile);
+    EXPECT_EQ(listed["folder link"].Kind, Kind::kFolder);
+  }
+  fs::create_directory(names["empty"]);
+  EXPECT_TRUE(TypeParam::ListFolder(names["empty"]).empty());
+  for (const char* nothing : {"missing", "plain"}) {
+    try {
+      TypeParam::ListFolder(names[nothing]);
+      ADD_FAILURE() << "listed " << nothing;
+    } catch (const cv::Failure& failure) {
+      EXPECT_NE(std::string(failure.what()).find(names[nothing]), std::string::npos)
+          << failure.what();
+    }
+  }
+}
 
 // What the name stands for before Create; whether Create may make the file; what the file that
 // the name led to must hold afterwards.
@@ -87,14 +310,14 @@ TYPED_TEST(FileContract, CreateReplacesOnlyAPlainWritableFile) {
       continue;
     }
     if (c.replaces) {
-      TypeParam file = TypeParam::Create(path);
+      typename TypeParam::File file = TypeParam::File::Create(path);
       file.WriteExact("new", 3);
       file.Close();
       EXPECT_EQ(cvtest::ReadBytes(path), "new");
       continue;
     }
     try {
-      TypeParam::Create(path);
+      TypeParam::File::Create(path);
       ADD_FAILURE() << "created over " << c.what;
     } catch (const cv::Failure& failure) {
       EXPECT_NE(std::string(failure.what()).find(path), std::string::npos) << failure.what();
@@ -119,13 +342,36 @@ TYPED_TEST(FileContract, CreateNewTakesOnlyAFreeName) {
     taken.push_back("dangling");
   }
   for (const std::string& name : taken) {
-    EXPECT_FALSE(TypeParam::CreateNew(scratch.Join(name)).IsOpen()) << name;
+    EXPECT_FALSE(TypeParam::File::CreateNew(scratch.Join(name)).IsOpen()) << name;
   }
   EXPECT_EQ(cvtest::ReadBytes(scratch.Join("taken")), "keep");
   EXPECT_FALSE(fs::exists(scratch.Join("nowhere")));
-  TypeParam fresh = TypeParam::CreateNew(scratch.Join("fresh"));
+  typename TypeParam::File fresh = TypeParam::File::CreateNew(scratch.Join("fresh"));
   EXPECT_TRUE(fresh.IsOpen());
-  EXPECT_THROW(TypeParam::CreateNew(scratch.Join("missing") + "/x"), cv::Failure);
+  EXPECT_THROW(TypeParam::File::CreateNew(scratch.Join("missing") + "/x"), cv::Failure);
+  EXPECT_THROW(TypeParam::File::Create(scratch.Join("missing") + "/x"), cv::Failure);
+}
+
+// Each file made in a folder under a name of its own is new and empty, and leaves every file that
+// was there as it was.
+TYPED_TEST(FileContract, CreateInFolderMakesANameOfItsOwn) {
+  ScratchFolder scratch;
+  cvtest::WriteBytes(scratch.Join("kept"), "kept");
+  std::vector<std::string> made;
+  for (const std::string& folder : {scratch.Path().string(), scratch.Text()}) {
+    typename TypeParam::File file = TypeParam::File::CreateInFolder(folder);
+    // The launcher's face gives its paths with "\" on every system.
+    const std::string name = file.Path().substr(file.Path().find_last_of("\\/") + 1);
+    EXPECT_EQ(file.Size(), 0);
+    file.WriteExact("x", 1);
+    file.Flush();
+    file.Close();
+    EXPECT_EQ(cvtest::ReadBytes(scratch.Join(name)), "x");
+    made.push_back(name);
+  }
+  EXPECT_NE(made[0], made[1]);
+  EXPECT_EQ(cvtest::ReadBytes(scratch.Join("kept")), "kept");
+  EXPECT_THROW(TypeParam::File::CreateInFolder(scratch.Join("missing")), cv::Failure);
 }
 
 TYPED_TEST(FileContract, ReadsSeeksAndMeasures) {
@@ -134,7 +380,7 @@ TYPED_TEST(FileContract, ReadsSeeksAndMeasures) {
   cvtest::WriteBytes(path, "0123456789");
   // A read-only file opens for reading, as a package on a CD does.
   cvtest::SetReadOnly(path, true);
-  TypeParam in = TypeParam::OpenRead(path);
+  typename TypeParam::File in = TypeParam::File::OpenRead(path);
   EXPECT_EQ(in.Size(), 10);
   char buffer[8] = {};
   in.Seek(4);
@@ -143,6 +389,13 @@ TYPED_TEST(FileContract, ReadsSeeksAndMeasures) {
   EXPECT_EQ(in.ReadSome(buffer, sizeof buffer), 3u);
   EXPECT_EQ(std::string(buffer, 3), "789");
   EXPECT_EQ(in.ReadSome(buffer, sizeof buffer), 0u);
+  in.Seek(4);
+  in.Skip(3);
+  in.ReadExact(buffer, 2);
+  EXPECT_EQ(std::string(buffer, 2), "78");
+  in.Skip(-5);
+  in.ReadExact(buffer, 1);
+  EXPECT_EQ(buffer[0], '4');
   in.Seek(8);
   EXPECT_THROW(in.ReadExact(buffer, 3), cv::ReadFailure);
   in.Close();
@@ -154,11 +407,25 @@ TYPED_TEST(FileContract, OpenReadRefusesWhatIsNoFileNamingIt) {
   fs::create_directory(scratch.Join("folder"));
   for (const std::string name : {"missing.bin", "folder"}) {
     try {
-      TypeParam::OpenRead(scratch.Join(name));
+      TypeParam::File::OpenRead(scratch.Join(name));
       ADD_FAILURE() << name << " was opened";
     } catch (const cv::Failure& failure) {
       EXPECT_NE(std::string(failure.what()).find(scratch.Join(name)), std::string::npos)
           << failure.what();
+    }
+  }
+}
+
+TYPED_TEST(FileContract, OpenPlainReadOpensAFileAndRefusesTheRest) {
+  ScratchFolder scratch;
+  cvtest::WriteBytes(scratch.Join("file"), "abc");
+  EXPECT_EQ(TypeParam::File::OpenPlainRead(scratch.Join("file")).Size(), 3);
+  for (const std::string& refused : {scratch.Path().string(), scratch.Join("missing")}) {
+    try {
+      TypeParam::File::OpenPlainRead(refused);
+      ADD_FAILURE() << refused << " was opened";
+    } catch (const cv::Failure& failure) {
+      EXPECT_NE(std::string(failure.what()).find(refused), std::string::npos) << failure.what();
     }
   }
 }
@@ -168,7 +435,7 @@ TYPED_TEST(FileContract, OpenReadRefusesWhatIsNoFileNamingIt) {
 TYPED_TEST(FileContract, AWriteBeyondTheLimitFailsAsOnAFullDisk) {
   ScratchFolder scratch;
   const std::string path = scratch.Join("out.bin");
-  TypeParam out = TypeParam::Create(path);
+  typename TypeParam::File out = TypeParam::File::Create(path);
   LimitWritesForTests(5);
   out.WriteExact("abc", 3);
   EXPECT_THROW(out.WriteExact("def", 3), cv::Failure);
@@ -185,7 +452,7 @@ TYPED_TEST(FileContract, ABlockReaderServesWhatTheFileHoldsWhereverItIsSought) {
   const std::string path = scratch.Join("data.bin");
   const std::string bytes = "0123456789abcdefghijklmnopqrstuvwxyz";
   cvtest::WriteBytes(path, bytes);
-  TypeParam file = TypeParam::OpenRead(path);
+  typename TypeParam::File file = TypeParam::File::OpenRead(path);
   BlockReader blocks(8);
   struct Step {
     std::int64_t seek;  // -1: read on from where the last read ended

@@ -1,4 +1,4 @@
-// The contract of the ANSI face (os.h), the launcher's machine, run by both builds: the Win32
+// The contract of the ANSI face (AnsiFace.h), the launcher's machine, run by both builds: the Win32
 // twin under Wine and the POSIX twin natively must answer every case alike, since the native tests
 // of the launcher trust the POSIX twin to stand for Windows. What only one system has (attributes,
 // code pages, access lists) is tested in native/ and win/.
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/SplitCommandLine.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 #include "support/TestFiles.h"
 
 namespace os {
@@ -55,12 +55,12 @@ TEST(OsPaths, BackslashesSeparateAndNamesMatchWithoutRegardToCase) {
   cvtest::WriteBytes(scratch.Join("_SETUP.LST"), "abc");
   const std::string windowsStyle = scratch.Text() + "medium\\..\\_Setup.Lst";
   fs::create_directory(scratch.Join("medium"));
-  EXPECT_TRUE(FileExists(windowsStyle));
-  EXPECT_TRUE(FileExists(scratch.Text() + "_setup.lst"));
-  EXPECT_FALSE(FileExists(scratch.Text() + "_setup.ls"));
-  EXPECT_FALSE(FileExists(scratch.Text() + "medium"));
-  EXPECT_TRUE(FolderExists(scratch.Text() + "MEDIUM\\"));
-  EXPECT_FALSE(FolderExists(windowsStyle));
+  EXPECT_TRUE(IsFile(windowsStyle));
+  EXPECT_TRUE(IsFile(scratch.Text() + "_setup.lst"));
+  EXPECT_FALSE(IsFile(scratch.Text() + "_setup.ls"));
+  EXPECT_FALSE(IsFile(scratch.Text() + "medium"));
+  EXPECT_TRUE(IsFolder(scratch.Text() + "MEDIUM\\"));
+  EXPECT_FALSE(IsFolder(windowsStyle));
   EXPECT_EQ(File::OpenRead(windowsStyle).Size(), 3);
   // Replacing a file of another letter case keeps its one file, as Windows does.
   File::Create(scratch.Text() + "_Setup.lst").WriteExact("xy", 2);
@@ -74,7 +74,7 @@ TEST(OsPaths, BackslashesSeparateAndNamesMatchWithoutRegardToCase) {
 TEST(OsPaths, CaseBlindLookupsSeeWhatOthersDidToTheFolderSinceTheLastOne) {
   ScratchFolder scratch;
   const auto exists = [](const std::string& folder, const char* name) {
-    return FileExists(folder + "\\" + name);
+    return IsFile(folder + "\\" + name);
   };
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
@@ -206,90 +206,32 @@ TEST(OsIdentity, AFileHeldOpenIsIdentifiedAllTheSame) {
   EXPECT_EQ(IdentifyFile(scratch.Text() + "written.bin"), written);
 }
 
-TEST(OsFile, SkipMovesFromWhereTheReadingStands) {
-  ScratchFolder scratch;
-  cvtest::WriteBytes(scratch.Join("data.bin"), "0123456789");
-  File in = File::OpenRead(scratch.Text() + "data.bin");
-  char buffer[2] = {};
-  in.Seek(4);
-  in.Skip(3);
-  in.ReadExact(buffer, 2);
-  EXPECT_EQ(std::string(buffer, 2), "78");
-  in.Skip(-5);
-  in.ReadExact(buffer, 1);
-  EXPECT_EQ(buffer[0], '4');
-}
-
-TEST(OsFolders, CreatedListedAndRemoved) {
+// The verbs both faces share take the launcher's paths: "\" between the names, with or without a
+// trailing one, and a name in another case of its letters, as Windows does. Their contract itself
+// is FileContract's (OsFileTest.cpp), which runs over both faces.
+TEST(OsFolders, TakeWindowsPaths) {
   ScratchFolder scratch;
   const std::string folder = scratch.Text() + "sub";
-  EXPECT_EQ(CreateFolder(folder), CreateFolderResult::kCreated);
-  EXPECT_EQ(CreateFolder(folder), CreateFolderResult::kAlreadyExists);
-  EXPECT_EQ(CreateFolder(scratch.Text() + "no\\such\\parent"), CreateFolderResult::kFailed);
-  EXPECT_EQ(CreatePrivateFolder(scratch.Text() + "own"), CreateFolderResult::kCreated);
-  EXPECT_EQ(CreatePrivateFolder(scratch.Text() + "own"), CreateFolderResult::kAlreadyExists);
-  EXPECT_TRUE(FolderExists(folder));
-  EXPECT_FALSE(FileExists(folder));
+  EXPECT_TRUE(CreateFolder(folder));
+  EXPECT_FALSE(CreateFolder(scratch.Text() + "SUB\\"));
+  EXPECT_TRUE(IsFolder(folder + "\\"));
+  EXPECT_THROW(CreateFolder(scratch.Text() + "no\\such\\parent"), cv::Failure);
+  EXPECT_TRUE(CreatePrivateFolder(scratch.Text() + "own"));
+  EXPECT_FALSE(CreatePrivateFolder(scratch.Text() + "OWN"));
   cvtest::WriteBytes((fs::path(folder) / "a.txt").string(), "a");
   fs::create_directory(fs::path(folder) / "inner");
-  std::vector<std::string> all;
-  ForEachEntry(folder + "\\", kAnyEntry,
-               [&](const std::string& name, unsigned) { all.push_back(name); });
-  std::sort(all.begin(), all.end());
-  EXPECT_EQ(all, (std::vector<std::string>{".", "..", "a.txt", "inner"}));
-  // Without the folder bit in the mask, only files are visited.
-  std::vector<std::string> files;
-  ForEachEntry(folder + "\\", 0, [&](const std::string& name, unsigned) { files.push_back(name); });
-  EXPECT_EQ(files, std::vector<std::string>{"a.txt"});
-  std::vector<std::string> none;
-  ForEachEntry(folder + "\\missing\\", kAnyEntry,
-               [&](const std::string& name, unsigned) { none.push_back(name); });
-  EXPECT_TRUE(none.empty());
+  for (const std::string& given : {folder, folder + "\\"}) {
+    std::vector<std::string> names;
+    for (const FolderEntry& entry : ListFolder(given)) names.push_back(entry.Name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "inner"})) << given;
+  }
   EXPECT_FALSE(RemoveFolder(folder + "\\"));
-  EXPECT_FALSE(RemoveFile(folder + "\\inner"));
   EXPECT_TRUE(RemoveFolder(folder + "\\inner"));
   EXPECT_TRUE(RemoveFile(folder + "\\A.TXT"));
   EXPECT_FALSE(RemoveFile(folder + "\\a.txt"));
   EXPECT_TRUE(RemoveFolder(folder + "\\"));
-  EXPECT_FALSE(FolderExists(folder));
-}
-
-// A listing tells what each entry is, so that no caller asks again; links where this file
-// system lets the test make them.
-TEST(OsFolders, AListingGivesEachEntrysAttributes) {
-  ScratchFolder scratch;
-  cvtest::WriteBytes(scratch.Join("plain"), "x");
-  cvtest::WriteBytes(scratch.Join("locked"), "x");
-  cvtest::SetReadOnly(scratch.Join("locked"), true);
-  fs::create_directory(scratch.Join("folder"));
-  std::map<std::string, unsigned> expected = {
-      {"plain", 0u}, {"locked", unsigned{kReadOnly}}, {"folder", unsigned{kFolder}}};
-  std::error_code error;
-  fs::create_directory_symlink(scratch.Join("folder"), scratch.Join("folder link"), error);
-  if (!error) expected["folder link"] = kLink;
-  fs::create_symlink(scratch.Join("plain"), scratch.Join("file link"), error);
-  if (!error) expected["file link"] = kLink;
-  if (expected.size() < 5) std::cout << "links are not made on this file system\n";
-  std::map<std::string, unsigned> found;
-  ForEachEntry(scratch.Text(), kAnyEntry,
-               [&](const std::string& name, unsigned attributes) { found[name] = attributes; });
-  for (const auto& [name, attributes] : expected) {
-    // A link to a folder may carry the folder bit as well: the link bit is what counts.
-    const unsigned kinds = attributes == kLink ? kLink : kFolder | kLink | kReadOnly;
-    EXPECT_EQ(found.at(name) & kinds, attributes) << name;
-  }
-}
-
-// A read-only file can be read but neither removed nor replaced, even when the tests run as root.
-TEST(OsFolders, AReadOnlyFileStays) {
-  ScratchFolder scratch;
-  const std::string path = scratch.Join("locked");
-  cvtest::WriteBytes(path, "keep");
-  cvtest::SetReadOnly(path, true);
-  EXPECT_FALSE(RemoveFile(path));
-  EXPECT_THROW(File::Create(path), cv::Failure);
-  EXPECT_NO_THROW(File::OpenRead(path));
-  EXPECT_EQ(cvtest::ReadBytes(path), "keep");
+  EXPECT_FALSE(IsFolder(folder));
 }
 
 TEST(OsFolders, AHoldNeedsAFolderThatIsNoLink) {
@@ -306,7 +248,7 @@ TEST(OsFolders, AHoldNeedsAFolderThatIsNoLink) {
   EXPECT_FALSE(IsLink(scratch.Text()));
   EXPECT_FALSE(IsLink(scratch.Text() + "file"));
   EXPECT_FALSE(RemoveLink(scratch.Text() + "file"));
-  EXPECT_TRUE(FileExists(scratch.Text() + "file"));
+  EXPECT_TRUE(IsFile(scratch.Text() + "file"));
   std::error_code error;
   fs::create_directory_symlink(scratch.Path(), scratch.Join("link"), error);
   if (error) {
@@ -316,7 +258,7 @@ TEST(OsFolders, AHoldNeedsAFolderThatIsNoLink) {
   EXPECT_TRUE(IsLink(scratch.Text() + "link\\"));
   EXPECT_THROW(FolderHold::Open(scratch.Text() + "link\\"), cv::Failure);
   EXPECT_TRUE(RemoveLink(scratch.Text() + "link\\"));
-  EXPECT_TRUE(FileExists(scratch.Text() + "file"));
+  EXPECT_TRUE(IsFile(scratch.Text() + "file"));
 }
 
 // What a folder is emptied with: each entry goes as what it is, through the hold.
@@ -374,13 +316,13 @@ TEST(OsMachine, FoldersOfTheProcess) {
   const std::string temp = TempFolder();
   ASSERT_FALSE(temp.empty());
   EXPECT_EQ(temp.back(), '\\');
-  EXPECT_TRUE(FolderExists(temp));
+  EXPECT_TRUE(IsFolder(temp));
   const std::string program = ProgramFolder();
   EXPECT_EQ(program.back(), '\\');
-  EXPECT_TRUE(FileExists(QuotedProgram().substr(1, QuotedProgram().size() - 2))) << program;
+  EXPECT_TRUE(IsFile(QuotedProgram().substr(1, QuotedProgram().size() - 2))) << program;
   const std::string current = CurrentFolder();
   ASSERT_FALSE(current.empty());
-  EXPECT_TRUE(FolderExists(current));
+  EXPECT_TRUE(IsFolder(current));
   EXPECT_EQ(FullPath("name.txt"), current + (current.back() == '\\' ? "" : "\\") + "name.txt");
 }
 

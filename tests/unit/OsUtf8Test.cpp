@@ -1,4 +1,4 @@
-// The contract of the UTF-8 face (os_utf8.h), cvpack's machine, run by both builds. Under Wine the
+// The contract of the UTF-8 face (Utf8Face.h), cvpack's machine, run by both builds. Under Wine the
 // tests run in code page 1252, which cannot spell the Chinese names below: they pass only through
 // the wide API.
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "os/TestSeams.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 #include "support/SystemInterrupts.h"
 #include "support/TestFiles.h"
 
@@ -48,7 +48,7 @@ TEST_F(Utf8Face, ANameBeyondTheAnsiCodePageIsWrittenListedAndRead) {
   EXPECT_TRUE(IsFile(path));
   EXPECT_TRUE(fs::exists(fs::u8path(path)));
   EXPECT_EQ(File::OpenRead(path).Size(), 3);
-  MakeFolder(Join(folder_, kShuJu));
+  CreateFolder(Join(folder_, kShuJu));
   std::map<std::string, FolderEntry> listed;
   for (const FolderEntry& entry : ListFolder(folder_)) listed[entry.Name] = entry;
   ASSERT_EQ(listed.size(), 2u);
@@ -73,66 +73,19 @@ TEST_F(Utf8Face, MoveNewTakesOnlyAFreeName) {
   EXPECT_THROW(MoveNew(from, Join(folder_, "again")), cv::Failure);
 }
 
-TEST_F(Utf8Face, OpenPlainReadOpensAFileAndRefusesAFolder) {
-  const std::string path = Join(folder_, "file");
-  cvtest::WriteBytes(path, "abc");
-  EXPECT_EQ(File::OpenPlainRead(path).Size(), 3);
-  EXPECT_THROW(File::OpenPlainRead(folder_), cv::Failure);
-  EXPECT_THROW(File::OpenPlainRead(Join(folder_, "missing")), cv::Failure);
-}
-
+// What only this face asks of a name; IsFile, IsFolder and the rest both faces share are held
+// by FileContract (OsFileTest.cpp).
 TEST_F(Utf8Face, WhatIsUnderAName) {
   cvtest::WriteBytes(Join(folder_, "file"), "x");
   fs::create_directory(Join(folder_, "folder"));
-  struct Row {
-    const char* name;
-    bool isFile, isFolder, exists;
-  };
-  for (const Row& row : {Row{"file", true, false, true}, Row{"folder", false, true, true},
-                         Row{"missing", false, false, false}}) {
-    const std::string path = Join(folder_, row.name);
-    EXPECT_EQ(IsFile(path), row.isFile) << row.name;
-    EXPECT_EQ(IsFolder(path), row.isFolder) << row.name;
-    EXPECT_EQ(Exists(path), row.exists) << row.name;
-  }
+  for (const char* name : {"file", "folder"}) EXPECT_TRUE(Exists(Join(folder_, name))) << name;
+  EXPECT_FALSE(Exists(Join(folder_, "missing")));
   EXPECT_TRUE(SameFolder(folder_, Join(Join(folder_, "folder"), "..")));
   EXPECT_FALSE(SameFolder(folder_, Join(folder_, "folder")));
   EXPECT_FALSE(SameFolder(folder_, Join(folder_, "missing")));
-  EXPECT_THROW(ListFolder(Join(folder_, "missing")), cv::Failure);
+  EXPECT_NO_THROW(FlushFolder(Join(folder_, "folder")));
   EXPECT_EQ(Join("", "name"), "name");
   EXPECT_EQ(Join(Join(folder_, ""), "file"), Join(folder_, "file"));
-}
-
-TEST_F(Utf8Face, FoldersAreMadeOnceAndFilesRemoved) {
-  const std::string sub = Join(folder_, "sub");
-  EXPECT_TRUE(MakeFolder(sub));
-  EXPECT_FALSE(MakeFolder(sub));
-  cvtest::WriteBytes(Join(folder_, "file"), "x");
-  EXPECT_THROW(MakeFolder(Join(folder_, "file")), cv::Failure);
-  EXPECT_TRUE(Remove(Join(folder_, "file")));
-  EXPECT_FALSE(Remove(Join(folder_, "file")));
-  EXPECT_NO_THROW(FlushFolder(sub));
-}
-
-TEST_F(Utf8Face, ReplaceRenamesOverAFileAndTheSwitchFailsOneRename) {
-  const std::string from = Join(folder_, "new");
-  const std::string to = Join(folder_, "old");
-  cvtest::WriteBytes(from, "new");
-  cvtest::WriteBytes(to, "old");
-  FailOneRenameForTests(0);
-  try {
-    Replace(from, to);
-    ADD_FAILURE() << "the switched rename went through";
-  } catch (const cv::Failure& failure) {
-    const std::string what = failure.what();
-    EXPECT_NE(what.find(from), std::string::npos) << what;
-    EXPECT_NE(what.find(to), std::string::npos) << what;
-  }
-  EXPECT_EQ(cvtest::ReadBytes(to), "old");
-  Replace(from, to);
-  EXPECT_EQ(cvtest::ReadBytes(to), "new");
-  EXPECT_FALSE(Exists(from));
-  EXPECT_THROW(Replace(from, to), cv::Failure);
 }
 
 // What the twin runs for the system's interrupt, the process kept running: a listed file goes even
@@ -163,8 +116,8 @@ TEST_F(Utf8Face, AnInterruptRemovesTheListedFilesOnly) {
     EXPECT_EQ(Exists(made), row.Status == 0);
     EXPECT_TRUE(Exists(kept));
     EXPECT_TRUE(Exists(other));
-    Remove(partial);
-    Remove(made);
+    RemoveFile(partial);
+    RemoveFile(made);
   }
 }
 

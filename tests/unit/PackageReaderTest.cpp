@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "os/os.h"
-#include "os/os_utf8.h"
+#include "os/AnsiFace.h"
+#include "os/Utf8Face.h"
 #include "support/TestFiles.h"
 #include "support/TestPackage.h"
 

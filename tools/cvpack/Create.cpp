@@ -29,7 +29,7 @@
 #include "cvpack/Spill.h"
 #include "cvpack/Stamp.h"
 #include "cvpack/WindowsProgram.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 #include "packwriter/BlockDeflate.h"
 
 namespace cvpack {
@@ -355,9 +355,11 @@ std::string LauncherName(const std::string& medium) {
 class MadeFolder {
  public:
   explicit MadeFolder(std::string path)
-      : path_(std::move(path)), made_(os::utf8::MakeFolder(path_)) {}
+      : path_(std::move(path)), made_(os::utf8::CreateFolder(path_)) {
+    if (!made_ && !os::utf8::IsFolder(path_)) throw cv::Failure(path_ + " is not a folder");
+  }
   ~MadeFolder() {
-    if (made_) os::utf8::RemoveEmptyFolder(path_);
+    if (made_) os::utf8::RemoveFolder(path_);
   }
   MadeFolder(const MadeFolder&) = delete;
   MadeFolder& operator=(const MadeFolder&) = delete;

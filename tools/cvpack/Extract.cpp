@@ -14,7 +14,7 @@
 #include "cvpack/OrderedWork.h"
 #include "cvpack/Report.h"
 #include "cvpack/Unpack.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 namespace {
@@ -58,7 +58,7 @@ class EntryFile {
     // name.
     const os::utf8::InterruptsHeld held;
     if (name_ == Name::kOver) {
-      os::utf8::Replace(temp_, path_);
+      os::utf8::MoveOver(temp_, path_);
     } else if (!os::utf8::MoveNew(temp_, path_)) {
       throw cv::Failure("cannot move " + temp_ + " to " + path_ + ": it exists");
     }
@@ -70,7 +70,7 @@ class EntryFile {
     if (kept_ || discarded_) return true;
     discarded_ = true;
     file_ = os::utf8::File();
-    const bool removed = os::utf8::Remove(temp_);
+    const bool removed = os::utf8::RemoveFile(temp_);
     listed_.Release();
     return removed;
   }
@@ -148,7 +148,7 @@ void RemoveStoppedTemporaries(const std::string& target) {
     if (!digits(process) || !digits(name.substr(dash + 1, name.size() - dash - 5))) {
       continue;
     }
-    if (os::utf8::Remove(os::utf8::Join(target, name))) ++removed;
+    if (os::utf8::RemoveFile(os::utf8::Join(target, name))) ++removed;
   }
   if (removed > 0 && Chatty()) {
     Complain("note: removed " + std::to_string(removed) + " temporary file" +
@@ -261,7 +261,10 @@ int Extract(const ExtractOptions& options) {
     }
   }
   hashes = {};
-  if (!os::utf8::MakeFolder(options.Target)) RemoveStoppedTemporaries(options.Target);
+  if (!os::utf8::CreateFolder(options.Target)) {
+    if (!os::utf8::IsFolder(options.Target)) throw cv::Failure(options.Target + " is not a folder");
+    RemoveStoppedTemporaries(options.Target);
+  }
 
   Progress progress("extract", medium.PayloadSize, options.Quiet);
   const std::string tempPrefix =

@@ -9,7 +9,7 @@
 #include "cvpack/NameChecks.h"
 #include "cvpack/Report.h"
 #include "cvpack/Unpack.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 namespace {

@@ -1,7 +1,7 @@
 #include "cvpack/Loudness.h"
 
 #include "cvpack/Progress.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 namespace {

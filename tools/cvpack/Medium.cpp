@@ -10,7 +10,7 @@
 #include "cvpack/CodePageHint.h"
 #include "cvpack/NameChecks.h"
 #include "cvpack/PackageSwap.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 namespace {

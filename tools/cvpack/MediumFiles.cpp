@@ -13,7 +13,7 @@
 #include "cvpack/Report.h"
 #include "cvpack/SplashPicture.h"
 #include "cvpack/WindowsProgram.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 namespace {

@@ -5,7 +5,7 @@
 #include "base/Utf8.h"
 #include "core/NameRule.h"
 #include "core/PackageFormat.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "base/UpperAscii.h"
 #include "core/PackageFormat.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 namespace {
@@ -52,7 +52,7 @@ void MoveEarlierAside(const std::string& medium, const std::string& prefix,
   for (const os::utf8::FolderEntry& entry : os::utf8::ListFolder(medium)) {
     if (entry.Kind != os::utf8::EntryKind::kFile || !IsPackageName(entry.Name)) continue;
     const Move move{os::utf8::Join(medium, entry.Name), prefix + "old." + entry.Name};
-    os::utf8::Replace(move.From, move.To);
+    os::utf8::MoveOver(move.From, move.To);
     done.push_back(move);
   }
 }
@@ -62,9 +62,9 @@ void RemoveEarlierAndMark(const std::string& medium, const std::string& prefix) 
   const std::string aside = prefix + "old.";
   for (const os::utf8::FolderEntry& entry : os::utf8::ListFolder(medium)) {
     const std::string path = os::utf8::Join(medium, entry.Name);
-    if (path.rfind(aside, 0) == 0) os::utf8::Remove(path);
+    if (path.rfind(aside, 0) == 0) os::utf8::RemoveFile(path);
   }
-  os::utf8::Remove(MarkName(prefix));
+  os::utf8::RemoveFile(MarkName(prefix));
 }
 
 // Goes on with the swap whose mark prefix + "swap" is there, from wherever it stopped.
@@ -76,7 +76,7 @@ void FinishSwap(const std::string& medium, const std::string& prefix) {
   std::vector<Move> done;
   if (waiting.size() == std::size(kPackageNames)) MoveEarlierAside(medium, prefix, done);
   for (const std::string& name : waiting) {
-    os::utf8::Replace(NewFileName(prefix, name), os::utf8::Join(medium, name));
+    os::utf8::MoveOver(NewFileName(prefix, name), os::utf8::Join(medium, name));
   }
   os::utf8::FlushFolder(medium);
   RemoveEarlierAndMark(medium, prefix);
@@ -105,14 +105,14 @@ void SwapPackage(const std::string& medium, const std::string& prefix,
     MoveEarlierAside(medium, prefix, done);
     for (const NewPackageFile& file : files) {
       const Move move{file.File->Path(), os::utf8::Join(medium, file.Name)};
-      os::utf8::Replace(move.From, move.To);
+      os::utf8::MoveOver(move.From, move.To);
       done.push_back(move);
     }
     os::utf8::FlushFolder(medium);
   } catch (const cv::Failure& failure) {
     for (auto move = done.rbegin(); move != done.rend(); ++move) {
       try {
-        os::utf8::Replace(move->To, move->From);
+        os::utf8::MoveOver(move->To, move->From);
       } catch (const cv::Failure& undo) {
         // Stopped here, the folder is in a state the swap passed through, which the mark
         // describes: the new files that still wait must stay for the next create to finish.
@@ -123,7 +123,7 @@ void SwapPackage(const std::string& medium, const std::string& prefix,
                           " puts the new package in place first");
       }
     }
-    os::utf8::Remove(mark);
+    os::utf8::RemoveFile(mark);
     throw;
   }
   RemoveEarlierAndMark(medium, prefix);
@@ -153,7 +153,7 @@ std::vector<std::string> FinishStoppedSwaps(const std::string& medium) {
       continue;
     }
     const std::string path = os::utf8::Join(medium, entry.Name);
-    if (!os::utf8::Remove(path)) throw cv::Failure("cannot remove " + path);
+    if (!os::utf8::RemoveFile(path)) throw cv::Failure("cannot remove " + path);
     ++removed[name.Process];
   }
   for (const auto& [process, count] : removed) {

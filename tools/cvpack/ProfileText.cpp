@@ -22,7 +22,7 @@
 #include "base/Failure.h"
 #include "base/UpperAscii.h"
 #include "base/Utf8.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 namespace {

@@ -6,7 +6,7 @@
 #include "cvpack/Commands.h"
 #include "cvpack/Loudness.h"
 #include "cvpack/Medium.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 namespace {

@@ -5,13 +5,13 @@
 namespace cvpack {
 
 TempFile::~TempFile() {
-  if (!moved_) os::utf8::Remove(path_);
+  if (!moved_) os::utf8::RemoveFile(path_);
 }
 
 void TempFile::MoveTo(const std::string& finalPath) {
   // Whole or not at all: an interrupt in between would remove the file under its final name.
   const os::utf8::InterruptsHeld held;
-  os::utf8::Replace(path_, finalPath);
+  os::utf8::MoveOver(path_, finalPath);
   listed_.Release();
   moved_ = true;
 }

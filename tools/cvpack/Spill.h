@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 

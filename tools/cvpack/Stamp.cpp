@@ -6,7 +6,7 @@
 #include "cvpack/ProfileText.h"
 #include "cvpack/Report.h"
 #include "cvpack/Spill.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 namespace {

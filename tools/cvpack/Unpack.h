@@ -13,7 +13,7 @@
 #include "core/PackageReader.h"
 #include "cvpack/Medium.h"
 #include "cvpack/Progress.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 

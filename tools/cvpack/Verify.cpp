@@ -14,7 +14,7 @@
 #include "cvpack/Report.h"
 #include "cvpack/Unpack.h"
 #include "cvpack/WindowsProgram.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "cvpack/Commands.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 #include "support/TestFiles.h"
 #include "support/TestPackage.h"
 

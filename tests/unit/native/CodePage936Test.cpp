@@ -7,7 +7,7 @@
 #include "core/DeleteFolder.h"
 #include "core/NameRule.h"
 #include "core/Paths.h"
-#include "os/os.h"
+#include "os/AnsiFace.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -73,8 +73,8 @@ TEST(PosixText, EntryNamesAreJudgedByTheirCharacters) {
 TEST(PosixText, CaseIsIgnoredForLettersOnly) {
   cvtest::ScratchFolder scratch;
   cvtest::WriteBytes(scratch.Join("\x81\x61.txt"), "ye");  // 乤
-  EXPECT_TRUE(os::FileExists(scratch.Text() + "\x81\x61.TXT"));
-  EXPECT_FALSE(os::FileExists(scratch.Text() + "\x81\x41.txt"));  // 丄
+  EXPECT_TRUE(os::IsFile(scratch.Text() + "\x81\x61.TXT"));
+  EXPECT_FALSE(os::IsFile(scratch.Text() + "\x81\x41.txt"));  // 丄
 }
 
 // D "C:\dm\乗": the folder's own file goes; its sibling 乗乗x.txt, which a listing of

@@ -9,42 +9,37 @@
 #include <string>
 #include <vector>
 
+#include "os/AnsiFace.h"
 #include "os/TestSeams.h"
-#include "os/os.h"
 #include "support/SystemInterrupts.h"
 #include "support/TestFiles.h"
 
 namespace os {
 namespace {
 
-TEST(PosixFolders, ADotNameIsHiddenAndVisitedOnlyWhenTheMaskAdmitsIt) {
+// A dot name stands for the Windows hidden attribute, and a listing gives it as Windows gives a
+// hidden file: like any other, so that DeleteFolder removes it.
+TEST(PosixFolders, ADotNameIsListedLikeAnyOther) {
   cvtest::ScratchFolder scratch;
   cvtest::WriteBytes(scratch.Join("a.txt"), "x");
   cvtest::WriteBytes(scratch.Join(".hidden"), "x");
   std::filesystem::create_directory(scratch.Join(".folder"));
-  const auto visited = [&](unsigned mask) {
-    std::vector<std::string> names;
-    ForEachEntry(scratch.Text(), mask,
-                 [&](const std::string& name, unsigned) { names.push_back(name); });
-    std::sort(names.begin(), names.end());
-    return names;
-  };
-  EXPECT_EQ(visited(kAnyEntry),
-            (std::vector<std::string>{".", "..", ".folder", ".hidden", "a.txt"}));
-  EXPECT_EQ(visited(kHidden), (std::vector<std::string>{".hidden", "a.txt"}));
-  EXPECT_EQ(visited(kFolder), (std::vector<std::string>{".", "..", "a.txt"}));
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : ListFolder(scratch.Text())) names.push_back(entry.Name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".folder", ".hidden", "a.txt"}));
 }
 
 TEST(PosixNames, MatchedWithoutRegardToCaseUnlessTheSwitchSaysExactly) {
   cvtest::ScratchFolder scratch;
   cvtest::WriteBytes(scratch.Join("Readme.TXT"), "x");
   const std::string other = scratch.Text() + "readme.txt";
-  EXPECT_TRUE(FileExists(other));
+  EXPECT_TRUE(IsFile(other));
   MatchNamesExactlyForTests(true);
-  EXPECT_FALSE(FileExists(other));
-  EXPECT_TRUE(FileExists(scratch.Text() + "Readme.TXT"));
+  EXPECT_FALSE(IsFile(other));
+  EXPECT_TRUE(IsFile(scratch.Text() + "Readme.TXT"));
   ResetForTests();
-  EXPECT_TRUE(FileExists(other));
+  EXPECT_TRUE(IsFile(other));
 }
 
 }  // namespace

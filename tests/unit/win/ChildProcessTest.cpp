@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "os/AnsiFace.h"
 #include "os/Win32ChildProcess.h"
-#include "os/os.h"
 
 namespace os::win32 {
 namespace {

@@ -1,5 +1,6 @@
 // What only the Win32 twin has, on the real API under Wine: attributes, code pages, the answers of
-// GetTempPathA and access lists. The contract it shares with the POSIX twin is OsTest.cpp's.
+// GetTempPathA and access lists. The contract it shares with the POSIX twin is OsTest.cpp's and
+// OsFileTest.cpp's.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <sddl.h>
@@ -11,8 +12,8 @@
 #include <vector>
 
 #include "core/DeleteFolder.h"
+#include "os/AnsiFace.h"
 #include "os/Win32TempPath.h"
-#include "os/os.h"
 #include "support/SystemInterrupts.h"
 #include "support/TestFiles.h"
 
@@ -21,26 +22,19 @@ namespace {
 
 using cvtest::ScratchFolder;
 
-// Hidden and system entries are visited only when the mask admits them; a POSIX file system has
-// no such attributes (native/ has its dot names).
-TEST(Win32Folders, AHiddenOrSystemEntryIsVisitedOnlyWhenTheMaskAdmitsIt) {
+// Hidden and system files are listed like any other, so that DeleteFolder removes them; a POSIX
+// file system has no such attributes (native/ has its dot names).
+TEST(Win32Folders, AHiddenOrSystemFileIsListedLikeAnyOther) {
   ScratchFolder scratch;
   for (const char* name : {"a.txt", "hidden.txt", "system.txt"}) {
     cvtest::WriteBytes(scratch.Text() + name, "x");
   }
   SetFileAttributesA((scratch.Text() + "hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
   SetFileAttributesA((scratch.Text() + "system.txt").c_str(), FILE_ATTRIBUTE_SYSTEM);
-  const auto visited = [&](unsigned mask) {
-    std::vector<std::string> names;
-    ForEachEntry(scratch.Text(), mask, [&](const std::string& name, unsigned attributes) {
-      if ((attributes & kFolder) == 0) names.push_back(name);
-    });
-    std::sort(names.begin(), names.end());
-    return names;
-  };
-  EXPECT_EQ(visited(kAnyEntry), (std::vector<std::string>{"a.txt", "hidden.txt", "system.txt"}));
-  EXPECT_EQ(visited(kHidden), (std::vector<std::string>{"a.txt", "hidden.txt"}));
-  EXPECT_EQ(visited(0), std::vector<std::string>{"a.txt"});
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : ListFolder(scratch.Text())) names.push_back(entry.Name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "hidden.txt", "system.txt"}));
 }
 
 // The twin reads texts as the system's ANSI code page does, which Wine takes from the locale:
@@ -92,13 +86,13 @@ TEST(Win32Text, DeleteFolderSparesTheSiblingOfAFolderEndingIn5C) {
   const std::string cheng = "\x81\x5C";
   ScratchFolder scratch;
   const std::string dm = scratch.Text() + "dm\\";
-  ASSERT_EQ(CreateFolder(dm), CreateFolderResult::kCreated);
-  ASSERT_EQ(CreateFolder(dm + cheng), CreateFolderResult::kCreated);
+  ASSERT_TRUE(CreateFolder(dm));
+  ASSERT_TRUE(CreateFolder(dm + cheng));
   File::Create(dm + cheng + "\\own.txt").WriteExact("own", 3);
   File::Create(dm + cheng + cheng + "x.txt").WriteExact("sibling", 7);
   cv::DeleteFolder(dm + cheng);
-  EXPECT_FALSE(FolderExists(dm + cheng));
-  EXPECT_TRUE(FileExists(dm + cheng + cheng + "x.txt"));
+  EXPECT_FALSE(IsFolder(dm + cheng));
+  EXPECT_TRUE(IsFile(dm + cheng + cheng + "x.txt"));
 }
 
 // The environment variable of the process, put back at the end of the test.
@@ -257,8 +251,8 @@ bool KeepsAccessLists(const std::string& folder) {
 TEST(Win32Folder, APrivateFolderOfAnElevatedProcessAdmitsOnlyAdministratorsAndSystem) {
   ScratchFolder scratch;
   const std::string folder = scratch.Text() + "private";
-  ASSERT_EQ(CreatePrivateFolder(folder), CreateFolderResult::kCreated);
-  EXPECT_EQ(CreatePrivateFolder(folder), CreateFolderResult::kAlreadyExists);
+  ASSERT_TRUE(CreatePrivateFolder(folder));
+  EXPECT_FALSE(CreatePrivateFolder(folder));
   if (!KeepsAccessLists(scratch.Text() + "probe")) {
     GTEST_SKIP() << "this file system keeps no access lists";
   }

@@ -1,4 +1,4 @@
-// The Win32 twin of os_utf8.h: the wide command line and the wide file API, converted to and from
+// The Win32 twin of Utf8Face.h: the wide command line and the wide file API, converted to and from
 // UTF-8 at this edge, so that no name passes through the ANSI code page of the machine.
 #include <windows.h>
 // shellapi.h needs the types of windows.h.
@@ -8,10 +8,10 @@
 
 #include "os/Interrupts.h"
 #include "os/TestSeams.h"
+#include "os/Utf8Face.h"
 #include "os/Win32OpenFile.h"
 #include "os/Win32Owners.h"
 #include "os/Win32Reason.h"
-#include "os/os_utf8.h"
 
 namespace os::utf8 {
 namespace {
@@ -51,10 +51,6 @@ bool ToWide(const std::string& bytes, UINT codePage, std::wstring& wide) {
   if (n <= 0) return false;
   wide.assign(static_cast<std::size_t>(n), L'\0');
   return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, &wide[0], n) == n;
-}
-
-HANDLE AsHandle(std::intptr_t handle) {
-  return reinterpret_cast<HANDLE>(handle);
 }
 
 void WriteTo(DWORD which, const std::string& utf8) {
@@ -132,12 +128,8 @@ File File::OpenRead(const std::string& path) {
 File File::OpenPlainRead(const std::string& path) {
   // Opening does not wait: a named pipe without a free instance fails at once (ERROR_PIPE_BUSY).
   File file = OpenRead(path);
-  const DWORD type = GetFileType(AsHandle(file.handle_));
-  if (type == FILE_TYPE_DISK) return file;
-  const char* kind = type == FILE_TYPE_PIPE   ? "a pipe"
-                     : type == FILE_TYPE_CHAR ? "a device"
-                                              : "no plain file";
-  throw cv::Failure("cannot open " + path + ": it is " + kind + ", not a plain file");
+  win32::RefuseNoPlainFile(reinterpret_cast<HANDLE>(file.handle_), path);
+  return file;
 }
 
 // Both open with FILE_SHARE_DELETE: an interrupt removes the files being written while other
@@ -160,26 +152,23 @@ File File::CreateNew(const std::string& path) {
   return File(reinterpret_cast<std::intptr_t>(handle), path);
 }
 
-void File::Flush() {
-  if (!FlushFileBuffers(AsHandle(handle_))) Raise("cannot flush", path_);
+File File::CreateInFolder(const std::string& folder) {
+  // GetTempFileNameW makes the file itself (CREATE_NEW, trying name after name), so no file of
+  // the folder is ever taken over; Create then opens the empty plain file it made.
+  const InterruptsHeld held;
+  wchar_t name[MAX_PATH];
+  if (GetTempFileNameW(Wide(folder).c_str(), L"~cv", 0, name) == 0) {
+    Raise("cannot create a temporary file in", folder);
+  }
+  return Create(Utf8(name));
 }
 
 std::vector<FolderEntry> ListFolder(const std::string& folder) {
-  WIN32_FIND_DATAW data;
-  const win32::FindHandle find(FindFirstFileW(Wide(Join(folder, "*")).c_str(), &data));
-  if (!win32::Holds(find)) Raise("cannot list", folder);
   std::vector<FolderEntry> entries;
-  do {
-    const std::string name = Utf8(data.cFileName);
-    if (name == "." || name == "..") continue;
-    FolderEntry item;
-    item.Name = name;
-    item.Kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::kFolder
-                : (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)  ? EntryKind::kOther
-                                                                   : EntryKind::kFile;
-    item.Size = static_cast<std::int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
-    entries.push_back(item);
-  } while (FindNextFileW(find.get(), &data));
+  if (!win32::ListFolder(Wide(folder).c_str(), Wide(Join(folder, "*")).c_str(), entries,
+                         [](const wchar_t* name) { return Utf8(name); })) {
+    Raise("cannot list", folder);
+  }
   return entries;
 }
 
@@ -198,23 +187,19 @@ bool Exists(const std::string& path) {
   return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool MakeFolder(const std::string& path) {
+bool CreateFolder(const std::string& path) {
   if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return true;
-  if (!(GetLastError() == ERROR_ALREADY_EXISTS && IsFolder(path))) {
-    Raise("cannot create folder", path);
-  }
+  if (GetLastError() != ERROR_ALREADY_EXISTS) Raise("cannot create the folder", path);
   return false;
 }
 
-void Replace(const std::string& from, const std::string& to) {
+void MoveOver(const std::string& from, const std::string& to) {
   if (!RenameAllowed()) {
     SetLastError(ERROR_WRITE_FAULT);
-    Raise("cannot rename " + from + " to", to);
+    Raise("cannot move " + from + " over", to);
   }
-  // MOVEFILE_WRITE_THROUGH: the rename is on the disk when the call returns.
-  if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    Raise("cannot rename " + from + " to", to);
+  if (!win32::MoveOver(Wide(from).c_str(), Wide(to).c_str())) {
+    Raise("cannot move " + from + " over", to);
   }
 }
 
@@ -233,11 +218,11 @@ void FlushFolder(const std::string&) {
   // NTFS journals its folder records; the renames were written through.
 }
 
-bool Remove(const std::string& path) {
+bool RemoveFile(const std::string& path) {
   return DeleteFileW(Wide(path).c_str()) != 0;
 }
 
-bool RemoveEmptyFolder(const std::string& path) {
+bool RemoveFolder(const std::string& path) {
   return RemoveDirectoryW(Wide(path).c_str()) != 0;
 }
 

@@ -1,11 +1,14 @@
-// The machine, as the launcher core sees it. One header, two twins: os_win32.cpp (the product)
-// and os_posix.cpp (native builds and tests). Nothing here exposes a Win32 type.
+// The machine, as the launcher core sees it: its ANSI face. One header, two twins:
+// Win32AnsiFace.cpp (the product) and PosixAnsiFace.cpp (native builds and tests). Nothing here
+// exposes a Win32 type. What it does alike with cvpack's face (Utf8Face.h), the File class and the
+// verbs on files and folders, is declared once, in FaceVerbs.h; the rest is the launcher's alone.
 //
 // Paths are byte strings in the system ANSI code page, handed to the file system unchanged. The
 // core writes them Windows style, with "\" between folder and name; the POSIX twin accepts both
-// separators and hands back paths with "\", so the core's path rules run unchanged in native tests.
-// The POSIX twin also mimics the Windows read-only attribute with the owner's write bit: a file
-// without it can be neither deleted nor replaced, even by root.
+// separators and hands back paths with "\", and matches a name without regard to the case of its
+// ASCII letters when no entry matches it exactly, so the core's path rules run unchanged in native
+// tests. It also mimics the Windows read-only attribute with the owner's write bit: a file without
+// it can be neither deleted nor replaced, even by root.
 #pragma once
 
 #include <cstddef>
@@ -15,39 +18,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/Failure.h"
 #include "os/OwnedFile.h"
 
 namespace os {
 
-// An open file. Every operation raises cv::Failure naming the file and the system's reason;
-// a read or write that moves fewer bytes than asked raises too (cv::ReadFailure for reads).
-class File : public OwnedFile {
- public:
-  File() = default;
-
-  // Opens an existing file for reading only, so a package on a read-only medium works.
-  static File OpenRead(const std::string& path);
-  // Creates a file for writing, replacing an existing file of that name. Only a plain file is
-  // replaced: a link (symbolic or hard) or a reparse point at that name is refused before any
-  // byte of it changes, so nothing planted there can lead the writing elsewhere.
-  static File Create(const std::string& path);
-  // Creates a file where the name was free, in one system call. A File that is not open when
-  // anything holds the name already, in any case of its letters: a file, a folder or a link (not
-  // followed).
-  static File CreateNew(const std::string& path);
-  // Creates a new file under a name of its own in folder (which ends in "\"), never one that
-  // exists, open for writing; Path() tells its name.
-  static File CreateInFolder(const std::string& folder);
-
-  // Reading, writing, seeking, measuring and closing are OwnedFile's.
-  // Moves the read/write position by delta bytes.
-  void Skip(std::int64_t delta);
-
- private:
-  File(std::intptr_t handle, std::string path) : OwnedFile(handle, std::move(path)) {}
-};
+#include "os/FaceVerbs.h"
 
 // Texts as the system reads them: in its ANSI code page, the one the ANSI file functions use. In
 // a double-byte code page a character may take two bytes, and its second byte may be 0x5C, the
@@ -63,11 +41,6 @@ std::size_t CharacterSize(std::string_view text, std::size_t at);
 bool DecodeText(std::string_view text, std::u32string& characters);
 // Where the last character "\" of text starts, or std::string::npos.
 std::size_t FindLastBackslash(std::string_view text);
-
-// True when path names an existing file; a folder does not count.
-bool FileExists(const std::string& path);
-// True when path names an existing folder.
-bool FolderExists(const std::string& path);
 
 // Which file a name reaches, whatever name it was reached by. One file has one identity under
 // its long name and its 8.3 short name, in any case of its letters, with or without the dots and
@@ -93,42 +66,11 @@ struct FileIdentity {
 // files may seem one, never one file two.
 std::optional<FileIdentity> IdentifyFile(const std::string& path);
 
-// Attribute bits as the file system reports them (Windows values; POSIX maps what it can).
-enum Attribute : unsigned {
-  kReadOnly = 0x01,
-  kHidden = 0x02,
-  kSystem = 0x04,
-  kVolumeLabel = 0x08,
-  kFolder = 0x10,
-  kArchive = 0x20,
-  kAnyEntry = 0x3F,
-  kLink = 0x400,  // a link or another reparse point; never part of a mask
-};
-
-// Calls visit with the name and the attributes of every entry of folder (which ends in "\")
-// whose hidden, system and folder bits are all admitted by attributeMask, in the file system's
-// order, "." and ".." included when the system reports them. The attributes are those the listing
-// found, so that a caller need not ask for them again. A folder that cannot be read yields no
-// entry. Never raises.
-void ForEachEntry(const std::string& folder, unsigned attributeMask,
-                  const std::function<void(const std::string& name, unsigned attributes)>& visit);
-
-// Moves the file from over the file to (both in one folder), which it replaces at once: to holds
-// either its old bytes or the new ones, never a mixture. A read-only file at to is refused, as
-// File::Create refuses it; a link at to is replaced itself, never what it leads to. Raises
-// cv::Failure naming both and the system's reason.
-void MoveFileOver(const std::string& from, const std::string& to);
-
-// These three report their outcome and never raise.
-bool RemoveFile(const std::string& path);
-bool RemoveFolder(const std::string& path);
-enum class CreateFolderResult { kCreated, kAlreadyExists, kFailed };
-CreateFolderResult CreateFolder(const std::string& path);
 // As CreateFolder, for a folder of this process alone: when it runs with raised rights, only
 // administrators and SYSTEM may enter the folder (a protected access list, inherited by what is
 // made inside), so the user's unelevated processes can neither write nor plant anything there.
 // The POSIX twin makes it for its owner alone.
-CreateFolderResult CreatePrivateFolder(const std::string& path);
+bool CreatePrivateFolder(const std::string& path);
 
 // True when path itself, not what it leads to, is a symbolic link or a junction (on Windows any
 // reparse point). A trailing "\" does not make it follow the link. Never raises.
@@ -156,7 +98,7 @@ class FolderHold {
   void Release() noexcept;
   bool IsHeld() const { return handle_ != kInvalid; }
 
-  // Removes the entry name (as ForEachEntry gave it) from the held folder: a file, or a link or
+  // Removes the entry name (as ListFolder gave it) from the held folder: a file, or a link or
   // another reparse point as itself, never what it leads to. A subfolder, a read-only file, a file
   // in use, a name with a separator and an entry that the system opens only as what it leads to
   // stay: under Wine a Unix symbolic link shows no reparse point and is opened as its target, so

@@ -1,8 +1,8 @@
 // The machine twin for native builds and tests. It presents the POSIX file system with Windows
-// path rules (see os.h): "\" and "/" both separate, a name that is not there as written matches
-// one that differs only in the case of ASCII letters, and the read-only attribute is the owner's
-// write bit. Texts read as code page 936 reads them, the code page of the launcher's own texts and
-// of the packages it is made for.
+// path rules (see AnsiFace.h): "\" and "/" both separate, a name that is not there as written
+// matches one that differs only in the case of ASCII letters, and the read-only attribute is the
+// owner's write bit. Texts read as code page 936 reads them, the code page of the launcher's own
+// texts and of the packages it is made for.
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "base/SplitCommandLine.h"
+#include "os/AnsiFace.h"
 #include "os/PosixOpen.h"
 #include "os/PosixOwners.h"
 #include "os/TestSeams.h"
-#include "os/os.h"
 
 namespace os {
 
@@ -93,14 +93,19 @@ std::string Reason(int error) {
   throw cv::Failure(what + " " + path + ": " + Reason(error));
 }
 
-bool IsReadOnly(const struct stat& info) {
-  return posix::IsReadOnly(info.st_mode);
-}
-
 }  // namespace
 
 File File::OpenRead(const std::string& path) {
   const int fd = posix::OpenForReading(ToNative(path));
+  if (fd < 0) Raise("cannot open", path, errno);
+  return File(fd, path);
+}
+
+File File::OpenPlainRead(const std::string& path) {
+  const char* kind = nullptr;
+  const int fd = posix::OpenPlainForReading(ToNative(path), kind);
+  if (kind != nullptr)
+    throw cv::Failure("cannot open " + path + ": it is " + kind + ", not a plain file");
   if (fd < 0) Raise("cannot open", path, errno);
   return File(fd, path);
 }
@@ -120,19 +125,10 @@ File File::CreateNew(const std::string& path) {
 }
 
 File File::CreateInFolder(const std::string& folder) {
-  std::string native = ToNative(folder);
-  if (native.empty() || native.back() != '/') native += '/';
-  std::string pattern = native + "~cvXXXXXX";
-  const int fd = ::mkstemp(pattern.data());
+  std::string native;
+  const int fd = posix::CreateInFolder(ToNative(folder), native);
   if (fd < 0) Raise("cannot create a temporary file in", folder, errno);
-  ::close(fd);
-  return Create(FromNative(pattern));
-}
-
-void File::Skip(std::int64_t delta) {
-  if (::lseek(static_cast<int>(handle_), static_cast<off_t>(delta), SEEK_CUR) < 0) {
-    Raise("cannot seek in", path_, errno);
-  }
+  return File(fd, FromNative(native));
 }
 
 std::size_t CharacterSize(std::string_view text, std::size_t at) {
@@ -166,12 +162,12 @@ bool DecodeText(std::string_view text, std::u32string& characters) {
   return true;
 }
 
-bool FileExists(const std::string& path) {
+bool IsFile(const std::string& path) {
   struct stat info;
-  return ::stat(ToNative(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  return ::stat(ToNative(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool FolderExists(const std::string& path) {
+bool IsFolder(const std::string& path) {
   struct stat info;
   return ::stat(ToNative(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -188,58 +184,44 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path) {
   return identity;
 }
 
-void ForEachEntry(const std::string& folder, unsigned attributeMask,
-                  const std::function<void(const std::string& name, unsigned attributes)>& visit) {
-  const std::string native = ToNative(folder);
-  const posix::DirectoryStream dir = posix::OpenDirectory(native);
-  if (!dir) return;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    unsigned attributes = 0;
-    struct stat info;
-    std::string path = native;
-    path += '/';
-    path += name;
-    if (::lstat(path.c_str(), &info) == 0) {
-      if (S_ISDIR(info.st_mode)) attributes |= kFolder;
-      if (S_ISLNK(info.st_mode)) attributes |= kLink;
-      if (IsReadOnly(info)) attributes |= kReadOnly;
-    }
-    if (!name.empty() && name[0] == '.' && name != "." && name != "..") attributes |= kHidden;
-    const unsigned special = attributes & (kHidden | kSystem | kFolder);
-    if ((special & ~attributeMask) != 0) continue;
-    visit(name, attributes);
-  }
+std::vector<FolderEntry> ListFolder(const std::string& folder) {
+  std::vector<FolderEntry> entries;
+  if (posix::ListFolder(ToNative(folder), entries) != 0) Raise("cannot list", folder, errno);
+  return entries;
 }
 
-void MoveFileOver(const std::string& from, const std::string& to) {
-  const std::string target = ToNative(to);
-  struct stat info;
-  if (::lstat(target.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) Raise("cannot replace", to, EISDIR);
-    if (S_ISREG(info.st_mode) && IsReadOnly(info)) Raise("cannot replace", to, EACCES);
-  }
-  if (::rename(ToNative(from).c_str(), target.c_str()) != 0) {
+void MoveOver(const std::string& from, const std::string& to) {
+  if (!RenameAllowed()) Raise("cannot move " + from + " over", to, EIO);
+  if (posix::MoveOver(ToNative(from), ToNative(to)) != 0) {
     Raise("cannot move " + from + " over", to, errno);
   }
 }
 
 bool RemoveFile(const std::string& path) {
-  const std::string native = ToNative(path);
-  struct stat info;
-  if (::lstat(native.c_str(), &info) != 0 || S_ISDIR(info.st_mode) || IsReadOnly(info)) {
-    return false;
-  }
-  return ::unlink(native.c_str()) == 0;
+  return posix::RemoveFile(ToNative(path)) == 0;
 }
 
 bool RemoveFolder(const std::string& path) {
   return ::rmdir(ToNative(path).c_str()) == 0;
 }
 
-CreateFolderResult CreateFolder(const std::string& path) {
-  if (::mkdir(ToNative(path).c_str(), 0755) == 0) return CreateFolderResult::kCreated;
-  return errno == EEXIST ? CreateFolderResult::kAlreadyExists : CreateFolderResult::kFailed;
+namespace {
+
+// Makes the folder with the access bits given; see CreateFolder.
+bool MakeFolder(const std::string& path, mode_t access) {
+  if (::mkdir(ToNative(path).c_str(), access) == 0) return true;
+  if (errno != EEXIST) Raise("cannot create the folder", path, errno);
+  return false;
+}
+
+}  // namespace
+
+bool CreateFolder(const std::string& path) {
+  return MakeFolder(path, 0755);
+}
+
+bool CreatePrivateFolder(const std::string& path) {
+  return MakeFolder(path, 0700);
 }
 
 namespace {
@@ -283,18 +265,7 @@ bool FolderHold::RemoveEntry(const std::string& name) const {
     return false;
   }
   // Through the held descriptor, never through the folder's name, which may lead elsewhere by now.
-  const int fd = static_cast<int>(handle_);
-  struct stat info;
-  if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode) ||
-      (!S_ISLNK(info.st_mode) && IsReadOnly(info))) {
-    return false;
-  }
-  return ::unlinkat(fd, name.c_str(), 0) == 0;
-}
-
-CreateFolderResult CreatePrivateFolder(const std::string& path) {
-  if (::mkdir(ToNative(path).c_str(), 0700) == 0) return CreateFolderResult::kCreated;
-  return errno == EEXIST ? CreateFolderResult::kAlreadyExists : CreateFolderResult::kFailed;
+  return posix::RemoveFile(name, static_cast<int>(handle_)) == 0;
 }
 
 std::string TempFolder() {
@@ -448,10 +419,20 @@ void Seek(std::intptr_t handle, const std::string& path, std::int64_t offset) {
   }
 }
 
+void Skip(std::intptr_t handle, const std::string& path, std::int64_t delta) {
+  if (::lseek(static_cast<int>(handle), static_cast<off_t>(delta), SEEK_CUR) < 0) {
+    Raise("cannot seek in", path, errno);
+  }
+}
+
 std::int64_t Size(std::intptr_t handle, const std::string& path) {
   struct stat info;
   if (::fstat(static_cast<int>(handle), &info) != 0) Raise("cannot measure", path, errno);
   return static_cast<std::int64_t>(info.st_size);
+}
+
+void Flush(std::intptr_t handle, const std::string& path) {
+  if (::fsync(static_cast<int>(handle)) != 0) Raise("cannot flush", path, errno);
 }
 
 }  // namespace io

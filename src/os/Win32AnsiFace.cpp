@@ -7,13 +7,14 @@
 #include <new>
 #include <vector>
 
+#include "os/AnsiFace.h"
+#include "os/TestSeams.h"
 #include "os/Win32ChildProcess.h"
 #include "os/Win32OpenFile.h"
 #include "os/Win32Owners.h"
 #include "os/Win32Reason.h"
 #include "os/Win32Restart.h"
 #include "os/Win32TempPath.h"
-#include "os/os.h"
 
 namespace os {
 
@@ -43,6 +44,13 @@ File File::OpenRead(const std::string& path) {
   return File(reinterpret_cast<std::intptr_t>(h), path);
 }
 
+File File::OpenPlainRead(const std::string& path) {
+  // Opening does not wait: a named pipe without a free instance fails at once (ERROR_PIPE_BUSY).
+  File file = OpenRead(path);
+  win32::RefuseNoPlainFile(reinterpret_cast<HANDLE>(file.handle_), path);
+  return file;
+}
+
 File File::Create(const std::string& path) {
   const HANDLE h = win32::CreateReplacingPlainFile(path.c_str());
   if (h == INVALID_HANDLE_VALUE) Raise("cannot create", path);
@@ -66,14 +74,6 @@ File File::CreateInFolder(const std::string& folder) {
     Raise("cannot create a temporary file in", folder);
   }
   return Create(name);
-}
-
-void File::Skip(std::int64_t delta) {
-  LARGE_INTEGER by;
-  by.QuadPart = delta;
-  if (!SetFilePointerEx(AsHandle(handle_), by, nullptr, FILE_CURRENT)) {
-    Raise("cannot seek in", path_);
-  }
 }
 
 std::size_t CharacterSize(std::string_view text, std::size_t at) {
@@ -108,12 +108,12 @@ bool DecodeText(std::string_view text, std::u32string& characters) {
   return true;
 }
 
-bool FileExists(const std::string& path) {
+bool IsFile(const std::string& path) {
   const DWORD attributes = Attributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool FolderExists(const std::string& path) {
+bool IsFolder(const std::string& path) {
   const DWORD attributes = Attributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -137,33 +137,25 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path) {
   return identity;
 }
 
-void ForEachEntry(const std::string& folder, unsigned attributeMask,
-                  const std::function<void(const std::string& name, unsigned attributes)>& visit) {
-  WIN32_FIND_DATAA data;
-  const win32::FindHandle find(FindFirstFileA((folder + "*.*").c_str(), &data));
-  if (!win32::Holds(find)) return;
-  do {
-    const unsigned special =
-        data.dwFileAttributes &
-        (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY);
-    if ((special & ~attributeMask) == 0) {
-      visit(data.cFileName, data.dwFileAttributes & (kAnyEntry | FILE_ATTRIBUTE_REPARSE_POINT));
-    }
-  } while (FindNextFileA(find.get(), &data));
+std::vector<FolderEntry> ListFolder(const std::string& folder) {
+  // By characters: the last byte of "C:\dm\乗" is 0x5C and no separator under code page 936.
+  const bool separated = !folder.empty() && (folder.back() == '/' || folder.back() == ':' ||
+                                             FindLastBackslash(folder) == folder.size() - 1);
+  const std::string pattern = folder + (separated ? "*" : "\\*");
+  std::vector<FolderEntry> entries;
+  if (!win32::ListFolder(folder.c_str(), pattern.c_str(), entries,
+                         [](const char* name) { return std::string(name); })) {
+    Raise("cannot list", folder);
+  }
+  return entries;
 }
 
-void MoveFileOver(const std::string& from, const std::string& to) {
-  // Windows refuses to replace a read-only file; Wine run by root would replace it all the same.
-  const DWORD existing = Attributes(to);
-  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    Raise("cannot replace", to);
-  }
-  // No MOVEFILE_COPY_ALLOWED: within one folder the move is a rename, which is what makes the
-  // replacement whole.
-  if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+void MoveOver(const std::string& from, const std::string& to) {
+  if (!RenameAllowed()) {
+    SetLastError(ERROR_WRITE_FAULT);
     Raise("cannot move " + from + " over", to);
   }
+  if (!win32::MoveOver(from.c_str(), to.c_str())) Raise("cannot move " + from + " over", to);
 }
 
 bool RemoveFile(const std::string& path) {
@@ -174,10 +166,10 @@ bool RemoveFolder(const std::string& path) {
   return RemoveDirectoryA(path.c_str()) != 0;
 }
 
-CreateFolderResult CreateFolder(const std::string& path) {
-  if (CreateDirectoryA(path.c_str(), nullptr)) return CreateFolderResult::kCreated;
-  return GetLastError() == ERROR_ALREADY_EXISTS ? CreateFolderResult::kAlreadyExists
-                                                : CreateFolderResult::kFailed;
+bool CreateFolder(const std::string& path) {
+  if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+  if (GetLastError() != ERROR_ALREADY_EXISTS) Raise("cannot create the folder", path);
+  return false;
 }
 
 namespace {
@@ -337,22 +329,25 @@ bool RunsElevated() {
 
 }  // namespace
 
-CreateFolderResult CreatePrivateFolder(const std::string& path) {
+bool CreatePrivateFolder(const std::string& path) {
   if (!RunsElevated()) return CreateFolder(path);
   // Protected (P): nothing inherited from the user's temporary folder; full access for SYSTEM
   // and the administrators, passed on to files (OI) and folders (CI) made inside.
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(
           "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", SDDL_REVISION_1, &descriptor, nullptr)) {
-    return CreateFolderResult::kFailed;
+    Raise("cannot create the folder", path);
   }
   SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
   const BOOL created = CreateDirectoryA(path.c_str(), &attributes);
   const DWORD error = GetLastError();
   LocalFree(descriptor);
-  if (created) return CreateFolderResult::kCreated;
-  return error == ERROR_ALREADY_EXISTS ? CreateFolderResult::kAlreadyExists
-                                       : CreateFolderResult::kFailed;
+  if (created) return true;
+  if (error != ERROR_ALREADY_EXISTS) {
+    SetLastError(error);
+    Raise("cannot create the folder", path);
+  }
+  return false;
 }
 
 std::string TempFolderFromAnswer(unsigned long result, const char* buffer) {
@@ -520,6 +515,16 @@ void Seek(std::intptr_t handle, const std::string& path, std::int64_t offset) {
   LARGE_INTEGER to;
   to.QuadPart = offset;
   if (!SetFilePointerEx(AsHandle(handle), to, nullptr, FILE_BEGIN)) Raise("cannot seek in", path);
+}
+
+void Skip(std::intptr_t handle, const std::string& path, std::int64_t delta) {
+  LARGE_INTEGER by;
+  by.QuadPart = delta;
+  if (!SetFilePointerEx(AsHandle(handle), by, nullptr, FILE_CURRENT)) Raise("cannot seek in", path);
+}
+
+void Flush(std::intptr_t handle, const std::string& path) {
+  if (!FlushFileBuffers(AsHandle(handle))) Raise("cannot flush", path);
 }
 
 std::int64_t Size(std::intptr_t handle, const std::string& path) {

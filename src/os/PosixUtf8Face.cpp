@@ -1,6 +1,5 @@
-// The POSIX twin of os_utf8.h: UTF-8 is the locale's form, so names and paths pass as they are, and
-// code pages are converted with the C library's iconv.
-#include <dirent.h>
+// The POSIX twin of Utf8Face.h: UTF-8 is the locale's form, so names and paths pass as they are,
+// and code pages are converted with the C library's iconv.
 #include <fcntl.h>
 #include <iconv.h>
 #include <locale.h>
@@ -20,9 +19,8 @@
 #include "base/Utf8.h"
 #include "os/Interrupts.h"
 #include "os/PosixOpen.h"
-#include "os/PosixOwners.h"
 #include "os/TestSeams.h"
-#include "os/os_utf8.h"
+#include "os/Utf8Face.h"
 
 namespace os::utf8 {
 namespace {
@@ -173,23 +171,12 @@ File File::OpenRead(const std::string& path) {
 }
 
 File File::OpenPlainRead(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) Raise("cannot open", path);
-  File file(fd, path);
-  struct stat info;
-  if (::fstat(fd, &info) != 0) Raise("cannot read the kind of", path);
-  if (!S_ISREG(info.st_mode)) {
-    const char* kind = S_ISDIR(info.st_mode)                            ? "a folder"
-                       : S_ISFIFO(info.st_mode)                         ? "a FIFO"
-                       : S_ISSOCK(info.st_mode)                         ? "a socket"
-                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
-                                                                        : "no plain file";
+  const char* kind = nullptr;
+  const int fd = posix::OpenPlainForReading(path, kind);
+  if (kind != nullptr)
     throw cv::Failure("cannot open " + path + ": it is " + kind + ", not a plain file");
-  }
-  // Reads of a plain file never wait anyway; the flag goes so that nothing else sees it.
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) Raise("cannot open", path);
-  return file;
+  if (fd < 0) Raise("cannot open", path);
+  return File(fd, path);
 }
 
 File File::Create(const std::string& path) {
@@ -207,28 +194,17 @@ File File::CreateNew(const std::string& path) {
   return File(fd, path);
 }
 
-void File::Flush() {
-  if (::fsync(static_cast<int>(handle_)) != 0) Raise("cannot flush", path_);
+File File::CreateInFolder(const std::string& folder) {
+  const InterruptsHeld held;
+  std::string path;
+  const int fd = posix::CreateInFolder(folder, path);
+  if (fd < 0) Raise("cannot create a temporary file in", folder);
+  return File(fd, path);
 }
 
 std::vector<FolderEntry> ListFolder(const std::string& folder) {
-  const posix::DirectoryStream dir = posix::OpenDirectory(folder);
-  if (!dir) Raise("cannot list", folder);
   std::vector<FolderEntry> entries;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    FolderEntry item;
-    item.Name = name;
-    struct stat info;
-    if (::stat(Join(folder, name).c_str(), &info) == 0) {
-      item.Kind = S_ISREG(info.st_mode)   ? EntryKind::kFile
-                  : S_ISDIR(info.st_mode) ? EntryKind::kFolder
-                                          : EntryKind::kOther;
-      item.Size = info.st_size;
-    }
-    entries.push_back(item);
-  }
+  if (posix::ListFolder(folder, entries) != 0) Raise("cannot list", folder);
   return entries;
 }
 
@@ -247,18 +223,18 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-bool MakeFolder(const std::string& path) {
+bool CreateFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0755) == 0) return true;
-  if (!(errno == EEXIST && IsFolder(path))) Raise("cannot create folder", path);
+  if (errno != EEXIST) Raise("cannot create the folder", path);
   return false;
 }
 
-void Replace(const std::string& from, const std::string& to) {
+void MoveOver(const std::string& from, const std::string& to) {
   if (!RenameAllowed()) {
     errno = EIO;
-    Raise("cannot rename " + from + " to", to);
+    Raise("cannot move " + from + " over", to);
   }
-  if (::rename(from.c_str(), to.c_str()) != 0) Raise("cannot rename " + from + " to", to);
+  if (posix::MoveOver(from, to) != 0) Raise("cannot move " + from + " over", to);
 }
 
 bool MoveNew(const std::string& from, const std::string& to) {
@@ -294,11 +270,11 @@ void FlushFolder(const std::string& folder) {
   if (!flushed) Raise("cannot flush", folder);
 }
 
-bool Remove(const std::string& path) {
-  return ::unlink(path.c_str()) == 0;
+bool RemoveFile(const std::string& path) {
+  return posix::RemoveFile(path) == 0;
 }
 
-bool RemoveEmptyFolder(const std::string& path) {
+bool RemoveFolder(const std::string& path) {
   return ::rmdir(path.c_str()) == 0;
 }
 
