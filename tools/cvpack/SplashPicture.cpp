@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace cvpack {
 namespace {
@@ -103,12 +104,18 @@ std::string PictureFault(const std::uint8_t* head, std::size_t headSize, std::in
   if (tableEnd > fileSize) return "it ends inside its colour table";
   const std::int64_t pixelsStart = offBits != 0 ? offBits : tableEnd;
   const std::int64_t rowBytes = (width * bits + 31) / 32 * 4;
-  const std::int64_t pixelBytes = rle ? imageSize : rowBytes * std::llabs(height);
+  // A row may take up to 2^37 bytes and there may be 2^31 rows: a product past what 64 bits hold
+  // stands at the largest value, which no file reaches either.
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t rows = std::llabs(height);
+  const std::int64_t pixelBytes = rle                       ? imageSize
+                                  : rows > kMost / rowBytes ? kMost
+                                                            : rowBytes * rows;
   if (rle && pixelBytes == 0) {
     cut = false;
     return "its run-length encoded pixels have no size";
   }
-  if (pixelsStart + pixelBytes > fileSize) {
+  if (pixelsStart > fileSize || pixelBytes > fileSize - pixelsStart) {
     return "its pixels (" + std::to_string(pixelBytes) + " bytes from offset " +
            std::to_string(pixelsStart) + ") run past its end at " + std::to_string(fileSize);
   }
