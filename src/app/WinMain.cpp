@@ -34,8 +34,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                                            items.end());
   try {
     const cv::Decision decision = cv::ChooseAction(arguments);
-    if (decision.action == cv::Action::kDeleteFolder) {
-      cv::DeleteFolder(decision.folder);
+    if (decision.Action == cv::Action::kDeleteFolder) {
+      cv::DeleteFolder(decision.Folder);
     } else {
       cv::app::RunLauncher(arguments);
     }

@@ -19,14 +19,14 @@ namespace {
 
 void CheckPackage(const std::string& sourceDir) {
   struct PackageFile {
-    const char* name;
-    const char* missing;
+    const char* Name;
+    const char* Missing;
   };
   static constexpr PackageFile kFiles[] = {{kCatalogueName, texts::kMissingLst},
                                            {kPayloadName, texts::kMissingZ},
                                            {kBlockFileName, texts::kMissingLib}};
   for (const PackageFile& file : kFiles) {
-    if (!os::IsFile(sourceDir + file.name)) throw Failure(file.missing);
+    if (!os::IsFile(sourceDir + file.Name)) throw Failure(file.Missing);
   }
 }
 
