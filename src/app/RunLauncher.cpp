@@ -5,12 +5,14 @@
 
 #include "core/LaunchSequence.h"
 #include "core/LauncherTexts.h"
+#include "core/SilentProgressUi.h"
+#include "core/Unattended.h"
 #include "ui/FormsProgressUi.h"
 #include "ui/WideText.h"
 
 namespace cv::app {
 
-void RunLauncher(const std::vector<std::string>& arguments) {
+int RunLauncher(const std::vector<std::string>& arguments) {
   LaunchServices services;
   // Before any window: the profile the launcher was stamped with decides every text it shows.
   try {
@@ -18,6 +20,7 @@ void RunLauncher(const std::vector<std::string>& arguments) {
   } catch (const std::exception& failure) {
     // A profile that does not parse ends the launcher as any other failure does, with the
     // general box in the launcher's own texts; the fault goes where a support person reads it.
+    // Nothing of the profile can be trusted, its exit codes neither: 0.
     try {
       services.ReportFailure(std::string("the launcher's profile is malformed: ") + failure.what());
     } catch (...) {
@@ -25,10 +28,15 @@ void RunLauncher(const std::vector<std::string>& arguments) {
     }
     ui::ShowErrorBoxWithoutWindow(Text(ProfileText::kErrorBoxGeneral),
                                   Text(ProfileText::kErrorCaption));
-    return;
+    return 0;
+  }
+  if (IsQuietRun(arguments)) {
+    // Not even a hidden window: nothing a deployment tool or a window finder could see.
+    SilentProgressUi quiet;
+    return Launch(quiet, services, arguments);
   }
   ui::FormsProgressUi window;
-  Launch(window, services, arguments);
+  return Launch(window, services, arguments);
 }
 
 }  // namespace cv::app

@@ -1,7 +1,9 @@
 // The program's entry: read the command line once, remove a folder or run the launcher, and end
-// with exit code 0 whatever happened.
+// with exit code 0 whatever happened; a stamped launcher may end with the code its profile asks
+// for (core/Unattended.h).
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #include "base/SplitCommandLine.h"
 #include "core/CommandLine.h"
 #include "core/DeleteFolder.h"
+#include "core/LauncherState.h"
+#include "core/Unattended.h"
 #include "os/AnsiFace.h"
 
 namespace {
@@ -32,15 +36,20 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::vector<std::string> items = cv::SplitCommandLine(os::CommandLine());
   const std::vector<std::string> arguments(items.empty() ? items.end() : items.begin() + 1,
                                            items.end());
+  bool launching = false;
   try {
     const cv::Decision decision = cv::ChooseAction(arguments);
     if (decision.Action == cv::Action::kDeleteFolder) {
       cv::DeleteFolder(decision.Folder);
     } else {
-      cv::app::RunLauncher(arguments);
+      launching = true;
+      return cv::app::RunLauncher(arguments);
     }
   } catch (...) {
-    // Nothing reaches the exit code; the launch sequence has shown what it had to show.
+    // The launch sequence has shown what it had to show. Only a stamped launcher that reports
+    // its outcome tells that its run failed outside it (its window could not be made).
+    const std::optional<cv::Profile>& profile = cv::Launcher().Stamped;
+    if (launching && profile && profile->ExitWithInnerCode) return cv::kExitOtherFailure;
   }
   return 0;
 }

@@ -10,14 +10,64 @@
 #include "core/LauncherTexts.h"
 #include "core/PackageFormat.h"
 #include "core/Paths.h"
+#include "core/RunLog.h"
+#include "core/SilentProgressUi.h"
 #include "core/Texts.h"
+#include "core/Unattended.h"
 #include "os/AnsiFace.h"
 
 namespace cv {
 
 namespace {
 
-void CheckPackage(const std::string& sourceDir) {
+// What a run of a stamped launcher keeps beyond the launcher's state: its log, the arguments it
+// may pass on and, for its exit code, the code of a failure in the stage under way. A launcher
+// without a profile logs nothing and ends with 0 whatever happens.
+struct Run {
+  const Profile* profile = nullptr;
+  bool quiet = false;
+  RunLog log;
+  std::vector<std::string> arguments;  // the launcher's, without the quiet switch
+  std::int32_t failureCode = kExitOtherFailure;
+  std::string failureDetail;  // what the log says of the failure in place of its description
+
+  std::int32_t ExitCode(std::int32_t code) const {
+    return profile != nullptr && profile->ExitWithInnerCode ? code : 0;
+  }
+};
+
+// An exit code as Windows reports it: a DWORD.
+std::string CodeText(std::int32_t code) {
+  return std::to_string(static_cast<std::uint32_t>(code));
+}
+
+const char* FailureLabel(std::int32_t code) {
+  switch (code) {
+    case kExitNoPackage:
+      return "no package";
+    case kExitUnpackingFailed:
+      return "unpacking failed";
+    case kExitStartFailed:
+      return "the inner program could not be started";
+    default:
+      return "failed";
+  }
+}
+
+// Forms the line only for a run that logs, so that a launcher without a profile does exactly
+// what it always did. Never raises.
+void LogFailure(const Run& run, const char* description) noexcept {
+  if (!run.log.Enabled()) return;
+  try {
+    run.log.Line(
+        "error " + std::to_string(run.failureCode) + " (" + FailureLabel(run.failureCode) +
+        "): " + (run.failureDetail.empty() ? std::string(description) : run.failureDetail));
+  } catch (...) {
+    // Out of memory for the line: the exit code still tells.
+  }
+}
+
+void CheckPackage(const std::string& sourceDir, Run& run) {
   struct PackageFile {
     const char* Name;
     const char* Missing;
@@ -26,7 +76,13 @@ void CheckPackage(const std::string& sourceDir) {
                                            {kPayloadName, texts::kMissingZ},
                                            {kBlockFileName, texts::kMissingLib}};
   for (const PackageFile& file : kFiles) {
-    if (!os::IsFile(sourceDir + file.Name)) throw Failure(file.Missing);
+    if (!os::IsFile(sourceDir + file.Name)) {
+      // The description is the box's own text, in code page 936; the log names the file.
+      if (run.log.Enabled()) {
+        run.failureDetail = "the package file " + sourceDir + file.Name + " is missing";
+      }
+      throw Failure(file.Missing);
+    }
   }
 }
 
@@ -56,33 +112,55 @@ std::string CreateTemporaryFolder(const std::string& tempFolder, LaunchServices&
 }
 
 // Hands over to the inner program and cleans up after it. Returns normally in every case the
-// inner program itself can cause.
-void HandOver(LauncherState& state, LaunchServices& services) {
+// inner program itself can cause, with the exit code a stamped launcher ends with.
+std::int32_t HandOver(LauncherState& state, LaunchServices& services, Run& run) {
   state.TargetDir = WithTrailingBackslash(state.TargetDir);
-  if (state.InPlaceMode) return;
-  // The exit code is ignored, but a program that never started is a failure like any other of
-  // the hand-over: the user would otherwise watch the windows close and nothing happen.
+  if (state.InPlaceMode) {
+    if (run.log.Enabled()) run.log.Line("unpacked into " + state.TargetDir);
+    return 0;
+  }
+  // Without a profile the exit code is ignored, but a program that never started is a failure
+  // like any other of the hand-over: the user would otherwise watch the windows close and
+  // nothing happen.
   std::string startFailure;
+  const std::string commandLine =
+      HandOverCommandLine(state.TargetDir, state.SourceDir, run.profile, run.arguments);
+  if (run.log.Enabled()) run.log.Line("starting " + commandLine);
   // The hold keeps the checked file from changing until it starts. Once its process exists the
   // hold protects nothing, and it would refuse the inner program its own file opened without
   // sharing: it ends as soon as the start has been tried.
-  services.RunAndWait(HandOverCommandLine(state.TargetDir, state.SourceDir), os::kShowNormal,
-                      &startFailure, [&state] { state.InnerSetup = os::File(); });
+  const std::int32_t innerCode = services.RunAndWait(commandLine, os::kShowNormal, &startFailure,
+                                                     [&state] { state.InnerSetup = os::File(); });
   state.InnerSetup = os::File();
   if (!startFailure.empty()) {
     // Nothing will ever use what was unpacked, and a retry unpacks it again: it goes before the
     // box, which could not say where it lies.
     DeleteFolder(state.TargetDir, std::move(state.TargetHold));
+    run.failureCode = kExitStartFailed;
     throw Failure(startFailure);
   }
+  if (run.log.Enabled())
+    run.log.Line("the inner program ended with exit code " + CodeText(innerCode));
+  std::int32_t code = innerCode;
   const std::string marker = state.TargetDir + kRestartMarker;
   if (os::IsFile(marker)) {
     os::RemoveFile(marker);
     DeleteFolder(state.TargetDir, std::move(state.TargetHold));
-    services.RequestRestart();
+    // A deployment tool restarts the machine when it sees fit, and only if told: a quiet run
+    // that reports its outcome says "restart required" rather than restart under it. The inner
+    // program's own failure, or its own restart code, says more and stays.
+    if (run.quiet && run.profile->ExitWithInnerCode) {
+      if (code == 0) code = kExitRestartRequired;
+      if (run.log.Enabled())
+        run.log.Line("the inner program asked for a restart; none is made in quiet mode");
+    } else {
+      if (run.log.Enabled()) run.log.Line("the inner program asked for a restart; it is requested");
+      services.RequestRestart();
+    }
   } else {
     DeleteFolder(state.TargetDir, std::move(state.TargetHold));
   }
+  return code;
 }
 
 // Runs one stage of the sequence; a failure leaving it carries the stage's context line.
@@ -153,10 +231,12 @@ void LaunchServices::ReportFailure(const std::string& description) {
 }
 
 std::string HandOverCommandLine(const std::string& targetDir, const std::string& sourceDir) {
-  return "\"" + WithTrailingBackslash(targetDir) + "setup.exe\" \"" + sourceDir + "\"";
+  return HandOverCommandLine(targetDir, sourceDir, nullptr, {});
 }
 
-void Launch(ProgressUi& ui, LaunchServices& services, const std::vector<std::string>& arguments) {
+namespace {
+
+std::int32_t LaunchRun(ProgressUi& ui, LaunchServices& services, Run& run) {
   LauncherState& state = Launcher();
   state.Ui = &ui;
   state.SourceDir = WithTrailingBackslash(services.ProgramFolder());
@@ -168,16 +248,19 @@ void Launch(ProgressUi& ui, LaunchServices& services, const std::vector<std::str
   }
 
   try {
-    state.InPlaceMode = IsInPlaceMode(arguments);
-    CheckPackage(state.SourceDir);
+    state.InPlaceMode = IsInPlaceMode(run.arguments);
+    run.failureCode = kExitNoPackage;
+    CheckPackage(state.SourceDir, run);
+    run.failureCode = kExitUnpackingFailed;
 
     if (state.InPlaceMode) {
       state.TargetDir = state.SourceDir;
     } else {
       const std::string temp = services.TempFolder();
       if (temp.empty()) {
+        LogFailure(run, "the system names no folder for temporary files");
         ui.ShowErrorBox(Text(ProfileText::kTempFolderError), Text(ProfileText::kErrorCaption));
-        return;
+        return run.ExitCode(run.failureCode);
       }
       const std::string folder = CreateTemporaryFolder(WithTrailingBackslash(temp), services);
       state.TargetDir = folder;
@@ -192,26 +275,68 @@ void Launch(ProgressUi& ui, LaunchServices& services, const std::vector<std::str
       // A block file too short for its title: leave without a word. The launcher's own folder
       // holds the package, so in place nothing is removed.
       if (!state.InPlaceMode) DeleteFolder(state.TargetDir, std::move(state.TargetHold));
-      return;
+      if (run.log.Enabled()) {
+        run.failureDetail = "the block file " + state.SourceDir + kBlockFileName +
+                            " is too short for the package title";
+      }
+      LogFailure(run, "");
+      return run.ExitCode(run.failureCode);
     }
     ui.SetStatusText(title, state.Stamped ? state.Stamped->NamesCodePage : 0,
                      Text(ProfileText::kStatusSentence));
+    if (run.log.Enabled()) {
+      run.log.Line("unpacking the package \"" + title + "\" into " + state.TargetDir);
+    }
 
     WithContext(ProfileText::kContextExtraction, [] { ExtractAll(); });
     ui.CloseWindows();
-    WithContext(ProfileText::kContextHandOver, [&] { HandOver(state, services); });
+    run.failureCode = kExitOtherFailure;
+    std::int32_t code = 0;
+    WithContext(ProfileText::kContextHandOver, [&] { code = HandOver(state, services, run); });
+    return run.ExitCode(code);
   } catch (const std::exception& failure) {
     try {
       services.ReportFailure(failure.what());
+      LogFailure(run, failure.what());
     } catch (...) {
       // Out of memory even for the description: the box below still tells the user.
     }
     ShowOuterErrorBox(ui, state);
     RemoveTemporaryFolderAfterFailure(state);
   } catch (...) {
+    LogFailure(run, "an unknown failure");
     ShowOuterErrorBox(ui, state);
     RemoveTemporaryFolderAfterFailure(state);
   }
+  return run.ExitCode(run.failureCode);
+}
+
+}  // namespace
+
+std::int32_t Launch(ProgressUi& ui, LaunchServices& services,
+                    const std::vector<std::string>& arguments) {
+  Run run;
+  run.profile = Launcher().Stamped ? &*Launcher().Stamped : nullptr;
+  run.quiet = IsQuietRun(arguments);
+  run.arguments = arguments;
+  if (run.profile == nullptr) return LaunchRun(ui, services, run);
+
+  // The quiet switch is the launcher's own: the rest of the sequence sees the arguments without
+  // it, so "/quiet /S" unpacks in place as "/S" does. HandOverCommandLine leaves it out itself.
+  std::vector<std::string> rest;
+  for (const std::string& argument : arguments) {
+    if (!IsQuietSwitch(argument, run.profile->QuietSwitch)) rest.push_back(argument);
+  }
+  run.arguments = rest;
+  if (!run.quiet) return LaunchRun(ui, services, run);
+
+  // Nobody watches a quiet run: no window and no box, whatever the caller gave.
+  SilentProgressUi silent;
+  run.log = RunLog(run.profile->LogFile);
+  run.log.Line("quiet run from " + services.ProgramFolder());
+  const std::int32_t code = LaunchRun(silent, services, run);
+  run.log.Line("ending with exit code " + CodeText(code));
+  return code;
 }
 
 }  // namespace cv

@@ -45,8 +45,12 @@ constexpr int kMaxFolderDraws = 4 * 999;
 // The name of the file that the inner program leaves in its folder to ask for a restart.
 inline constexpr char kRestartMarker[] = "~~~~~~~~.~~~";
 
-// arguments excludes the program name.
-void Launch(ProgressUi& ui, LaunchServices& services, const std::vector<std::string>& arguments);
+// arguments excludes the program name. Returns the exit code of the launcher: 0 without a
+// profile, whatever happened. A stamped launcher may end with the inner program's code or one of
+// its own (core/Unattended.h), and started with its quiet switch shows nothing on ui or
+// anywhere else: it logs instead.
+std::int32_t Launch(ProgressUi& ui, LaunchServices& services,
+                    const std::vector<std::string>& arguments);
 
 // The command line that starts the inner program: its path quoted, then the source folder in
 // double quotes exactly as the inner program expects it.

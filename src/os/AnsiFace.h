@@ -152,4 +152,15 @@ void RequestRestart();
 // nothing in a native build. Never raises.
 void WriteDebugText(const std::string& text);
 
+// text with every %NAME% replaced by the environment variable NAME, as Windows expands it: a
+// name that is not set stays as written, %s and all. Empty when the system cannot expand it.
+std::u16string ExpandEnvironment(const std::u16string& text);
+// Appends bytes at the end of the file at path (UTF-16), which is made when missing, in one
+// write, and closes it again; others may read and append meanwhile. False when it could not be
+// opened or written whole. Never raises.
+bool AppendToFile(const std::u16string& path, const std::string& bytes);
+// text (system ANSI code page) as UTF-8; a byte that starts no character of the code page
+// becomes "?". Never raises but for memory.
+std::string AnsiToUtf8(const std::string& text);
+
 }  // namespace os

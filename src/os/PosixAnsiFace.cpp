@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "base/SplitCommandLine.h"
+#include "base/UpperAscii.h"
+#include "base/Utf8.h"
 #include "os/AnsiFace.h"
 #include "os/PosixOpen.h"
 #include "os/PosixOwners.h"
@@ -379,6 +382,59 @@ void RequestRestart() {
 }
 
 void WriteDebugText(const std::string& /*text*/) {}
+
+namespace {
+
+// The value of the variable name, its letters' case ignored as Windows ignores it; null when it
+// is not set.
+const char* EnvironmentValue(const std::string& name) {
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    const std::size_t equals = variable.find('=');
+    if (equals == name.size() &&
+        cv::UpperAscii(std::string(variable.substr(0, equals))) == cv::UpperAscii(name)) {
+      return *entry + equals + 1;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::u16string ExpandEnvironment(const std::u16string& text) {
+  std::u16string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t open = text.find(u'%', at);
+    const std::size_t close = open == std::u16string::npos ? open : text.find(u'%', open + 1);
+    if (close == std::u16string::npos) break;
+    std::string name;
+    const char* value = nullptr;
+    if (close > open + 1 && cv::Utf16ToUtf8(text.substr(open + 1, close - open - 1), name)) {
+      value = EnvironmentValue(name);
+    }
+    std::u16string wide;
+    if (value != nullptr && cv::Utf8ToUtf16(value, wide)) {
+      out += text.substr(at, open - at) + wide;
+      at = close + 1;
+    } else {
+      // A name that is not set stays as written.
+      out += text.substr(at, close + 1 - at);
+      at = close + 1;
+    }
+  }
+  return out + text.substr(std::min(at, text.size()));
+}
+
+bool AppendToFile(const std::u16string& path, const std::string& bytes) {
+  std::string utf8;
+  if (!cv::Utf16ToUtf8(path, utf8)) return false;
+  const int fd = ::open(ToNative(utf8).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+  const bool closed = ::close(fd) == 0;
+  return written == static_cast<ssize_t>(bytes.size()) && closed;
+}
 
 namespace io {
 

@@ -477,6 +477,33 @@ void WriteDebugText(const std::string& text) {
   }
 }
 
+std::u16string ExpandEnvironment(const std::u16string& text) {
+  std::vector<wchar_t> in(text.begin(), text.end());
+  in.push_back(L'\0');
+  const DWORD n = ExpandEnvironmentStringsW(in.data(), nullptr, 0);
+  if (n == 0) return std::u16string();
+  std::vector<wchar_t> out(n, L'\0');
+  // The value may change between the calls: a result that no longer fits is no result.
+  const DWORD written = ExpandEnvironmentStringsW(in.data(), out.data(), n);
+  if (written == 0 || written > n) return std::u16string();
+  return std::u16string(out.begin(), out.begin() + (written - 1));
+}
+
+bool AppendToFile(const std::u16string& path, const std::string& bytes) {
+  std::vector<wchar_t> name(path.begin(), path.end());
+  name.push_back(L'\0');
+  // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of the file, even when
+  // another process appends to it at the same time.
+  const win32::KernelHandle file(CreateFileW(name.data(), FILE_APPEND_DATA,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!win32::Holds(file)) return false;
+  DWORD written = 0;
+  return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) !=
+             0 &&
+         written == bytes.size();
+}
+
 namespace io {
 
 std::size_t ReadOnce(std::intptr_t handle, const std::string& path, void* buffer,

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
+#include "base/Utf8.h"
 #include "core/LauncherState.h"
 #include "core/LauncherTexts.h"
 #include "core/TestSeams.h"
 #include "core/Texts.h"
+#include "core/Unattended.h"
 #include "os/TestSeams.h"
 #include "support/RecordingUi.h"
 #include "support/TestFiles.h"
@@ -403,6 +407,310 @@ TEST(HandOverCommandLine, QuotesTheProgramAndKeepsTheSourceFolderAsItStands) {
             "\"C:\\Documents and Settings\\u\\Temp\\~cv1.dir\\setup.exe\" \"D:\\\"");
   EXPECT_EQ(HandOverCommandLine("C:\\T\\~cv2.dir\\", "E:\\cd one\\"),
             "\"C:\\T\\~cv2.dir\\setup.exe\" \"E:\\cd one\\\"");
+}
+
+TEST_F(LaunchSequenceTest, WithoutAProfileTheExitCodeIsZeroWhateverHappened) {
+  package_.WriteTo(medium_);
+  services_.exitCode = 3;
+  EXPECT_EQ(Launch(ui_, services_, {"/quiet", "x"}), 0);
+  // Nothing is passed on, and no switch is the launcher's but /S and D.
+  EXPECT_EQ(services_.commandLines.at(0),
+            "\"" + temp_ + "\\~cv17.dir\\setup.exe\" \"" + SourceDir() + "\"");
+  fs::remove(medium_ + "/_SETUP.z");
+  EXPECT_EQ(Launch(ui_, services_, {}), 0);
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kGeneralBox});
+}
+
+// Sets the variable for this process, so that the system's own expansion sees it; empty removes it.
+void SetEnvironment(const char* name, const std::string& value) {
+#ifdef _WIN32
+  ASSERT_EQ(_putenv_s(name, value.c_str()), 0);
+#else
+  ASSERT_EQ(value.empty() ? ::unsetenv(name) : ::setenv(name, value.c_str(), 1), 0);
+#endif
+}
+
+// A stamped launcher: its profile, its log in the scratch folder, and the log's lines without
+// their time stamps.
+class UnattendedLaunchTest : public LaunchSequenceTest {
+ protected:
+  void Stamp(bool exitWithInnerCode) {
+    Profile profile;
+    profile.ExitWithInnerCode = exitWithInnerCode;
+    profile.QuietSwitch = u"/quiet";
+    std::u16string log;
+    ASSERT_TRUE(Utf8ToUtf16(LogPath(), log));
+    profile.LogFile = log;
+    Launcher().Stamped = profile;
+  }
+  std::string LogPath() const { return scratch_.Join("setup.log"); }
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> lines;
+    if (!fs::exists(LogPath())) return lines;
+    const std::string text = ReadBytes(LogPath());
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      const std::string line = text.substr(at, end - at);
+      // "2026-12-31 20:16:27 " before every line.
+      EXPECT_GT(line.size(), 20u);
+      EXPECT_EQ(line[4], '-');
+      EXPECT_EQ(line[13], ':');
+      EXPECT_EQ(line[19], ' ');
+      lines.push_back(line.substr(20));
+    }
+    EXPECT_EQ(at, text.size()) << "the log ends in a whole line";
+    return lines;
+  }
+};
+
+// Each failure and each ending of the inner program, quiet and not: the exit code that a
+// deployment tool reads, and in quiet mode the one log line of the outcome, with no window call
+// at all.
+TEST_F(UnattendedLaunchTest, EachOutcomeEndsWithItsCodeAndQuietlyWithItsLogLine) {
+  struct Row {
+    const char* what;
+    std::function<void(TestPackage&, cvtest::RecordingServices&, const std::string& medium)> set;
+    std::int32_t code;
+    std::string logLine;  // the log's line before its last, or its start
+    std::u16string box;   // the box of the run that is not quiet; empty: none
+  };
+  const std::string src = SourceDir();
+  const Row rows[] = {
+      {"a package file missing",
+       [](TestPackage&, cvtest::RecordingServices&, const std::string&) {}, kExitNoPackage,
+       "error 18001 (no package): the package file " + src + "_SETUP.z is missing", kGeneralBox},
+      {"no temporary-files folder",
+       [](TestPackage&, cvtest::RecordingServices& services, const std::string&) {
+         services.tempFolder = "";
+       },
+       kExitUnpackingFailed,
+       "error 18002 (unpacking failed): the system names no folder for temporary files",
+       BytesAsUtf16(texts::kTempFolderError)},
+      {"a temporary folder that cannot be made",
+       [this](TestPackage&, cvtest::RecordingServices& services, const std::string&) {
+         services.tempFolder = scratch_.Join("no such folder");
+       },
+       kExitUnpackingFailed, "error 18002 (unpacking failed): cannot create the temporary folder",
+       kGeneralBox},
+      {"a block file too short for its title",
+       [](TestPackage& package, cvtest::RecordingServices&, const std::string&) {
+         package.blockSize = 555;
+       },
+       kExitUnpackingFailed,
+       "error 18002 (unpacking failed): the block file " + src + "_SETUP.LIB is too short", u""},
+      {"an entry failing its check",
+       [](TestPackage& package, cvtest::RecordingServices&, const std::string&) {
+         package.entries.push_back({"bad.txt", "contents"});
+         package.entries.back().adler = 99;
+       },
+       kExitUnpackingFailed, "error 18002 (unpacking failed): ", kExtractionBox},
+      {"an inner program that cannot start",
+       [](TestPackage&, cvtest::RecordingServices& services, const std::string&) {
+         services.startFailure = "cannot start X:\\setup.exe: Access is denied.";
+       },
+       kExitStartFailed,
+       "error 18003 (the inner program could not be started): cannot start X:\\setup.exe: "
+       "Access is denied.",
+       kHandOverBox},
+      {"an inner program that cannot be waited for",
+       [](TestPackage&, cvtest::RecordingServices& services, const std::string&) {
+         services.innerProgram = [] { throw Failure("cannot wait for X: the handle is invalid"); };
+       },
+       kExitOtherFailure, "error 18004 (failed): cannot wait for X: the handle is invalid",
+       kHandOverBox},
+      {"an inner program ending with 3",
+       [](TestPackage&, cvtest::RecordingServices& services, const std::string&) {
+         services.exitCode = 3;
+       },
+       3, "the inner program ended with exit code 3", u""},
+      {"an inner program ending with a status",
+       [](TestPackage&, cvtest::RecordingServices& services, const std::string&) {
+         services.exitCode = static_cast<std::int32_t>(0xC0000005u);
+       },
+       static_cast<std::int32_t>(0xC0000005u), "the inner program ended with exit code 3221225477",
+       u""},
+  };
+  for (const Row& row : rows) {
+    for (const bool quiet : {true, false}) {
+      for (const bool innerCode : {true, false}) {
+        SCOPED_TRACE(std::string(row.what) + (quiet ? ", quiet" : "") +
+                     (innerCode ? ", exit-code inner" : ", exit-code zero"));
+        ResetAndChooseTexts();
+        for (const std::string& folder : {medium_, temp_}) {
+          fs::remove_all(folder);
+          fs::create_directory(folder);
+        }
+        fs::remove(LogPath());
+        Stamp(innerCode);
+        TestPackage package = package_;
+        cvtest::RecordingUi ui;
+        cvtest::RecordingServices services;
+        services.programFolder = medium_;
+        services.tempFolder = temp_;
+        services.draws = {17};
+        row.set(package, services, medium_);
+        package.WriteTo(medium_);
+        if (row.code == kExitNoPackage) fs::remove(medium_ + "/_SETUP.z");
+        const std::int32_t code = Launch(ui, services, quiet ? Calls{"/QUIET"} : Calls{});
+        EXPECT_EQ(code, innerCode ? row.code : 0);
+        EXPECT_TRUE(ListFolder(temp_).empty());
+        if (quiet) {
+          EXPECT_EQ(ui.calls, Calls{}) << "a quiet run makes no window call at all";
+          const std::vector<std::string> lines = LogLines();
+          ASSERT_GE(lines.size(), 3u);
+          EXPECT_EQ(lines.front(), "quiet run from " + medium_);
+          EXPECT_EQ(lines.end()[-2].substr(0, row.logLine.size()), row.logLine);
+          EXPECT_EQ(lines.back(),
+                    "ending with exit code " + std::to_string(static_cast<std::uint32_t>(code)));
+        } else {
+          EXPECT_EQ(ui.errorBoxes, row.box.empty() ? Boxes{} : Boxes{row.box});
+          EXPECT_FALSE(fs::exists(LogPath())) << "only a quiet run logs";
+        }
+      }
+    }
+  }
+}
+
+TEST_F(UnattendedLaunchTest, AQuietRunLogsWhatItDid) {
+  package_.WriteTo(medium_);
+  Stamp(true);
+  Launch(ui_, services_, {"/quiet"});
+  const std::string target = temp_ + "\\~cv17.dir\\";
+  // The title in UTF-8, read in the system code page: 936 natively.
+  const std::string title = os::CharacterSize(package_.title, 5) == 2
+                                ? "Demo \xE5\xAE\x89\xE8\xA3\x85"
+                                : os::AnsiToUtf8(package_.title);
+  EXPECT_EQ(LogLines(),
+            (Calls{"quiet run from " + medium_,
+                   "unpacking the package \"" + title + "\" into " + temp_ + "\\~cv17.dir",
+                   "starting \"" + target + "setup.exe\" \"" + SourceDir() + "\"",
+                   "the inner program ended with exit code 0", "ending with exit code 0"}));
+}
+
+// A deployment tool restarts the machine itself when told "restart required"; a run somebody
+// watches restarts as it always did.
+TEST_F(UnattendedLaunchTest, AQuietRunReportingItsCodeSaysRestartRequiredInsteadOfRestarting) {
+  struct Row {
+    bool quiet;
+    bool innerCode;
+    std::int32_t innerExit;
+    std::int32_t code;
+    int restarts;
+  };
+  const Row rows[] = {
+      {true, true, 0, kExitRestartRequired, 0},
+      {true, true, 1641, 1641, 0},  // the inner program's own word stays
+      {true, true, 5, 5, 0},
+      {true, false, 0, 0, 1},  // told to end with 0, it cannot say so: it restarts
+      {false, true, 0, 0, 1},
+      {false, true, 7, 7, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.quiet) + std::to_string(row.innerCode) +
+                 std::to_string(row.innerExit));
+    ResetAndChooseTexts();
+    fs::remove_all(temp_);
+    fs::create_directory(temp_);
+    package_.WriteTo(medium_);
+    Stamp(row.innerCode);
+    cvtest::RecordingServices services;
+    services.programFolder = medium_;
+    services.tempFolder = temp_;
+    services.draws = {17};
+    services.exitCode = row.innerExit;
+    services.innerProgram = [&] { cvtest::WriteBytes(TempName(17) + "/~~~~~~~~.~~~", ""); };
+    cvtest::RecordingUi ui;
+    EXPECT_EQ(Launch(ui, services, row.quiet ? Calls{"/quiet"} : Calls{}), row.code);
+    EXPECT_EQ(services.restarts, row.restarts);
+    EXPECT_FALSE(fs::exists(TempName(17)));
+  }
+}
+
+TEST_F(UnattendedLaunchTest, TheLaunchersArgumentsFollowTheFolderWithoutTheQuietSwitch) {
+  package_.WriteTo(medium_);
+  Stamp(true);
+  Launcher().Stamped->PassArguments = true;
+  Run({"/Quiet", "/S", "INSTALLDIR=C:\\Program Files\\Demo", "", "say \"hi\"", "end\\", "x\\y"});
+  // The switch taken out, "/S" is the first argument: the run unpacks in place and starts nothing.
+  EXPECT_TRUE(services_.commandLines.empty());
+  fs::remove(medium_ + "/CVSetup.exe");
+  fs::remove(medium_ + "/data.bin");
+
+  ResetAndChooseTexts();
+  Stamp(true);
+  Launcher().Stamped->PassArguments = true;
+  Run({"INSTALLDIR=C:\\Program Files\\Demo", "/QUIET", "", "say \"hi\"", "end\\", "x\\y", "/S"});
+  const std::string program = "\"" + temp_ + "\\~cv17.dir\\setup.exe\" ";
+  EXPECT_EQ(
+      services_.commandLines,
+      Calls{program + "\"" + SourceDir() +
+            "\" \"INSTALLDIR=C:\\Program Files\\Demo\" \"\" \"say \\\"hi\\\"\" end\\ x\\y /S"});
+}
+
+TEST_F(UnattendedLaunchTest, TheFolderWithoutItsBackslashReadsRightInEveryRuntime) {
+  package_.WriteTo(medium_);
+  Stamp(true);
+  Launcher().Stamped->FolderWithoutBackslash = true;
+  Run();
+  const std::string folder = SourceDir().substr(0, SourceDir().size() - 1);
+  EXPECT_EQ(services_.commandLines,
+            Calls{"\"" + temp_ + "\\~cv17.dir\\setup.exe\" \"" + folder + "\""});
+  Profile profile;
+  profile.FolderWithoutBackslash = true;
+  // A drive's root keeps its backslash: "D:" would be the drive's current folder.
+  EXPECT_EQ(HandOverCommandLine("C:\\T\\~cv1.dir", "D:\\", &profile, {}),
+            "\"C:\\T\\~cv1.dir\\setup.exe\" \"D:\\\\\"");
+  EXPECT_EQ(HandOverCommandLine("C:\\T\\~cv1.dir", "\\\\server\\share\\", &profile, {}),
+            "\"C:\\T\\~cv1.dir\\setup.exe\" \"\\\\server\\share\"");
+}
+
+TEST_F(UnattendedLaunchTest, TheLogPathTakesEnvironmentVariables) {
+  package_.WriteTo(medium_);
+  Stamp(true);
+  SetEnvironment("CV_TEST_LOG_FOLDER", scratch_.Text());
+  Launcher().Stamped->LogFile = u"%CV_TEST_LOG_FOLDER%\\from %CV_NOT_SET_ANYWHERE%.log";
+  Launch(ui_, services_, {"/quiet"});
+  SetEnvironment("CV_TEST_LOG_FOLDER", "");
+  const std::string log = scratch_.Join("from %CV_NOT_SET_ANYWHERE%.log");
+  ASSERT_TRUE(fs::exists(log));
+  EXPECT_NE(ReadBytes(log).find("ending with exit code 0\r\n"), std::string::npos);
+}
+
+TEST_F(UnattendedLaunchTest, ALogThatCannotBeWrittenCostsTheRunNothing) {
+  package_.WriteTo(medium_);
+  Stamp(true);
+  Launcher().Stamped->LogFile = u"/no such folder/setup.log";
+  services_.exitCode = 3;
+  EXPECT_EQ(Launch(ui_, services_, {"/quiet"}), 3);
+  EXPECT_EQ(ui_.calls, Calls{});
+}
+
+TEST(QuoteArgument, ReadsBackAsTheCRuntimeSplitsIt) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"plain", "plain"},
+      {"C:\\dir\\", "C:\\dir\\"},  // no quote follows, so its backslashes stand
+      {"", "\"\""},
+      {"two words", "\"two words\""},
+      {"tab\there", "\"tab\there\""},
+      {"a\"b", "\"a\\\"b\""},
+      {"a\\\"b", "\"a\\\\\\\"b\""},
+      {"C:\\my dir\\", "\"C:\\my dir\\\\\""},
+  };
+  for (const auto& [argument, quoted] : rows) {
+    EXPECT_EQ(QuoteArgument(argument), quoted) << argument;
+  }
+  // In a double-byte code page 0xB1 0x5C is one character, not a backslash before the quote.
+  const std::string tail = os::CharacterSize("\xB1\\", 0) == 2 ? "\xB1\\\\\"\"" : "\xB1\\\\\\\"\"";
+  EXPECT_EQ(QuoteArgument("\xB1\\\""), "\"" + tail);
+}
+
+TEST(QuietSwitch, IsOneWholeArgumentInEitherCase) {
+  EXPECT_TRUE(IsQuietSwitch("/quiet", u"/QUIET"));
+  EXPECT_TRUE(IsQuietSwitch("/QuIeT", u"/quiet"));
+  EXPECT_FALSE(IsQuietSwitch("/quiet2", u"/quiet"));
+  EXPECT_FALSE(IsQuietSwitch("/quie", u"/quiet"));
+  EXPECT_FALSE(IsQuietSwitch("", u""));
+  EXPECT_FALSE(IsQuietSwitch("\xC1", u"\u00E1"));  // no folding beyond ASCII
 }
 
 // A stamped launcher: the texts of its profile, in the user's UI language.
