@@ -9,9 +9,10 @@
 #include "core/InflateStream.h"
 #include "core/LauncherState.h"
 #include "core/NameRule.h"
-#include "core/PackageFormat.h"
+#include "core/PackageReader.h"
 #include "core/Paths.h"
 #include "core/Texts.h"
+#include "os/AnsiFace.h"
 
 namespace cv {
 
@@ -126,7 +127,8 @@ class InPlaceScan {
 
 void RefuseWhatInPlaceWouldLose(std::int64_t count) {
   InPlaceScan scan;
-  CatalogueReader catalogue(Launcher().SourceDir + kCatalogueOpenName);
+  os::File file = os::File::OpenRead(Launcher().SourceDir + kCatalogueOpenName);
+  CatalogueReader catalogue(file);
   for (std::int64_t index = 0; count != 0; ++index, --count) scan.Check(catalogue.Next(), index);
 }
 
@@ -194,7 +196,8 @@ void CheckHeldInnerSetup(std::uint32_t adler) {
 struct ExtractionFiles {
   ~ExtractionFiles() {
     Launcher().OutFile = os::File();
-    Launcher().PackFile = ReadAhead();
+    Launcher().PackFile = os::File();
+    Launcher().PackedBytes = PackedReader();
   }
 };
 
@@ -203,9 +206,8 @@ struct ExtractionFiles {
 std::int32_t ReadPacked(std::uint8_t* buffer, std::int32_t count) {
   LauncherState& state = Launcher();
   state.Ui->PumpEvents();
-  const std::int32_t n = count < state.PackedRemaining ? count : state.PackedRemaining;
-  if (n != 0) state.PackFile.ReadExact(buffer, static_cast<std::size_t>(n));
-  state.PackedRemaining -= n;
+  const std::int32_t n =
+      state.PackedBytes.Read(state.PackFile, state.PackedRemaining, buffer, count);
   state.Ui->AdvanceGauge(n);
   return n;
 }
@@ -219,12 +221,14 @@ void WritePlain(const std::uint8_t* buffer, std::int32_t count) {
 void ExtractAll() {
   LauncherState& state = Launcher();
   ExtractionFiles release;
-  CatalogueReader catalogue(state.SourceDir + kCatalogueOpenName);
+  os::File catalogueFile = os::File::OpenRead(state.SourceDir + kCatalogueOpenName);
+  CatalogueReader catalogue(catalogueFile);
   // Wider than the count: a negative count is not guarded against, so records are read until a
   // read fails, and counting down from -2147483648 must not overflow on the way.
   std::int64_t remaining = catalogue.Count();
 
-  state.PackFile = ReadAhead(os::File::OpenRead(state.SourceDir + kPayloadOpenName));
+  state.PackFile = os::File::OpenRead(state.SourceDir + kPayloadOpenName);
+  state.PackedBytes = PackedReader();
   const std::int64_t payloadSize = state.PackFile.Size();
   // The gauge counts in signed 32-bit; a larger payload cannot be a package of ours.
   if (payloadSize > std::numeric_limits<std::int32_t>::max()) {
@@ -261,7 +265,7 @@ void ExtractAll() {
   }
   if (state.InnerSetup.IsOpen()) CheckHeldInnerSetup(innerSetupAdler);
   state.PackFile.Close();
-  catalogue.Close();
+  catalogueFile.Close();
 }
 
 }  // namespace cv

@@ -8,7 +8,7 @@
 #include "core/Extraction.h"
 #include "core/LauncherState.h"
 #include "core/LauncherTexts.h"
-#include "core/PackageFormat.h"
+#include "core/PackageReader.h"
 #include "core/Paths.h"
 #include "core/RunLog.h"
 #include "core/SilentProgressUi.h"
@@ -270,7 +270,9 @@ std::int32_t LaunchRun(ProgressUi& ui, LaunchServices& services, Run& run) {
 
     std::string title;
     try {
-      title = ReadTitle(state.SourceDir + kBlockFileOpenName);
+      os::File blockFile = os::File::OpenRead(state.SourceDir + kBlockFileOpenName);
+      title = ReadTitle(blockFile);
+      blockFile.Close();
     } catch (const ReadFailure&) {
       // A block file too short for its title: leave without a word. The launcher's own folder
       // holds the package, so in place nothing is removed.

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/LauncherTexts.h"
+#include "core/PackageReader.h"
 #include "core/Profile.h"
 #include "core/ProgressUi.h"
-#include "core/ReadAhead.h"
 #include "os/AnsiFace.h"
 
 namespace cv {
@@ -35,7 +35,8 @@ struct LauncherState {
   os::File InnerSetup;
 
   // During the extraction only.
-  ReadAhead PackFile;                // _SETUP.z, read strictly forward across all entries
+  os::File PackFile;         // _SETUP.z, read strictly forward across all entries
+  PackedReader PackedBytes;  // the block of PackFile that the entries' reads are served from
   std::int32_t PackedRemaining = 0;  // compressed bytes of the current entry not yet read
   os::File OutFile;                  // the output file of the current entry
   ProgressUi* Ui = nullptr;          // the windows the callbacks pump and advance

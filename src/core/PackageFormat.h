@@ -1,4 +1,6 @@
-// The three files of a package, as far as the launcher reads them. All numbers little-endian.
+// The three files of a package, as far as the launcher reads them: the layout alone, parsed from
+// bytes already read, with no file in sight. PackageReader.h reads the files. All numbers
+// little-endian.
 //
 // _SETUP.LST, the catalogue:
 //   +--------------------------------------------+
@@ -27,15 +29,11 @@
 #include <cstdint>
 #include <string>
 
-#include "os/AnsiFace.h"
-#include "os/BlockReader.h"
-
 namespace cv {
 
 constexpr int kEntryRecordSize = 93;
 constexpr int kEntryReadSize = 89;
-// The catalogue is read in blocks of whole records (65,472 bytes).
-constexpr std::size_t kCatalogueBlockSize = 704 * kEntryRecordSize;
+constexpr int kCountSize = 4;
 constexpr int kMaxNameLength = 80;
 constexpr std::int64_t kTitleOffset = 296;
 constexpr int kTitleSize = 260;
@@ -60,34 +58,9 @@ struct TPackEntry {
   std::string Name() const { return std::string(FileName, NameLength); }
 };
 
-// Reads the catalogue record by record, through a buffer of whole records that stays small
-// however large the file is. Every failure raises: a failed open, a record that runs past the end
-// (ReadFailure), a length byte above 80 or a negative PackedSize (naming the entry's index and
-// the bad value).
-class CatalogueReader {
- public:
-  explicit CatalogueReader(const std::string& path);
-
-  // The count from the last 4 bytes. Negative counts are passed on as they stand.
-  std::int32_t Count() const { return count_; }
-  TPackEntry Next();
-  // Closes and reports a failed close; the destructor closes silently.
-  void Close() { file_.Close(); }
-
- private:
-  os::File file_;
-  std::int64_t size_ = 0;
-  std::int32_t count_ = 0;
-  std::int32_t index_ = 0;
-  os::BlockReader blocks_{kCatalogueBlockSize};
-};
-
-// Parses one 89-byte record; index names it in failures.
+// Parses one 89-byte record; index names it in failures. A length byte above 80 or a negative
+// PackedSize raises Failure, naming the entry's index and the bad value.
 TPackEntry ParseEntry(const std::uint8_t* record, std::int32_t index);
-
-// Reads the package title. A failed open or seek raises Failure; a short read raises
-// ReadFailure, which the launch sequence handles apart.
-std::string ReadTitle(const std::string& blockFilePath);
 
 // The title as it stands in the 260 bytes of its field.
 std::string ParseTitle(const std::uint8_t* field);

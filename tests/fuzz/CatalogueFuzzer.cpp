@@ -9,7 +9,8 @@
 #include <string>
 
 #include "base/Failure.h"
-#include "core/PackageFormat.h"
+#include "core/PackageReader.h"
+#include "os/AnsiFace.h"
 
 namespace {
 
@@ -80,7 +81,8 @@ void FuzzCatalogue(const std::uint8_t* data, std::size_t size) {
 
   std::int64_t read = 0;
   try {
-    cv::CatalogueReader reader(path);
+    os::File catalogue = os::File::OpenRead(path);
+    cv::CatalogueReader reader(catalogue);
     Require(size >= 4, "a file under 4 bytes holds no count");
     Require(reader.Count() == cv::ReadInt32LE(data + size - 4), "the count is the last 4 bytes");
     // A negative count is not guarded against: records are read until a read fails.

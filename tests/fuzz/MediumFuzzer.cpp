@@ -1,6 +1,8 @@
-// A whole medium over arbitrary bytes, read by both of its readers: the launcher's ExtractAll and
-// cvpack's list, verify and extract. The promise checked beyond "no memory fault": a medium that
-// verify passes is one the launcher unpacks, into the same files with the same bytes as extract.
+// A whole medium over arbitrary bytes, read by the launcher's ExtractAll and by cvpack's list,
+// verify and extract, which read the catalogue, the title and the entries' bytes through the
+// launcher's own readers (core/PackageReader.h) and add their own checks. The promise checked
+// beyond "no memory fault": a medium that verify passes is one the launcher unpacks, into the same
+// files with the same bytes as extract.
 //
 // Input: two little-endian 16-bit lengths, then the catalogue and the title field, then the
 // payload (the rest). The block file is the title field at its offset, padded to the size the

@@ -91,9 +91,9 @@ TEST_F(ExtractionTest, EachCallbackPumpsBeforeItReadsOrWrites) {
   LauncherState& state = Launcher();
   cvtest::WriteBytes(medium_ + "/before", "before the pump");
   cvtest::WriteBytes(medium_ + "/after", "after the pump!");
-  state.PackFile = ReadAhead(os::File::OpenRead(medium_ + "/before"));
+  state.PackFile = os::File::OpenRead(medium_ + "/before");
   state.PackedRemaining = 15;
-  ui_.onPump = [&] { state.PackFile = ReadAhead(os::File::OpenRead(medium_ + "/after")); };
+  ui_.onPump = [&] { state.PackFile = os::File::OpenRead(medium_ + "/after"); };
   std::uint8_t buffer[16384] = {};
   ASSERT_EQ(ReadPacked(buffer, sizeof buffer), 15);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 15), "after the pump!");

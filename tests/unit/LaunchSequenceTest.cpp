@@ -490,7 +490,7 @@ TEST_F(UnattendedLaunchTest, EachOutcomeEndsWithItsCodeAndQuietlyWithItsLogLine)
        [this](TestPackage&, cvtest::RecordingServices& services, const std::string&) {
          services.tempFolder = scratch_.Join("no such folder");
        },
-       kExitUnpackingFailed, "error 18002 (unpacking failed): cannot create the temporary folder",
+       kExitUnpackingFailed, "error 18002 (unpacking failed): cannot create the folder",
        kGeneralBox},
       {"a block file too short for its title",
        [](TestPackage& package, cvtest::RecordingServices&, const std::string&) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "packwriter/BlockDeflate.h"
-#include "packwriter/PackageWriter.h"
+#include "packwriter/PackagePieces.h"
 
 namespace cvpack {
 

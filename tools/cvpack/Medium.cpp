@@ -6,10 +6,10 @@
 #include <unordered_map>
 
 #include "base/UpperAscii.h"
+#include "core/PackageReader.h"
 #include "cvpack/CodePageHint.h"
 #include "cvpack/NameChecks.h"
 #include "cvpack/PackageSwap.h"
-#include "os/BlockReader.h"
 #include "os/Utf8Face.h"
 
 namespace cvpack {
@@ -35,7 +35,7 @@ void AddOddity(Medium& medium, std::string oddity) {
   (medium.Strict ? medium.Faults : medium.Notes).Add(std::move(oddity));
 }
 
-void ReadTitle(Medium& medium, int codePage) {
+void ReadMediumTitle(Medium& medium, int codePage) {
   try {
     os::utf8::File file = os::utf8::File::OpenRead(medium.BlockPath);
     medium.BlockSize = file.Size();
@@ -46,10 +46,7 @@ void ReadTitle(Medium& medium, int codePage) {
                         " to read the title and ends without a word otherwise");
       return;
     }
-    std::uint8_t field[cv::kTitleSize];
-    file.Seek(cv::kTitleOffset);
-    file.ReadExact(field, sizeof field);
-    medium.Title = DisplayName(cv::ParseTitle(field), codePage);
+    medium.Title = DisplayName(cv::ReadTitle(file), codePage);
     medium.HasTitle = true;
   } catch (const cv::Failure& failure) {
     medium.Faults.Add(failure.what());
@@ -61,20 +58,17 @@ bool ReadCount(Medium& medium, os::utf8::File& file) {
   const std::int64_t size = file.Size();
   medium.CatalogueSize = size;
   const std::string name = cv::kCatalogueName;
-  if (size < 4) {
+  if (size < cv::kCountSize) {
     medium.Faults.Add(name + " is " + std::to_string(size) +
                       " bytes, too short to hold the entry count");
     return false;
   }
-  std::uint8_t countBytes[4];
-  file.Seek(size - 4);
-  file.ReadExact(countBytes, sizeof countBytes);
-  medium.Count = cv::ReadInt32LE(countBytes);
+  medium.Count = cv::CatalogueReader(file).Count();
   if (medium.Count < 0) {
     medium.Faults.Add("the entry count is negative (" + std::to_string(medium.Count) + ")");
     return false;
   }
-  const std::int64_t expected = std::int64_t{cv::kEntryRecordSize} * medium.Count + 4;
+  const std::int64_t expected = std::int64_t{cv::kEntryRecordSize} * medium.Count + cv::kCountSize;
   if (size != expected) {
     AddOddity(medium, name + " is " + std::to_string(size) + " bytes; " +
                           std::to_string(medium.Count) + " entries take 93 x " +
@@ -83,21 +77,13 @@ bool ReadCount(Medium& medium, os::utf8::File& file) {
   return true;
 }
 
-// The first 89 bytes of record index, through blocks of 512 records (46.5 KiB: a few system
-// calls for thousands of entries, and little to hold); false when the catalogue ends inside them.
-bool ReadRecord(os::utf8::File& file, os::BlockReader& blocks, std::int64_t size,
-                std::int32_t index, std::uint8_t* record) {
-  const std::int64_t start = std::int64_t{cv::kEntryRecordSize} * index;
-  if (start + cv::kEntryReadSize > size) return false;
-  blocks.Seek(file, start);
-  return blocks.ReadSome(file, record, cv::kEntryReadSize) == std::size_t{cv::kEntryReadSize};
-}
-
 // True when every record the count promises could be read.
 bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& visit,
                  const std::function<void()>& afterRecords) {
   os::utf8::File file = os::utf8::File::OpenRead(medium.CataloguePath);
-  os::BlockReader blocks(std::size_t{cv::kEntryRecordSize} * 512);
+  // The launcher's reader: it refuses a record exactly where the launcher would; only the words
+  // for a catalogue that ends inside a record are cvpack's.
+  cv::CatalogueReader catalogue(file);
   std::unordered_map<std::uint64_t, std::int32_t> seen;  // NameHash -> first entry of that name
   bool hasSetup = false;
   bool namesUnchecked = false;
@@ -107,8 +93,7 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
   std::int64_t offset = 0;
   bool complete = true;
   for (std::int32_t index = 0; index < medium.Count; ++index) {
-    std::uint8_t record[cv::kEntryReadSize] = {};
-    if (!ReadRecord(file, blocks, medium.CatalogueSize, index, record)) {
+    if (!catalogue.NextFits()) {
       medium.Faults.Add("the catalogue ends inside entry " + std::to_string(index) + " of " +
                         std::to_string(medium.Count));
       complete = false;
@@ -117,7 +102,7 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
     MediumEntry entry;
     entry.Index = index;
     try {
-      entry.Record = cv::ParseEntry(record, index);
+      entry.Record = catalogue.Next();
     } catch (const cv::Failure& failure) {
       medium.Faults.Add(failure.what());
       complete = false;
@@ -236,7 +221,7 @@ Medium OpenMedium(const std::string& folder, int codePage, Reading reading) {
     if (!kind.empty()) medium.Notes.Add(entry.Name + " is " + kind);
   }
 
-  if (!medium.BlockPath.empty()) ReadTitle(medium, codePage);
+  if (!medium.BlockPath.empty()) ReadMediumTitle(medium, codePage);
   if (!medium.PayloadPath.empty()) {
     try {
       medium.PayloadSize = os::utf8::File::OpenRead(medium.PayloadPath).Size();

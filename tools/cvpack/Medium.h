@@ -1,5 +1,7 @@
-// A package as it lies in a medium folder, read the way the launcher reads it, with everything
-// the launcher would stumble on (faults) kept apart from what is merely odd (notes).
+// A package as it lies in a medium folder, read through the launcher's own readers
+// (core/PackageReader.h), with everything the launcher would stumble on (faults) kept apart from
+// what is merely odd (notes). What they refuse is a fault in the launcher's words; the notes and
+// what a strict reading adds are cvpack's.
 //
 // The launcher finds the three files without regard to case, reads the entry count from the
 // catalogue's last 4 bytes and then N records of 93 bytes from offset 0 (89 read, 4 skipped), so

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/Failure.h"
 #include "core/PackageFormat.h"
 
 namespace cvpack {

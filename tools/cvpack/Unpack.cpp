@@ -12,7 +12,7 @@ namespace {
 // one place: set up for one entry, cleared when it is done.
 struct CurrentEntry {
   PayloadReader* Payload = nullptr;
-  std::int64_t PackedRemaining = 0;
+  std::int32_t PackedRemaining = 0;
   const PlainSink* Sink = nullptr;
   Progress* Gauge = nullptr;
 };
@@ -28,14 +28,10 @@ class CurrentEntryScope {
   CurrentEntryScope& operator=(const CurrentEntryScope&) = delete;
 };
 
-// As the launcher's ReadPacked: never more than the entry's bytes, a short read fails.
+// The launcher's read of an entry's bytes; the progress shown is cvpack's.
 std::int32_t ReadPacked(std::uint8_t* buffer, std::int32_t count) {
   const std::int32_t n =
-      count < Current.PackedRemaining ? count : static_cast<std::int32_t>(Current.PackedRemaining);
-  if (n != 0) {
-    Current.Payload->Blocks.ReadExact(Current.Payload->Source, buffer, static_cast<std::size_t>(n));
-  }
-  Current.PackedRemaining -= n;
+      Current.Payload->Packed.Read(Current.Payload->Source, Current.PackedRemaining, buffer, count);
   Current.Gauge->Advance(n);
   if (Current.Payload->DrawsProgress) Current.Gauge->Tick();
   return n;
@@ -67,7 +63,7 @@ std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const
   bool inflated = false;
   cv::InflateEnding ending;
   try {
-    payload.Blocks.Seek(payload.Source, entry.Offset);
+    payload.Packed.Seek(payload.Source, entry.Offset);
     CurrentEntryScope scope({&payload, entry.Record.PackedSize, &sink, &progress});
     inflated = cv::InflateStream(ReadPacked, WritePlain, checksum, &ending);
   } catch (const cv::Failure& failure) {

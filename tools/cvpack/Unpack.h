@@ -1,6 +1,7 @@
 // One entry inflated exactly as the launcher inflates it: through the same InflateStream, fed by
-// a read callback that hands out no more than the entry's PackedSize bytes of the payload, and
-// judged as the launcher judges it (a false result or an Adler-32 that is not the catalogue's).
+// the launcher's PackedReader, which hands out no more than the entry's PackedSize bytes of the
+// payload, and judged as the launcher judges it (a false result or an Adler-32 that is not the
+// catalogue's).
 #pragma once
 
 #include <cstddef>
@@ -9,25 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "core/PackageReader.h"
 #include "cvpack/Medium.h"
 #include "cvpack/Progress.h"
-#include "os/BlockReader.h"
 #include "os/Utf8Face.h"
 
 namespace cvpack {
 
-// The payload, read forward in blocks from which the launcher's 16 KiB reads are served. The
-// entries are read in payload order, so the seek to each one's start is mostly to where the
-// reading stands already and costs nothing.
+// The payload, read forward in the launcher's blocks. The entries are read in payload order, so
+// the seek to each one's start is mostly to where the reading stands already and costs nothing.
 struct PayloadReader {
   explicit PayloadReader(os::utf8::File& payload) : Source(payload) {}
 
   os::utf8::File& Source;
   // Only the thread that draws the progress bar may; the others only count into it.
   bool DrawsProgress = true;
-  // Four of the launcher's reads per system call: larger blocks measured no faster, and the whole
-  // block stays resident.
-  os::BlockReader Blocks{std::size_t{64} * 1024};
+  cv::PackedReader Packed;
 };
 
 using PlainSink = std::function<void(const std::uint8_t* bytes, std::size_t count)>;

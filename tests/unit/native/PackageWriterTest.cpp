@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "core/PackageFormat.h"
+#include "core/PackageReader.h"
 #include "support/TestFiles.h"
 #include "support/TestPackage.h"
 
@@ -189,7 +189,8 @@ TEST(PackageWriter, WritesWhatPlainReadsGetBack) {
   }
   EXPECT_EQ(offset, payload.size());
   EXPECT_EQ(block, std::string(296, '\0') + "\xB0\xB2\xD7\xB0" + std::string(256, '\0'));
-  EXPECT_EQ(ReadTitle(folder.Join("_SETUP.LIB")), "\xB0\xB2\xD7\xB0");
+  os::File blockFile = os::File::OpenRead(folder.Join("_SETUP.LIB"));
+  EXPECT_EQ(ReadTitle(blockFile), "\xB0\xB2\xD7\xB0");
 }
 
 TEST(PackageWriter, RawRecordsAndSurplusBytesGoInAsGiven) {
