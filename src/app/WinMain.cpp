@@ -39,8 +39,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   bool launching = false;
   try {
     const cv::Decision decision = cv::ChooseAction(arguments);
-    if (decision.action == cv::Action::kDeleteFolder) {
-      cv::DeleteFolder(decision.folder);
+    if (decision.Action == cv::Action::kDeleteFolder) {
+      cv::DeleteFolder(decision.Folder);
     } else {
       launching = true;
       return cv::app::RunLauncher(arguments);

@@ -7,8 +7,8 @@ namespace cv {
 Decision ChooseAction(const std::vector<std::string>& arguments) {
   Decision decision;
   if (!arguments.empty() && UpperAscii(arguments[0]) == "D") {
-    decision.action = Action::kDeleteFolder;
-    if (arguments.size() > 1) decision.folder = arguments[1];
+    decision.Action = Action::kDeleteFolder;
+    if (arguments.size() > 1) decision.Folder = arguments[1];
   }
   return decision;
 }

@@ -10,8 +10,8 @@ namespace cv {
 enum class Action { kRunLauncher, kDeleteFolder };
 
 struct Decision {
-  Action action = Action::kRunLauncher;
-  std::string folder;  // for kDeleteFolder: the second argument, unchanged (may be empty)
+  cv::Action Action = cv::Action::kRunLauncher;
+  std::string Folder;  // for kDeleteFolder: the second argument, unchanged (may be empty)
 };
 
 // arguments excludes the program name. "D" in any case as the first argument removes the folder

@@ -24,15 +24,15 @@ namespace {
 // may pass on and, for its exit code, the code of a failure in the stage under way. A launcher
 // without a profile logs nothing and ends with 0 whatever happens.
 struct Run {
-  const Profile* profile = nullptr;
-  bool quiet = false;
-  RunLog log;
-  std::vector<std::string> arguments;  // the launcher's, without the quiet switch
-  std::int32_t failureCode = kExitOtherFailure;
-  std::string failureDetail;  // what the log says of the failure in place of its description
+  const cv::Profile* Profile = nullptr;
+  bool Quiet = false;
+  RunLog Log;
+  std::vector<std::string> Arguments;  // the launcher's, without the quiet switch
+  std::int32_t FailureCode = kExitOtherFailure;
+  std::string FailureDetail;  // what the log says of the failure in place of its description
 
   std::int32_t ExitCode(std::int32_t code) const {
-    return profile != nullptr && profile->ExitWithInnerCode ? code : 0;
+    return Profile != nullptr && Profile->ExitWithInnerCode ? code : 0;
   }
 };
 
@@ -57,11 +57,11 @@ const char* FailureLabel(std::int32_t code) {
 // Forms the line only for a run that logs, so that a launcher without a profile does exactly
 // what it always did. Never raises.
 void LogFailure(const Run& run, const char* description) noexcept {
-  if (!run.log.Enabled()) return;
+  if (!run.Log.Enabled()) return;
   try {
-    run.log.Line(
-        "error " + std::to_string(run.failureCode) + " (" + FailureLabel(run.failureCode) +
-        "): " + (run.failureDetail.empty() ? std::string(description) : run.failureDetail));
+    run.Log.Line(
+        "error " + std::to_string(run.FailureCode) + " (" + FailureLabel(run.FailureCode) +
+        "): " + (run.FailureDetail.empty() ? std::string(description) : run.FailureDetail));
   } catch (...) {
     // Out of memory for the line: the exit code still tells.
   }
@@ -69,19 +69,19 @@ void LogFailure(const Run& run, const char* description) noexcept {
 
 void CheckPackage(const std::string& sourceDir, Run& run) {
   struct PackageFile {
-    const char* name;
-    const char* missing;
+    const char* Name;
+    const char* Missing;
   };
   static constexpr PackageFile kFiles[] = {{kCatalogueName, texts::kMissingLst},
                                            {kPayloadName, texts::kMissingZ},
                                            {kBlockFileName, texts::kMissingLib}};
   for (const PackageFile& file : kFiles) {
-    if (!os::IsFile(sourceDir + file.name)) {
+    if (!os::IsFile(sourceDir + file.Name)) {
       // The description is the box's own text, in code page 936; the log names the file.
-      if (run.log.Enabled()) {
-        run.failureDetail = "the package file " + sourceDir + file.name + " is missing";
+      if (run.Log.Enabled()) {
+        run.FailureDetail = "the package file " + sourceDir + file.Name + " is missing";
       }
-      throw Failure(file.missing);
+      throw Failure(file.Missing);
     }
   }
 }
@@ -116,7 +116,7 @@ std::string CreateTemporaryFolder(const std::string& tempFolder, LaunchServices&
 std::int32_t HandOver(LauncherState& state, LaunchServices& services, Run& run) {
   state.TargetDir = WithTrailingBackslash(state.TargetDir);
   if (state.InPlaceMode) {
-    if (run.log.Enabled()) run.log.Line("unpacked into " + state.TargetDir);
+    if (run.Log.Enabled()) run.Log.Line("unpacked into " + state.TargetDir);
     return 0;
   }
   // Without a profile the exit code is ignored, but a program that never started is a failure
@@ -124,8 +124,8 @@ std::int32_t HandOver(LauncherState& state, LaunchServices& services, Run& run) 
   // nothing happen.
   std::string startFailure;
   const std::string commandLine =
-      HandOverCommandLine(state.TargetDir, state.SourceDir, run.profile, run.arguments);
-  if (run.log.Enabled()) run.log.Line("starting " + commandLine);
+      HandOverCommandLine(state.TargetDir, state.SourceDir, run.Profile, run.Arguments);
+  if (run.Log.Enabled()) run.Log.Line("starting " + commandLine);
   // The hold keeps the checked file from changing until it starts. Once its process exists the
   // hold protects nothing, and it would refuse the inner program its own file opened without
   // sharing: it ends as soon as the start has been tried.
@@ -136,11 +136,11 @@ std::int32_t HandOver(LauncherState& state, LaunchServices& services, Run& run) 
     // Nothing will ever use what was unpacked, and a retry unpacks it again: it goes before the
     // box, which could not say where it lies.
     DeleteFolder(state.TargetDir, std::move(state.TargetHold));
-    run.failureCode = kExitStartFailed;
+    run.FailureCode = kExitStartFailed;
     throw Failure(startFailure);
   }
-  if (run.log.Enabled())
-    run.log.Line("the inner program ended with exit code " + CodeText(innerCode));
+  if (run.Log.Enabled())
+    run.Log.Line("the inner program ended with exit code " + CodeText(innerCode));
   std::int32_t code = innerCode;
   const std::string marker = state.TargetDir + kRestartMarker;
   if (os::IsFile(marker)) {
@@ -149,12 +149,12 @@ std::int32_t HandOver(LauncherState& state, LaunchServices& services, Run& run) 
     // A deployment tool restarts the machine when it sees fit, and only if told: a quiet run
     // that reports its outcome says "restart required" rather than restart under it. The inner
     // program's own failure, or its own restart code, says more and stays.
-    if (run.quiet && run.profile->ExitWithInnerCode) {
+    if (run.Quiet && run.Profile->ExitWithInnerCode) {
       if (code == 0) code = kExitRestartRequired;
-      if (run.log.Enabled())
-        run.log.Line("the inner program asked for a restart; none is made in quiet mode");
+      if (run.Log.Enabled())
+        run.Log.Line("the inner program asked for a restart; none is made in quiet mode");
     } else {
-      if (run.log.Enabled()) run.log.Line("the inner program asked for a restart; it is requested");
+      if (run.Log.Enabled()) run.Log.Line("the inner program asked for a restart; it is requested");
       services.RequestRestart();
     }
   } else {
@@ -248,10 +248,10 @@ std::int32_t LaunchRun(ProgressUi& ui, LaunchServices& services, Run& run) {
   }
 
   try {
-    state.InPlaceMode = IsInPlaceMode(run.arguments);
-    run.failureCode = kExitNoPackage;
+    state.InPlaceMode = IsInPlaceMode(run.Arguments);
+    run.FailureCode = kExitNoPackage;
     CheckPackage(state.SourceDir, run);
-    run.failureCode = kExitUnpackingFailed;
+    run.FailureCode = kExitUnpackingFailed;
 
     if (state.InPlaceMode) {
       state.TargetDir = state.SourceDir;
@@ -260,7 +260,7 @@ std::int32_t LaunchRun(ProgressUi& ui, LaunchServices& services, Run& run) {
       if (temp.empty()) {
         LogFailure(run, "the system names no folder for temporary files");
         ui.ShowErrorBox(Text(ProfileText::kTempFolderError), Text(ProfileText::kErrorCaption));
-        return run.ExitCode(run.failureCode);
+        return run.ExitCode(run.FailureCode);
       }
       const std::string folder = CreateTemporaryFolder(WithTrailingBackslash(temp), services);
       state.TargetDir = folder;
@@ -277,22 +277,22 @@ std::int32_t LaunchRun(ProgressUi& ui, LaunchServices& services, Run& run) {
       // A block file too short for its title: leave without a word. The launcher's own folder
       // holds the package, so in place nothing is removed.
       if (!state.InPlaceMode) DeleteFolder(state.TargetDir, std::move(state.TargetHold));
-      if (run.log.Enabled()) {
-        run.failureDetail = "the block file " + state.SourceDir + kBlockFileName +
+      if (run.Log.Enabled()) {
+        run.FailureDetail = "the block file " + state.SourceDir + kBlockFileName +
                             " is too short for the package title";
       }
       LogFailure(run, "");
-      return run.ExitCode(run.failureCode);
+      return run.ExitCode(run.FailureCode);
     }
     ui.SetStatusText(title, state.Stamped ? state.Stamped->NamesCodePage : 0,
                      Text(ProfileText::kStatusSentence));
-    if (run.log.Enabled()) {
-      run.log.Line("unpacking the package \"" + title + "\" into " + state.TargetDir);
+    if (run.Log.Enabled()) {
+      run.Log.Line("unpacking the package \"" + title + "\" into " + state.TargetDir);
     }
 
     WithContext(ProfileText::kContextExtraction, [] { ExtractAll(); });
     ui.CloseWindows();
-    run.failureCode = kExitOtherFailure;
+    run.FailureCode = kExitOtherFailure;
     std::int32_t code = 0;
     WithContext(ProfileText::kContextHandOver, [&] { code = HandOver(state, services, run); });
     return run.ExitCode(code);
@@ -310,7 +310,7 @@ std::int32_t LaunchRun(ProgressUi& ui, LaunchServices& services, Run& run) {
     ShowOuterErrorBox(ui, state);
     RemoveTemporaryFolderAfterFailure(state);
   }
-  return run.ExitCode(run.failureCode);
+  return run.ExitCode(run.FailureCode);
 }
 
 }  // namespace
@@ -318,26 +318,26 @@ std::int32_t LaunchRun(ProgressUi& ui, LaunchServices& services, Run& run) {
 std::int32_t Launch(ProgressUi& ui, LaunchServices& services,
                     const std::vector<std::string>& arguments) {
   Run run;
-  run.profile = Launcher().Stamped ? &*Launcher().Stamped : nullptr;
-  run.quiet = IsQuietRun(arguments);
-  run.arguments = arguments;
-  if (run.profile == nullptr) return LaunchRun(ui, services, run);
+  run.Profile = Launcher().Stamped ? &*Launcher().Stamped : nullptr;
+  run.Quiet = IsQuietRun(arguments);
+  run.Arguments = arguments;
+  if (run.Profile == nullptr) return LaunchRun(ui, services, run);
 
   // The quiet switch is the launcher's own: the rest of the sequence sees the arguments without
   // it, so "/quiet /S" unpacks in place as "/S" does. HandOverCommandLine leaves it out itself.
   std::vector<std::string> rest;
   for (const std::string& argument : arguments) {
-    if (!IsQuietSwitch(argument, run.profile->QuietSwitch)) rest.push_back(argument);
+    if (!IsQuietSwitch(argument, run.Profile->QuietSwitch)) rest.push_back(argument);
   }
-  run.arguments = rest;
-  if (!run.quiet) return LaunchRun(ui, services, run);
+  run.Arguments = rest;
+  if (!run.Quiet) return LaunchRun(ui, services, run);
 
   // Nobody watches a quiet run: no window and no box, whatever the caller gave.
   SilentProgressUi silent;
-  run.log = RunLog(run.profile->LogFile);
-  run.log.Line("quiet run from " + services.ProgramFolder());
+  run.Log = RunLog(run.Profile->LogFile);
+  run.Log.Line("quiet run from " + services.ProgramFolder());
   const std::int32_t code = LaunchRun(silent, services, run);
-  run.log.Line("ending with exit code " + CodeText(code));
+  run.Log.Line("ending with exit code " + CodeText(code));
   return code;
 }
 

@@ -15,15 +15,15 @@ ProgramAndParameters SplitProgram(const std::string& commandLine) {
   if (!commandLine.empty() && commandLine[0] == '"') {
     end = commandLine.find('"', 1);
     if (end == std::string::npos) end = commandLine.size();
-    split.program = commandLine.substr(1, end - 1);
+    split.Program = commandLine.substr(1, end - 1);
     if (end < commandLine.size()) ++end;
   } else {
     end = commandLine.find_first_of(" \t");
     if (end == std::string::npos) end = commandLine.size();
-    split.program = commandLine.substr(0, end);
+    split.Program = commandLine.substr(0, end);
   }
   const std::size_t rest = commandLine.find_first_not_of(" \t", end);
-  if (rest != std::string::npos) split.parameters = commandLine.substr(rest);
+  if (rest != std::string::npos) split.Parameters = commandLine.substr(rest);
   return split;
 }
 
@@ -79,8 +79,8 @@ std::int32_t RunElevated(const ChildProcessCalls& calls, const std::string& comm
   // No message box of the shell's own: a failure to start is reported by the launcher.
   info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   info.lpVerb = "runas";
-  info.lpFile = split.program.c_str();
-  info.lpParameters = split.parameters.empty() ? nullptr : split.parameters.c_str();
+  info.lpFile = split.Program.c_str();
+  info.lpParameters = split.Parameters.empty() ? nullptr : split.Parameters.c_str();
   info.lpDirectory = folder;
   info.nShow = showMode;
   BOOL executed;
@@ -91,11 +91,11 @@ std::int32_t RunElevated(const ChildProcessCalls& calls, const std::string& comm
   const DWORD error = executed ? ERROR_SUCCESS : calls.getLastError();
   Started(afterStart);
   if (!executed) {
-    return Fail(startFailure, "cannot start " + split.program +
+    return Fail(startFailure, "cannot start " + split.Program +
                                   " with administrator rights: " + SystemReason(error));
   }
   if (info.hProcess == nullptr) {
-    return Fail(startFailure, "cannot wait for " + split.program +
+    return Fail(startFailure, "cannot wait for " + split.Program +
                                   ": the shell started it without handing over its process");
   }
   return WaitForExit(calls, info.hProcess);
@@ -111,7 +111,7 @@ std::int32_t RunAndWait(const ChildProcessCalls& calls, const std::string& comma
   // Longer command lines and working folders are refused, never cut: a cut one could start
   // something else.
   if (commandLine.size() > kMaxCommandLine) {
-    return Fail(startFailure, "cannot start " + SplitProgram(commandLine).program +
+    return Fail(startFailure, "cannot start " + SplitProgram(commandLine).Program +
                                   ": the command line is longer than 512 characters");
   }
   char command[kMaxCommandLine + 1] = {};
@@ -120,7 +120,7 @@ std::int32_t RunAndWait(const ChildProcessCalls& calls, const std::string& comma
   char folder[kMaxWorkingFolder + 1] = {};
   const DWORD folderLength = GetCurrentDirectoryA(sizeof folder, folder);
   if (folderLength == 0 || folderLength > kMaxWorkingFolder) {
-    return Fail(startFailure, "cannot start " + SplitProgram(commandLine).program +
+    return Fail(startFailure, "cannot start " + SplitProgram(commandLine).Program +
                                   ": the working folder is longer than 255 characters");
   }
 
@@ -140,7 +140,7 @@ std::int32_t RunAndWait(const ChildProcessCalls& calls, const std::string& comma
     }
     Started(afterStart);
     return Fail(startFailure,
-                "cannot start " + SplitProgram(commandLine).program + ": " + SystemReason(error));
+                "cannot start " + SplitProgram(commandLine).Program + ": " + SystemReason(error));
   }
   Started(afterStart);
   calls.closeHandle(process.hThread);

@@ -39,8 +39,8 @@ ChildProcessCalls SystemChildProcessCalls();
 // line (in double quotes or up to the first blank, the quotes dropped) and the rest as it
 // stands, without the blanks between them.
 struct ProgramAndParameters {
-  std::string program;
-  std::string parameters;
+  std::string Program;
+  std::string Parameters;
 };
 ProgramAndParameters SplitProgram(const std::string& commandLine);
 

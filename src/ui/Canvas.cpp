@@ -33,21 +33,21 @@ COLORREF ResolveColor(TColor color) {
 }
 
 GdiObject<HFONT> CreateFontFor(const FontSpec& font) {
-  const WideString face = WideFromUtf8(font.name);
+  const WideString face = WideFromUtf8(font.Name);
   LOGFONTW request{};
-  request.lfHeight = font.height;
-  request.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
-  request.lfItalic = font.italic ? TRUE : FALSE;
-  request.lfUnderline = font.underline ? TRUE : FALSE;
-  request.lfStrikeOut = font.strikeOut ? TRUE : FALSE;
-  request.lfCharSet = font.charset;
+  request.lfHeight = font.Height;
+  request.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
+  request.lfItalic = font.Italic ? TRUE : FALSE;
+  request.lfUnderline = font.Underline ? TRUE : FALSE;
+  request.lfStrikeOut = font.StrikeOut ? TRUE : FALSE;
+  request.lfCharSet = font.Charset;
   request.lfOutPrecision = OUT_DEFAULT_PRECIS;
   request.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   request.lfQuality = DEFAULT_QUALITY;
   request.lfPitchAndFamily = DEFAULT_PITCH;
   face.copy(request.lfFaceName, LF_FACESIZE - 1);
   GdiObject<HFONT> handle(CreateFontIndirectW(&request));
-  if (!handle) throw cv::Failure("cannot make the font " + font.name);
+  if (!handle) throw cv::Failure("cannot make the font " + font.Name);
   return handle;
 }
 

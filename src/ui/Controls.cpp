@@ -52,7 +52,7 @@ void TGraphicControl::SetParentFont(bool parentFont) {
 }
 
 bool TGraphicControl::AssignProperty(const LayoutProperty& property) {
-  const std::string& name = property.name;
+  const std::string& name = property.Name;
   if (name == "Left") {
     SetBounds(AsInt32(property), Top(), Width(), Height());
   } else if (name == "Top") {
@@ -122,7 +122,7 @@ void TImage::LoadFromFile(const std::string& path) {
 }
 
 bool TImage::AssignProperty(const LayoutProperty& property) {
-  if (property.name == "Transparent") {
+  if (property.Name == "Transparent") {
     transparent_ = AsBool(property);
     return true;
   }
@@ -156,7 +156,7 @@ void TLabel::SetTransparent(bool transparent) {
 }
 
 bool TLabel::AssignProperty(const LayoutProperty& property) {
-  const std::string& name = property.name;
+  const std::string& name = property.Name;
   if (name == "Caption") {
     SetCaption(WideFromUtf8(AsString(property)));
   } else if (name == "WordWrap") {
@@ -165,7 +165,7 @@ bool TLabel::AssignProperty(const LayoutProperty& property) {
     SetTransparent(AsBool(property));
   } else if (name == "AutoSize") {
     // The label never sizes itself; a layout must say so rather than expect it.
-    if (AsBool(property)) throw LayoutError(property.line, "TLabel does not size itself");
+    if (AsBool(property)) throw LayoutError(property.Line, "TLabel does not size itself");
   } else {
     return TGraphicControl::AssignProperty(property);
   }
@@ -179,7 +179,7 @@ void TLabel::Paint(Canvas& canvas) {
   const GdiObject<HFONT> handle = CreateFontFor(font);
   const SelectGuard selected(canvas.Handle(), handle.Get());
   SetBkMode(canvas.Handle(), TRANSPARENT);
-  SetTextColor(canvas.Handle(), ResolveColor(font.color));
+  SetTextColor(canvas.Handle(), ResolveColor(font.Color));
   // No DT_NOPREFIX: "&" marks the accelerator. No DT_NOCLIP: the text is cut at the box.
   const UINT format = DT_LEFT | DT_TOP | DT_EXPANDTABS | (wordWrap_ ? DT_WORDBREAK : 0u);
   DrawTextW(canvas.Handle(), caption_.c_str(), static_cast<int>(caption_.size()), &box, format);

@@ -5,36 +5,36 @@
 namespace ui {
 
 bool FontSpec::operator==(const FontSpec& other) const {
-  return name == other.name && height == other.height && color == other.color &&
-         charset == other.charset && bold == other.bold && italic == other.italic &&
-         underline == other.underline && strikeOut == other.strikeOut;
+  return Name == other.Name && Height == other.Height && Color == other.Color &&
+         Charset == other.Charset && Bold == other.Bold && Italic == other.Italic &&
+         Underline == other.Underline && StrikeOut == other.StrikeOut;
 }
 
 bool AssignFontProperty(FontSpec& font, const LayoutProperty& property) {
-  const std::string& name = property.name;
+  const std::string& name = property.Name;
   if (name == "Font.Name") {
-    font.name = AsString(property);
+    font.Name = AsString(property);
   } else if (name == "Font.Height") {
-    font.height = AsInt32(property);
+    font.Height = AsInt32(property);
   } else if (name == "Font.Color") {
-    font.color = AsColor(property);
+    font.Color = AsColor(property);
   } else if (name == "Font.Charset") {
-    font.charset = AsEnum<FontCharset>(property, {{"ANSI_CHARSET", kAnsiCharset},
+    font.Charset = AsEnum<FontCharset>(property, {{"ANSI_CHARSET", kAnsiCharset},
                                                   {"DEFAULT_CHARSET", kDefaultCharset},
                                                   {"GB2312_CHARSET", kGb2312Charset}});
   } else if (name == "Font.Style") {
-    if (property.value.kind != LayoutValue::Kind::kSet) {
-      throw LayoutError(property.line, "Font.Style takes a set such as [fsBold]");
+    if (property.Value.Kind != LayoutValue::Kind::kSet) {
+      throw LayoutError(property.Line, "Font.Style takes a set such as [fsBold]");
     }
     FontSpec styled = font;
-    styled.bold = styled.italic = styled.underline = styled.strikeOut = false;
-    for (const std::string& item : property.value.items) {
-      bool* flag = item == "fsBold"        ? &styled.bold
-                   : item == "fsItalic"    ? &styled.italic
-                   : item == "fsUnderline" ? &styled.underline
-                   : item == "fsStrikeOut" ? &styled.strikeOut
+    styled.Bold = styled.Italic = styled.Underline = styled.StrikeOut = false;
+    for (const std::string& item : property.Value.Items) {
+      bool* flag = item == "fsBold"        ? &styled.Bold
+                   : item == "fsItalic"    ? &styled.Italic
+                   : item == "fsUnderline" ? &styled.Underline
+                   : item == "fsStrikeOut" ? &styled.StrikeOut
                                            : nullptr;
-      if (flag == nullptr) throw LayoutError(property.line, "unknown font style " + item);
+      if (flag == nullptr) throw LayoutError(property.Line, "unknown font style " + item);
       *flag = true;
     }
     font = styled;

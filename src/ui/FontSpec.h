@@ -19,15 +19,15 @@ enum FontCharset : std::uint8_t {
 };
 
 struct FontSpec {
-  std::string name = "MS Sans Serif";  // UTF-8; converted when the font is asked for
+  std::string Name = "MS Sans Serif";  // UTF-8; converted when the font is asked for
   // Negative: the characters' height in pixels; positive: the cell's height.
-  std::int32_t height = -11;
-  TColor color = clWindowText;
-  FontCharset charset = kDefaultCharset;
-  bool bold = false;
-  bool italic = false;
-  bool underline = false;
-  bool strikeOut = false;
+  std::int32_t Height = -11;
+  TColor Color = clWindowText;
+  FontCharset Charset = kDefaultCharset;
+  bool Bold = false;
+  bool Italic = false;
+  bool Underline = false;
+  bool StrikeOut = false;
 
   bool operator==(const FontSpec& other) const;
   bool operator!=(const FontSpec& other) const { return !(*this == other); }

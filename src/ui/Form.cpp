@@ -140,7 +140,7 @@ void TForm::Show() {
   if (handle_ == nullptr) return;
   if (!shownBefore_ && position_ == TPosition::poScreenCenter) {
     const Point at = ScreenCentre(ScreenSize(), {Width(), Height()});
-    SetWindowPos(handle_, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(handle_, nullptr, at.X, at.Y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   shownBefore_ = true;
   ShowWindow(handle_, SW_SHOW);
@@ -180,7 +180,7 @@ void TForm::PaintControlNow(TGraphicControl& control) {
 }
 
 bool TForm::AssignProperty(const LayoutProperty& property) {
-  const std::string& name = property.name;
+  const std::string& name = property.Name;
   if (name == "Caption") {
     SetCaption(WideFromUtf8(AsString(property)));
   } else if (name == "BorderStyle") {
@@ -203,7 +203,7 @@ bool TForm::AssignProperty(const LayoutProperty& property) {
   } else if (name == "OnCreate") {
     const auto handler = handlers_.find(detail::Identifier(property));
     if (handler == handlers_.end()) {
-      throw LayoutError(property.line, className_ + " has no handler " + property.value.text);
+      throw LayoutError(property.Line, className_ + " has no handler " + property.Value.Text);
     }
     onCreate_ = handler->second;
   } else if (name == "PixelsPerInch" || name == "TextHeight") {
@@ -233,7 +233,7 @@ void TForm::CreateFromLayout() {
 
 void TForm::CreateFromLayoutText(const std::string& text) {
   const LayoutObject layout = ParseLayout(text);
-  name_ = layout.name;
+  name_ = layout.Name;
   ApplyLayout(*this, layout);
   BindParts();
   CreateHandle();

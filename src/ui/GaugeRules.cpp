@@ -52,7 +52,7 @@ GaugeReading ReadGauge(std::int32_t minValue, std::int32_t maxValue, std::int32_
   const std::int32_t d = WrappingDifference(maxValue, minValue);
   GaugeReading reading;
   if (d == 0) {
-    reading.text = "error";
+    reading.Text = "error";
     return reading;
   }
   std::int64_t percent = 0;
@@ -66,9 +66,9 @@ GaugeReading ReadGauge(std::int32_t minValue, std::int32_t maxValue, std::int32_
     volatile long double scaledPercent = ratio * 100.0L;
     volatile long double scaledBar = static_cast<long double>(innerWidth) * ratio;
     percent = static_cast<std::int64_t>(scaledPercent);
-    reading.barWidth = static_cast<std::int64_t>(scaledBar);
+    reading.BarWidth = static_cast<std::int64_t>(scaledBar);
   }
-  reading.text = std::to_string(percent) + " %";
+  reading.Text = std::to_string(percent) + " %";
   return reading;
 }
 
@@ -120,7 +120,7 @@ void GaugeValues::SetBackColor(TColor v) {
 }
 
 bool GaugeValues::AssignGaugeProperty(const LayoutProperty& property) {
-  const std::string& name = property.name;
+  const std::string& name = property.Name;
   if (name == "ShowText") {
     SetShowText(AsBool(property));
   } else if (name == "ForeColor") {

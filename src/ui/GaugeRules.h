@@ -23,10 +23,10 @@ class EInvalidOperation : public cv::Failure {
 
 // What the gauge shows for its values: the text in its middle and the bar width in pixels.
 struct GaugeReading {
-  std::string text;  // "52 %", or "error" when the bounds are equal
+  std::string Text;  // "52 %", or "error" when the bounds are equal
   // trunc(innerWidth * ratio). Between 0 and innerWidth while the bounds lie at most 2147483647
   // apart; for wider bounds the subtractions wrap and it may lie anywhere.
-  std::int64_t barWidth = 0;
+  std::int64_t BarWidth = 0;
 };
 
 // The ratio (Progress - MinValue) / (MaxValue - MinValue) is formed in extended precision (a

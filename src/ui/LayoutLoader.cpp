@@ -16,10 +16,10 @@ namespace ui {
 namespace {
 
 std::unique_ptr<TGraphicControl> CreatePart(const LayoutObject& part, TForm& form) {
-  if (part.className == "TImage") return std::make_unique<TImage>(&form);
-  if (part.className == "TLabel") return std::make_unique<TLabel>(&form);
-  if (part.className == "TNewGauge") return std::make_unique<TNewGauge>(&form);
-  throw LayoutError(part.line, "unknown class of part " + part.className);
+  if (part.ClassName == "TImage") return std::make_unique<TImage>(&form);
+  if (part.ClassName == "TLabel") return std::make_unique<TLabel>(&form);
+  if (part.ClassName == "TNewGauge") return std::make_unique<TNewGauge>(&form);
+  throw LayoutError(part.Line, "unknown class of part " + part.ClassName);
 }
 
 }  // namespace
@@ -36,18 +36,18 @@ std::string ReadLayoutResource(const std::string& className) {
 }
 
 void ApplyLayout(TForm& form, const LayoutObject& layout) {
-  if (layout.className != form.ClassName()) {
-    throw LayoutError(layout.line,
-                      "a layout of " + layout.className + " cannot build " + form.ClassName());
+  if (layout.ClassName != form.ClassName()) {
+    throw LayoutError(layout.Line,
+                      "a layout of " + layout.ClassName + " cannot build " + form.ClassName());
   }
-  for (const LayoutProperty& property : layout.properties) {
+  for (const LayoutProperty& property : layout.Properties) {
     if (!form.AssignProperty(property)) RejectProperty(property, form.ClassName());
   }
-  for (const LayoutObject& part : layout.children) {
+  for (const LayoutObject& part : layout.Children) {
     std::unique_ptr<TGraphicControl> control = CreatePart(part, form);
-    control->SetName(part.name);
-    for (const LayoutProperty& property : part.properties) {
-      if (!control->AssignProperty(property)) RejectProperty(property, part.className);
+    control->SetName(part.Name);
+    for (const LayoutProperty& property : part.Properties) {
+      if (!control->AssignProperty(property)) RejectProperty(property, part.ClassName);
     }
     form.AddControl(std::move(control));
   }

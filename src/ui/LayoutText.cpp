@@ -26,10 +26,10 @@ enum class TokenKind {
 };
 
 struct Token {
-  TokenKind kind = TokenKind::kEnd;
-  std::string text;  // identifier, or string contents after escapes
-  std::int64_t integer = 0;
-  int line = 1;
+  TokenKind Kind = TokenKind::kEnd;
+  std::string Text;  // identifier, or string contents after escapes
+  std::int64_t Integer = 0;
+  int Line = 1;
 };
 
 bool IsLetter(char c) {
@@ -56,7 +56,7 @@ class Lexer {
   Token Next() {
     SkipBlanksAndComments();
     Token token;
-    token.line = line_;
+    token.Line = line_;
     if (pos_ >= text_.size()) return token;
     const char c = text_[pos_];
     switch (c) {
@@ -84,8 +84,8 @@ class Lexer {
              (IsLetter(text_[pos_]) || IsDigit(text_[pos_]) || text_[pos_] == '.')) {
         ++pos_;
       }
-      token.kind = TokenKind::kIdentifier;
-      token.text = std::string(text_.substr(start, pos_ - start));
+      token.Kind = TokenKind::kIdentifier;
+      token.Text = std::string(text_.substr(start, pos_ - start));
       return token;
     }
     throw LayoutError(line_, std::string("unexpected character '") + c + "'");
@@ -110,42 +110,42 @@ class Lexer {
 
   Token Single(Token& token, TokenKind kind) {
     ++pos_;
-    token.kind = kind;
+    token.Kind = kind;
     return token;
   }
 
   Token String(Token& token) {
     ++pos_;  // the opening quote
-    token.kind = TokenKind::kString;
+    token.Kind = TokenKind::kString;
     for (;;) {
       if (pos_ >= text_.size() || text_[pos_] == '\n') {
-        throw LayoutError(token.line, "string not closed on its line");
+        throw LayoutError(token.Line, "string not closed on its line");
       }
       const char c = text_[pos_++];
       if (c == '"') break;
       if (c != '\\') {
-        token.text += c;
+        token.Text += c;
         continue;
       }
       const char e = pos_ < text_.size() ? text_[pos_++] : '\0';
       switch (e) {
         case '"':
-          token.text += '"';
+          token.Text += '"';
           break;
         case '\\':
-          token.text += '\\';
+          token.Text += '\\';
           break;
         case 'n':
-          token.text += '\n';
+          token.Text += '\n';
           break;
         case 't':
-          token.text += '\t';
+          token.Text += '\t';
           break;
         default:
-          throw LayoutError(token.line, std::string("unknown escape \\") + e);
+          throw LayoutError(token.Line, std::string("unknown escape \\") + e);
       }
     }
-    if (!IsValidUtf8(token.text)) throw LayoutError(token.line, "string is not valid UTF-8");
+    if (!IsValidUtf8(token.Text)) throw LayoutError(token.Line, "string is not valid UTF-8");
     return token;
   }
 
@@ -167,12 +167,12 @@ class Lexer {
     const std::string written(text_.substr(start, pos_ - start));
     if (pos_ == digitsStart ||
         (pos_ < text_.size() && (IsLetter(text_[pos_]) || IsDigit(text_[pos_])))) {
-      throw LayoutError(token.line, "malformed number '" + written + "...'");
+      throw LayoutError(token.Line, "malformed number '" + written + "...'");
     }
     const std::uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
-    if (magnitude > limit) throw LayoutError(token.line, "number out of range: " + written);
-    token.kind = TokenKind::kInteger;
-    token.integer =
+    if (magnitude > limit) throw LayoutError(token.Line, "number out of range: " + written);
+    token.Kind = TokenKind::kInteger;
+    token.Integer =
         negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
     return token;
   }
@@ -215,8 +215,8 @@ class Parser {
   LayoutObject Layout() {
     Token className = Expect(TokenKind::kIdentifier, "a class name");
     LayoutObject root = Object(className);
-    if (current_.kind != TokenKind::kEnd) {
-      throw LayoutError(current_.line, std::string("found ") + Describe(current_.kind) +
+    if (current_.Kind != TokenKind::kEnd) {
+      throw LayoutError(current_.Line, std::string("found ") + Describe(current_.Kind) +
                                            " after the layout's object");
     }
     return root;
@@ -226,9 +226,9 @@ class Parser {
   void Advance() { current_ = lexer_.Next(); }
 
   Token Expect(TokenKind kind, const char* what) {
-    if (current_.kind != kind) {
-      throw LayoutError(current_.line,
-                        std::string("expected ") + what + ", found " + Describe(current_.kind));
+    if (current_.Kind != kind) {
+      throw LayoutError(current_.Line,
+                        std::string("expected ") + what + ", found " + Describe(current_.Kind));
     }
     Token token = current_;
     Advance();
@@ -238,28 +238,28 @@ class Parser {
   // The class name has been read; the object's name and body follow.
   LayoutObject Object(const Token& className) {
     LayoutObject object;
-    object.className = className.text;
-    object.line = className.line;
-    object.name = Expect(TokenKind::kIdentifier, "an object name").text;
+    object.ClassName = className.Text;
+    object.Line = className.Line;
+    object.Name = Expect(TokenKind::kIdentifier, "an object name").Text;
     Expect(TokenKind::kOpenBrace, "'{'");
     std::set<std::string> childNames;
-    while (current_.kind != TokenKind::kCloseBrace) {
-      if (current_.kind == TokenKind::kEnd) {
-        throw LayoutError(current_.line, "'" + object.name + "' is not closed by '}'");
+    while (current_.Kind != TokenKind::kCloseBrace) {
+      if (current_.Kind == TokenKind::kEnd) {
+        throw LayoutError(current_.Line, "'" + object.Name + "' is not closed by '}'");
       }
       Token first = Expect(TokenKind::kIdentifier, "a property or a part");
-      if (current_.kind == TokenKind::kEquals) {
+      if (current_.Kind == TokenKind::kEquals) {
         Advance();
-        object.properties.push_back({first.text, Value(), first.line});
-      } else if (current_.kind == TokenKind::kIdentifier) {
+        object.Properties.push_back({first.Text, Value(), first.Line});
+      } else if (current_.Kind == TokenKind::kIdentifier) {
         LayoutObject child = Object(first);
-        if (!childNames.insert(child.name).second) {
-          throw LayoutError(child.line, "a second part named '" + child.name + "'");
+        if (!childNames.insert(child.Name).second) {
+          throw LayoutError(child.Line, "a second part named '" + child.Name + "'");
         }
-        object.children.push_back(std::move(child));
+        object.Children.push_back(std::move(child));
       } else {
-        throw LayoutError(current_.line, "expected '=' or a part name after '" + first.text +
-                                             "', found " + Describe(current_.kind));
+        throw LayoutError(current_.Line, "expected '=' or a part name after '" + first.Text +
+                                             "', found " + Describe(current_.Kind));
       }
     }
     Advance();
@@ -268,30 +268,30 @@ class Parser {
 
   LayoutValue Value() {
     LayoutValue value;
-    switch (current_.kind) {
+    switch (current_.Kind) {
       case TokenKind::kInteger:
-        value.kind = LayoutValue::Kind::kInteger;
-        value.integer = current_.integer;
+        value.Kind = LayoutValue::Kind::kInteger;
+        value.Integer = current_.Integer;
         break;
       case TokenKind::kString:
-        value.kind = LayoutValue::Kind::kString;
-        value.text = current_.text;
+        value.Kind = LayoutValue::Kind::kString;
+        value.Text = current_.Text;
         break;
       case TokenKind::kIdentifier:
-        value.kind = LayoutValue::Kind::kIdentifier;
-        value.text = current_.text;
+        value.Kind = LayoutValue::Kind::kIdentifier;
+        value.Text = current_.Text;
         break;
       case TokenKind::kOpenBracket:
-        value.kind = LayoutValue::Kind::kSet;
+        value.Kind = LayoutValue::Kind::kSet;
         Advance();
-        while (current_.kind != TokenKind::kCloseBracket) {
-          if (!value.items.empty()) Expect(TokenKind::kComma, "',' or ']'");
-          value.items.push_back(Expect(TokenKind::kIdentifier, "a set member").text);
+        while (current_.Kind != TokenKind::kCloseBracket) {
+          if (!value.Items.empty()) Expect(TokenKind::kComma, "',' or ']'");
+          value.Items.push_back(Expect(TokenKind::kIdentifier, "a set member").Text);
         }
         break;
       default:
-        throw LayoutError(current_.line,
-                          std::string("expected a value, found ") + Describe(current_.kind));
+        throw LayoutError(current_.Line,
+                          std::string("expected a value, found ") + Describe(current_.Kind));
     }
     Advance();
     return value;

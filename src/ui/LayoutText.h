@@ -41,26 +41,26 @@ class LayoutError : public cv::Failure {
 
 struct LayoutValue {
   enum class Kind { kInteger, kString, kIdentifier, kSet };
-  Kind kind = Kind::kInteger;
+  Kind Kind = Kind::kInteger;
   // Decimal values lie in the signed 32-bit range, hex ones in 0 to 0xFFFFFFFF (colours with the
   // system colour bit are written in hex).
-  std::int64_t integer = 0;
-  std::string text;                // the string (UTF-8) or the identifier
-  std::vector<std::string> items;  // the members of a set
+  std::int64_t Integer = 0;
+  std::string Text;                // the string (UTF-8) or the identifier
+  std::vector<std::string> Items;  // the members of a set
 };
 
 struct LayoutProperty {
-  std::string name;  // may hold dots: "Font.Name"
-  LayoutValue value;
-  int line = 0;
+  std::string Name;  // may hold dots: "Font.Name"
+  LayoutValue Value;
+  int Line = 0;
 };
 
 struct LayoutObject {
-  std::string className;
-  std::string name;
-  int line = 0;
-  std::vector<LayoutProperty> properties;
-  std::vector<LayoutObject> children;
+  std::string ClassName;
+  std::string Name;
+  int Line = 0;
+  std::vector<LayoutProperty> Properties;
+  std::vector<LayoutObject> Children;
 };
 
 // Reads one layout: exactly one object, with nothing but blanks and comments after it. Two parts

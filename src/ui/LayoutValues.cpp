@@ -7,8 +7,8 @@ namespace ui {
 namespace {
 
 struct NamedColor {
-  const char* name;
-  TColor color;
+  const char* Name;
+  TColor Color;
 };
 
 constexpr std::array<NamedColor, 6> kColorNames = {{
@@ -24,7 +24,7 @@ constexpr std::array<NamedColor, 6> kColorNames = {{
 
 std::optional<TColor> ColorByName(std::string_view name) {
   for (const NamedColor& entry : kColorNames) {
-    if (name == entry.name) return entry.color;
+    if (name == entry.Name) return entry.Color;
   }
   return std::nullopt;
 }
@@ -32,22 +32,22 @@ std::optional<TColor> ColorByName(std::string_view name) {
 namespace detail {
 
 void RejectValue(const LayoutProperty& property, const std::string& expected) {
-  throw LayoutError(property.line, property.name + " takes " + expected);
+  throw LayoutError(property.Line, property.Name + " takes " + expected);
 }
 
 const std::string& Identifier(const LayoutProperty& property) {
-  if (property.value.kind != LayoutValue::Kind::kIdentifier) RejectValue(property, "a name");
-  return property.value.text;
+  if (property.Value.Kind != LayoutValue::Kind::kIdentifier) RejectValue(property, "a name");
+  return property.Value.Text;
 }
 
 }  // namespace detail
 
 std::int32_t AsInt32(const LayoutProperty& property) {
-  const LayoutValue& v = property.value;
-  if (v.kind != LayoutValue::Kind::kInteger || v.integer < INT32_MIN || v.integer > INT32_MAX) {
+  const LayoutValue& v = property.Value;
+  if (v.Kind != LayoutValue::Kind::kInteger || v.Integer < INT32_MIN || v.Integer > INT32_MAX) {
     detail::RejectValue(property, "a signed 32-bit number");
   }
-  return static_cast<std::int32_t>(v.integer);
+  return static_cast<std::int32_t>(v.Integer);
 }
 
 bool AsBool(const LayoutProperty& property) {
@@ -55,25 +55,25 @@ bool AsBool(const LayoutProperty& property) {
 }
 
 const std::string& AsString(const LayoutProperty& property) {
-  if (property.value.kind != LayoutValue::Kind::kString) {
+  if (property.Value.Kind != LayoutValue::Kind::kString) {
     detail::RejectValue(property, "a string");
   }
-  return property.value.text;
+  return property.Value.Text;
 }
 
 TColor AsColor(const LayoutProperty& property) {
-  const LayoutValue& v = property.value;
-  if (v.kind == LayoutValue::Kind::kInteger && v.integer >= 0 && v.integer <= 0xFFFFFFFF) {
-    return static_cast<TColor>(v.integer);
+  const LayoutValue& v = property.Value;
+  if (v.Kind == LayoutValue::Kind::kInteger && v.Integer >= 0 && v.Integer <= 0xFFFFFFFF) {
+    return static_cast<TColor>(v.Integer);
   }
-  if (v.kind == LayoutValue::Kind::kIdentifier) {
-    if (const auto color = ColorByName(v.text)) return *color;
+  if (v.Kind == LayoutValue::Kind::kIdentifier) {
+    if (const auto color = ColorByName(v.Text)) return *color;
   }
   detail::RejectValue(property, "a colour name or a colour number");
 }
 
 void RejectProperty(const LayoutProperty& property, const std::string& className) {
-  throw LayoutError(property.line, className + " has no property " + property.name);
+  throw LayoutError(property.Line, className + " has no property " + property.Name);
 }
 
 }  // namespace ui

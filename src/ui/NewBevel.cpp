@@ -7,8 +7,8 @@ namespace ui {
 namespace {
 
 struct EdgeStyle {
-  unsigned edge;
-  unsigned flags;
+  unsigned Edge;
+  unsigned Flags;
 };
 
 constexpr std::array<EdgeStyle, 6> kEdgeStyles = {{
@@ -25,7 +25,7 @@ constexpr std::array<EdgeStyle, 6> kEdgeStyles = {{
 void DrawBevelEdge(Canvas& canvas, const RECT& rect, int style) {
   if (style < 0 || style >= static_cast<int>(kEdgeStyles.size())) return;
   const EdgeStyle& chosen = kEdgeStyles[static_cast<std::size_t>(style)];
-  canvas.DrawEdge(rect, chosen.edge, chosen.flags);
+  canvas.DrawEdge(rect, chosen.Edge, chosen.Flags);
 }
 
 }  // namespace ui

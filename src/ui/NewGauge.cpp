@@ -37,28 +37,28 @@ bool TNewGauge::AssignProperty(const LayoutProperty& property) {
 }
 
 bool TNewGauge::Look::operator==(const Look& other) const {
-  return width == other.width && height == other.height && barWidth == other.barWidth &&
-         text == other.text && fore == other.fore && back == other.back;
+  return Width == other.Width && Height == other.Height && BarWidth == other.BarWidth &&
+         Text == other.Text && Fore == other.Fore && Back == other.Back;
 }
 
 TNewGauge::Look TNewGauge::CurrentLook() const {
   Look look;
-  look.width = Width();
-  look.height = Height();
-  look.fore = ForeColor();
-  look.back = BackColor();
-  const int innerWidth = look.width - 2 * kFrame;
-  if (innerWidth <= 0 || look.height - 2 * kFrame <= 0) return look;
+  look.Width = Width();
+  look.Height = Height();
+  look.Fore = ForeColor();
+  look.Back = BackColor();
+  const int innerWidth = look.Width - 2 * kFrame;
+  if (innerWidth <= 0 || look.Height - 2 * kFrame <= 0) return look;
   const GaugeReading reading = ReadGauge(MinValue(), MaxValue(), Progress(), innerWidth);
   // Only bounds more than 2147483647 apart put the bar outside the inner area.
-  look.barWidth = static_cast<int>(std::clamp<std::int64_t>(reading.barWidth, 0, innerWidth));
-  if (ShowText()) look.text = reading.text;
+  look.BarWidth = static_cast<int>(std::clamp<std::int64_t>(reading.BarWidth, 0, innerWidth));
+  if (ShowText()) look.Text = reading.Text;
   return look;
 }
 
 bool TNewGauge::FacesLook::operator==(const FacesLook& other) const {
-  return width == other.width && height == other.height && showText == other.showText &&
-         text == other.text && fore == other.fore && back == other.back && font == other.font;
+  return Width == other.Width && Height == other.Height && ShowText == other.ShowText &&
+         Text == other.Text && Fore == other.Fore && Back == other.Back && Font == other.Font;
 }
 
 bool TNewGauge::NeedsRepaint() const {
@@ -67,8 +67,8 @@ bool TNewGauge::NeedsRepaint() const {
 
 void TNewGauge::Paint(Canvas& canvas) {
   const Look look = CurrentLook();
-  const int width = look.width;
-  const int height = look.height;
+  const int width = look.Width;
+  const int height = look.Height;
   DrawBevelEdge(canvas, {0, 0, width, height}, kSunkenStyle);
   const int innerWidth = width - 2 * kFrame;
   const int innerHeight = height - 2 * kFrame;
@@ -78,15 +78,15 @@ void TNewGauge::Paint(Canvas& canvas) {
   }
 
   FacesLook faces;
-  faces.width = innerWidth;
-  faces.height = innerHeight;
-  faces.showText = ShowText();
-  faces.text = look.text;
-  faces.fore = ResolveColor(ForeColor());
-  faces.back = ResolveColor(BackColor());
-  if (faces.showText) faces.font = Font();
+  faces.Width = innerWidth;
+  faces.Height = innerHeight;
+  faces.ShowText = ShowText();
+  faces.Text = look.Text;
+  faces.Fore = ResolveColor(ForeColor());
+  faces.Back = ResolveColor(BackColor());
+  if (faces.ShowText) faces.Font = Font();
   if (!bar_ || !(faces == facesLook_)) DrawFaces(canvas, faces);
-  const int c = look.barWidth;
+  const int c = look.BarWidth;
   canvas.CopyRect({kFrame, kFrame, kFrame + c, height - kFrame}, bar_->GetCanvas(),
                   {0, 0, c, innerHeight});
   canvas.CopyRect({kFrame + c, kFrame, width - kFrame, height - kFrame}, rest_->GetCanvas(),
@@ -95,20 +95,20 @@ void TNewGauge::Paint(Canvas& canvas) {
 }
 
 void TNewGauge::DrawFaces(const Canvas& compatibleWith, const FacesLook& look) {
-  if (!bar_ || look.width != facesLook_.width || look.height != facesLook_.height) {
+  if (!bar_ || look.Width != facesLook_.Width || look.Height != facesLook_.Height) {
     bar_.reset();
     rest_.reset();
-    auto bar = std::make_unique<OffscreenPicture>(compatibleWith, look.width, look.height);
-    rest_ = std::make_unique<OffscreenPicture>(compatibleWith, look.width, look.height);
+    auto bar = std::make_unique<OffscreenPicture>(compatibleWith, look.Width, look.Height);
+    rest_ = std::make_unique<OffscreenPicture>(compatibleWith, look.Width, look.Height);
     bar_ = std::move(bar);
   }
   // Until both faces are drawn, what they show is nothing to rely on.
   facesLook_ = FacesLook{};
-  const HFONT font = look.showText ? font_.For(look.font) : nullptr;
-  const WideString text(look.text.begin(), look.text.end());  // ASCII only
-  const WideString* shown = look.showText ? &text : nullptr;
-  DrawFace(*bar_, look.width, look.height, ForeColor(), BackColor(), shown, font);
-  DrawFace(*rest_, look.width, look.height, BackColor(), ForeColor(), shown, font);
+  const HFONT font = look.ShowText ? font_.For(look.Font) : nullptr;
+  const WideString text(look.Text.begin(), look.Text.end());  // ASCII only
+  const WideString* shown = look.ShowText ? &text : nullptr;
+  DrawFace(*bar_, look.Width, look.Height, ForeColor(), BackColor(), shown, font);
+  DrawFace(*rest_, look.Width, look.Height, BackColor(), ForeColor(), shown, font);
   facesLook_ = look;
 }
 

@@ -40,25 +40,25 @@ class TNewGauge : public TGraphicControl, public GaugeValues {
  private:
   // What a paint shows, beyond the frame.
   struct Look {
-    int width = -1;
-    int height = -1;
-    int barWidth = 0;
-    std::string text;  // empty when no text is shown
-    TColor fore{};
-    TColor back{};
+    int Width = -1;
+    int Height = -1;
+    int BarWidth = 0;
+    std::string Text;  // empty when no text is shown
+    TColor Fore{};
+    TColor Back{};
     bool operator==(const Look& other) const;
   };
   Look CurrentLook() const;
 
   // What the kept faces show.
   struct FacesLook {
-    int width = 0;
-    int height = 0;
-    bool showText = false;
-    std::string text;
-    COLORREF fore = 0;  // resolved: a system colour may change between paints
-    COLORREF back = 0;
-    FontSpec font;
+    int Width = 0;
+    int Height = 0;
+    bool ShowText = false;
+    std::string Text;
+    COLORREF Fore = 0;  // resolved: a system colour may change between paints
+    COLORREF Back = 0;
+    FontSpec Font;
     bool operator==(const FacesLook& other) const;
   };
   void DrawFaces(const Canvas& compatibleWith, const FacesLook& look);

@@ -9,17 +9,17 @@ constexpr std::int32_t kCornerMargin = 20;
 }
 
 Point CornerPlacement(Size screen, Size window) {
-  return {screen.width - window.width - kCornerMargin,
-          screen.height - window.height - kCornerMargin};
+  return {screen.Width - window.Width - kCornerMargin,
+          screen.Height - window.Height - kCornerMargin};
 }
 
 Point CentredPlacement(Size screen, Size window) {
-  return {(screen.width - window.width) / 2, (screen.height - window.height) / 2};
+  return {(screen.Width - window.Width) / 2, (screen.Height - window.Height) / 2};
 }
 
 Point ScreenCentre(Size screen, Size window) {
   const Point centred = CentredPlacement(screen, window);
-  return {std::max(centred.x, 0), std::max(centred.y, 0)};
+  return {std::max(centred.X, 0), std::max(centred.Y, 0)};
 }
 
 }  // namespace ui

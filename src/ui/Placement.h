@@ -7,16 +7,16 @@
 namespace ui {
 
 struct Point {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  bool operator==(const Point& other) const { return x == other.x && y == other.y; }
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  bool operator==(const Point& other) const { return X == other.X && Y == other.Y; }
 };
 
 struct Size {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
   bool operator==(const Size& other) const {
-    return width == other.width && height == other.height;
+    return Width == other.Width && Height == other.Height;
   }
 };
 

@@ -64,7 +64,7 @@ void TForm1::ShowProgressWindow(bool splashShown, const WideString& caption) {
   const Size window{Width(), Height()};
   const Point at =
       splashShown ? CornerPlacement(ScreenSize(), window) : CentredPlacement(ScreenSize(), window);
-  SetBounds(at.x, at.y, window.width, window.height);
+  SetBounds(at.X, at.Y, window.Width, window.Height);
   Show();
   BringToFront();
 }

@@ -25,19 +25,19 @@ void Require(bool condition, const char* what) {
 }
 
 void CheckObject(const ui::LayoutObject& object, int lines) {
-  Require(object.line >= 1 && object.line <= lines, "an object's line is in the text");
-  Require(!object.className.empty() && !object.name.empty(), "an object has a class and a name");
-  for (const ui::LayoutProperty& property : object.properties) {
-    Require(property.line >= object.line && property.line <= lines, "a property's line");
-    Require(!property.name.empty(), "a property has a name");
-    const ui::LayoutValue& value = property.value;
-    if (value.kind == ui::LayoutValue::Kind::kInteger) {
-      Require(value.integer >= INT32_MIN && value.integer <= UINT32_MAX, "an integer's range");
+  Require(object.Line >= 1 && object.Line <= lines, "an object's line is in the text");
+  Require(!object.ClassName.empty() && !object.Name.empty(), "an object has a class and a name");
+  for (const ui::LayoutProperty& property : object.Properties) {
+    Require(property.Line >= object.Line && property.Line <= lines, "a property's line");
+    Require(!property.Name.empty(), "a property has a name");
+    const ui::LayoutValue& value = property.Value;
+    if (value.Kind == ui::LayoutValue::Kind::kInteger) {
+      Require(value.Integer >= INT32_MIN && value.Integer <= UINT32_MAX, "an integer's range");
     }
   }
   std::set<std::string> names;
-  for (const ui::LayoutObject& child : object.children) {
-    Require(names.insert(child.name).second, "parts of one object have distinct names");
+  for (const ui::LayoutObject& child : object.Children) {
+    Require(names.insert(child.Name).second, "parts of one object have distinct names");
     CheckObject(child, lines);
   }
 }
@@ -71,7 +71,7 @@ void FuzzCommandLine(const std::string& text) {
   const std::vector<std::string> arguments(items.size() > 1 ? items.begin() + 1 : items.end(),
                                            items.end());
   const cv::Decision decision = cv::ChooseAction(arguments);
-  Require(!(decision.action == cv::Action::kDeleteFolder && cv::IsInPlaceMode(arguments)),
+  Require(!(decision.Action == cv::Action::kDeleteFolder && cv::IsInPlaceMode(arguments)),
           "one first argument chooses one action");
 
   // The hand-over line names the inner program and the source folder, whatever they hold but

@@ -39,8 +39,8 @@ TEST(GaugeReading, TextAndBarWidth) {
     SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << " at " << c.progress
                                     << ", inner width " << c.innerWidth);
     const GaugeReading reading = ReadGauge(c.min, c.max, c.progress, c.innerWidth);
-    EXPECT_EQ(reading.text, c.text);
-    EXPECT_EQ(reading.barWidth, c.barWidth);
+    EXPECT_EQ(reading.Text, c.text);
+    EXPECT_EQ(reading.BarWidth, c.barWidth);
   }
 }
 
@@ -75,8 +75,8 @@ TEST(GaugeReading, ExtendedPrecisionWhateverTheControlWord) {
   SetControlWord(original);
 
   EXPECT_EQ(plain, 53);
-  EXPECT_EQ(reading.text, "52 %");
-  EXPECT_EQ(reading.barWidth, 52);
+  EXPECT_EQ(reading.Text, "52 %");
+  EXPECT_EQ(reading.BarWidth, 52);
   EXPECT_EQ(after, doublePrecision) << "the caller's control word is put back";
 }
 

@@ -182,7 +182,7 @@ TEST(GaugeRules, LayoutAssignsInStoredOrderThroughTheSetters) {
   for (const OrderCase& c : cases) {
     SCOPED_TRACE(c.text);
     CountingGauge gauge;
-    for (const LayoutProperty& p : ParseLayout(c.text).properties) {
+    for (const LayoutProperty& p : ParseLayout(c.text).Properties) {
       EXPECT_TRUE(gauge.AssignGaugeProperty(p));
     }
     EXPECT_EQ(gauge.Progress(), c.progress);
@@ -194,9 +194,9 @@ TEST(GaugeRules, LayoutValuesOfTheWrongFormAreRejected) {
       "TNewGauge Ng { ShowText = 1 ForeColor = \"navy\" Progress = 0x80000000 Left = 4 }");
   CountingGauge gauge;
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_THROW(gauge.AssignGaugeProperty(layout.properties[i]), LayoutError) << i;
+    EXPECT_THROW(gauge.AssignGaugeProperty(layout.Properties[i]), LayoutError) << i;
   }
-  EXPECT_FALSE(gauge.AssignGaugeProperty(layout.properties[3])) << "not a gauge property";
+  EXPECT_FALSE(gauge.AssignGaugeProperty(layout.Properties[3])) << "not a gauge property";
   EXPECT_EQ(gauge.changes, 0);
 }
 

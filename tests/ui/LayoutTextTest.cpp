@@ -28,40 +28,40 @@ TEST(LayoutText, ReadsObjectsPropertiesAndValuesInOrder) {
       "  }\n"
       "  TNewGauge Ng { Progress = 0 }\n"
       "}\n");
-  EXPECT_EQ(form.className, "TForm1");
-  EXPECT_EQ(form.name, "Form1");
-  EXPECT_EQ(form.line, 2);
-  ASSERT_EQ(form.properties.size(), 7u);
-  const auto& p = form.properties;
-  EXPECT_EQ(p[0].name, "Caption");
-  EXPECT_EQ(p[0].value.kind, LayoutValue::Kind::kString);
-  EXPECT_EQ(p[0].value.text, "\xE5\xAE\x89\xE8\xA3\x85");
-  EXPECT_EQ(p[0].line, 3);
-  EXPECT_EQ(p[1].value.integer, 306);
-  EXPECT_EQ(p[2].name, "Font.Height");
-  EXPECT_EQ(p[2].value.integer, -12);
-  EXPECT_EQ(p[3].value.integer, 0x8000000F);
-  EXPECT_EQ(p[4].value.kind, LayoutValue::Kind::kIdentifier);
-  EXPECT_EQ(p[4].value.text, "bsDialog");
-  EXPECT_EQ(p[5].value.kind, LayoutValue::Kind::kSet);
-  EXPECT_EQ(p[5].value.items, (std::vector<std::string>{"fsBold", "fsItalic"}));
-  EXPECT_TRUE(p[6].value.items.empty());
-  ASSERT_EQ(form.children.size(), 2u);
-  EXPECT_EQ(form.children[0].className, "TLabel");
-  EXPECT_EQ(form.children[0].properties.at(0).value.text, "a \"b\" \\ c\n\t");
-  EXPECT_EQ(form.children[1].name, "Ng");
-  EXPECT_EQ(form.children[1].line, 13);
-  EXPECT_EQ(form.children[1].properties.at(0).value.integer, 0);
+  EXPECT_EQ(form.ClassName, "TForm1");
+  EXPECT_EQ(form.Name, "Form1");
+  EXPECT_EQ(form.Line, 2);
+  ASSERT_EQ(form.Properties.size(), 7u);
+  const auto& p = form.Properties;
+  EXPECT_EQ(p[0].Name, "Caption");
+  EXPECT_EQ(p[0].Value.Kind, LayoutValue::Kind::kString);
+  EXPECT_EQ(p[0].Value.Text, "\xE5\xAE\x89\xE8\xA3\x85");
+  EXPECT_EQ(p[0].Line, 3);
+  EXPECT_EQ(p[1].Value.Integer, 306);
+  EXPECT_EQ(p[2].Name, "Font.Height");
+  EXPECT_EQ(p[2].Value.Integer, -12);
+  EXPECT_EQ(p[3].Value.Integer, 0x8000000F);
+  EXPECT_EQ(p[4].Value.Kind, LayoutValue::Kind::kIdentifier);
+  EXPECT_EQ(p[4].Value.Text, "bsDialog");
+  EXPECT_EQ(p[5].Value.Kind, LayoutValue::Kind::kSet);
+  EXPECT_EQ(p[5].Value.Items, (std::vector<std::string>{"fsBold", "fsItalic"}));
+  EXPECT_TRUE(p[6].Value.Items.empty());
+  ASSERT_EQ(form.Children.size(), 2u);
+  EXPECT_EQ(form.Children[0].ClassName, "TLabel");
+  EXPECT_EQ(form.Children[0].Properties.at(0).Value.Text, "a \"b\" \\ c\n\t");
+  EXPECT_EQ(form.Children[1].Name, "Ng");
+  EXPECT_EQ(form.Children[1].Line, 13);
+  EXPECT_EQ(form.Children[1].Properties.at(0).Value.Integer, 0);
 }
 
 TEST(LayoutText, NumbersAtTheEdgesOfTheirRange) {
   const LayoutObject o =
       ParseLayout("T o { A = -2147483648 B = 2147483647 C = 0xFFFFFFFF D = 0x0 E = -0 }");
-  EXPECT_EQ(o.properties[0].value.integer, INT32_MIN);
-  EXPECT_EQ(o.properties[1].value.integer, INT32_MAX);
-  EXPECT_EQ(o.properties[2].value.integer, 0xFFFFFFFFll);
-  EXPECT_EQ(o.properties[3].value.integer, 0);
-  EXPECT_EQ(o.properties[4].value.integer, 0);
+  EXPECT_EQ(o.Properties[0].Value.Integer, INT32_MIN);
+  EXPECT_EQ(o.Properties[1].Value.Integer, INT32_MAX);
+  EXPECT_EQ(o.Properties[2].Value.Integer, 0xFFFFFFFFll);
+  EXPECT_EQ(o.Properties[3].Value.Integer, 0);
+  EXPECT_EQ(o.Properties[4].Value.Integer, 0);
 }
 
 struct MalformedCase {
@@ -121,7 +121,7 @@ TEST(LayoutValues, ReadersCheckTheFormOfTheValue) {
   const LayoutObject o = ParseLayout(
       "T o { A = 7 B = \"s\" C = true D = clNavy E = 0x80000005 F = bsNone G = -1 H = 0x80000000 "
       "I = clPink }");
-  const auto& p = o.properties;
+  const auto& p = o.Properties;
   EXPECT_EQ(AsInt32(p[0]), 7);
   EXPECT_EQ(AsString(p[1]), "s");
   EXPECT_TRUE(AsBool(p[2]));
@@ -149,22 +149,22 @@ TEST(FontSpec, AssignsFontPropertiesAndStylesAsAWhole) {
       "Font.Charset = ANSI_CHARSET Font.Color = clBlack Font.Style = [fsItalic] Left = 1 "
       "Font.Style = [fsHuge] Font.Charset = KOI8 }");
   FontSpec font;
-  font.color = clNavy;
-  for (int i = 0; i < 5; ++i) EXPECT_TRUE(AssignFontProperty(font, o.properties[i]));
-  EXPECT_EQ(font.name, "MS Sans Serif");
-  EXPECT_EQ(font.height, -11);
-  EXPECT_TRUE(font.bold);
-  EXPECT_TRUE(font.underline);
-  EXPECT_FALSE(font.italic);
-  EXPECT_EQ(font.charset, kAnsiCharset);
-  EXPECT_EQ(font.color, clBlack);
-  EXPECT_TRUE(AssignFontProperty(font, o.properties[5]));
-  EXPECT_TRUE(font.italic);
-  EXPECT_FALSE(font.bold) << "a style set replaces the whole style";
-  EXPECT_FALSE(AssignFontProperty(font, o.properties[6]));
+  font.Color = clNavy;
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(AssignFontProperty(font, o.Properties[i]));
+  EXPECT_EQ(font.Name, "MS Sans Serif");
+  EXPECT_EQ(font.Height, -11);
+  EXPECT_TRUE(font.Bold);
+  EXPECT_TRUE(font.Underline);
+  EXPECT_FALSE(font.Italic);
+  EXPECT_EQ(font.Charset, kAnsiCharset);
+  EXPECT_EQ(font.Color, clBlack);
+  EXPECT_TRUE(AssignFontProperty(font, o.Properties[5]));
+  EXPECT_TRUE(font.Italic);
+  EXPECT_FALSE(font.Bold) << "a style set replaces the whole style";
+  EXPECT_FALSE(AssignFontProperty(font, o.Properties[6]));
   const FontSpec before = font;
-  EXPECT_THROW(AssignFontProperty(font, o.properties[7]), LayoutError);
-  EXPECT_THROW(AssignFontProperty(font, o.properties[8]), LayoutError);
+  EXPECT_THROW(AssignFontProperty(font, o.Properties[7]), LayoutError);
+  EXPECT_THROW(AssignFontProperty(font, o.Properties[8]), LayoutError);
   EXPECT_EQ(font, before) << "a rejected value changes nothing";
 }
 

@@ -27,16 +27,16 @@ const PlacementCase kPlacementCases[] = {
 
 TEST(Placement, CornerCentredAndScreenCentre) {
   for (const PlacementCase& c : kPlacementCases) {
-    SCOPED_TRACE(testing::Message() << c.window.width << "x" << c.window.height);
+    SCOPED_TRACE(testing::Message() << c.window.Width << "x" << c.window.Height);
     const Point corner = CornerPlacement(c.screen, c.window);
     const Point centred = CentredPlacement(c.screen, c.window);
     const Point screenCentre = ScreenCentre(c.screen, c.window);
-    EXPECT_EQ(corner.x, c.corner.x);
-    EXPECT_EQ(corner.y, c.corner.y);
-    EXPECT_EQ(centred.x, c.centred.x);
-    EXPECT_EQ(centred.y, c.centred.y);
-    EXPECT_EQ(screenCentre.x, c.screenCentre.x);
-    EXPECT_EQ(screenCentre.y, c.screenCentre.y);
+    EXPECT_EQ(corner.X, c.corner.X);
+    EXPECT_EQ(corner.Y, c.corner.Y);
+    EXPECT_EQ(centred.X, c.centred.X);
+    EXPECT_EQ(centred.Y, c.centred.Y);
+    EXPECT_EQ(screenCentre.X, c.screenCentre.X);
+    EXPECT_EQ(screenCentre.Y, c.screenCentre.Y);
   }
 }
 

@@ -58,8 +58,8 @@ TEST(ChooseAction, OnlyAFirstArgumentDRemovesAFolder) {
   };
   for (const Case& c : cases) {
     const Decision decision = ChooseAction(c.arguments);
-    EXPECT_EQ(decision.action, c.action) << ::testing::PrintToString(c.arguments);
-    EXPECT_EQ(decision.folder, c.folder) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(decision.Action, c.action) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(decision.Folder, c.folder) << ::testing::PrintToString(c.arguments);
   }
 }
 

@@ -150,10 +150,10 @@ TEST(GaugePaint, TextCentredInTheOppositeColourOnEachSide) {
 // and an odd text width tell the two halvings apart from (IW - TW) div 2.
 TEST(GaugePaint, TextCellExactlyWhereTheHalvingsPutIt) {
   FontSpec font;  // Ng's own font in the progress window's layout
-  font.name = "MS Sans Serif";
-  font.height = -11;
-  font.bold = true;
-  font.charset = kAnsiCharset;
+  font.Name = "MS Sans Serif";
+  font.Height = -11;
+  font.Bold = true;
+  font.Charset = kAnsiCharset;
   struct Row {
     Gauge gauge;
     const wchar_t* text;
@@ -323,10 +323,10 @@ TEST(GaugePaint, RepaintAfterEveryChangeMatchesAFreshGauge) {
   };
   const auto configure = [](TNewGauge& gauge, const Step& step) {
     FontSpec font;
-    font.name = "MS Sans Serif";
-    font.height = -11;
-    font.bold = step.bold;
-    font.charset = kAnsiCharset;
+    font.Name = "MS Sans Serif";
+    font.Height = -11;
+    font.Bold = step.bold;
+    font.Charset = kAnsiCharset;
     gauge.SetFont(font);
     gauge.SetBounds(0, 0, step.width, step.height);
     gauge.SetProgress(step.progress);

@@ -18,9 +18,9 @@ constexpr COLORREF kPaper = RGB(255, 255, 255);
 
 FontSpec LabelFont() {
   FontSpec font;
-  font.name = "Tahoma";
-  font.height = -12;
-  font.color = clBlack;
+  font.Name = "Tahoma";
+  font.Height = -12;
+  font.Color = clBlack;
   return font;
 }
 

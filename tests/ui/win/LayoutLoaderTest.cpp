@@ -34,9 +34,9 @@ TEST(LayoutLoader, ProgressWindowLayout) {
   EXPECT_EQ(form.Position(), TPosition::poDefault);
   EXPECT_EQ(form.ClientWidth(), 306);
   EXPECT_EQ(form.ClientHeight(), 104);
-  EXPECT_EQ(WideFromUtf8(form.Font().name), L"\u5B8B\u4F53");  // 宋体
-  EXPECT_EQ(form.Font().height, -12);
-  EXPECT_EQ(form.Font().color, clBlack);
+  EXPECT_EQ(WideFromUtf8(form.Font().Name), L"\u5B8B\u4F53");  // 宋体
+  EXPECT_EQ(form.Font().Height, -12);
+  EXPECT_EQ(form.Font().Color, clBlack);
 
   ExpectBounds(form.Control<TImage>("Image1"), 12, 10, 32, 32);
   const TLabel& label = form.Control<TLabel>("Label1");
@@ -57,10 +57,10 @@ TEST(LayoutLoader, ProgressWindowLayout) {
   EXPECT_EQ(gauge.ForeColor(), clNavy);
   EXPECT_EQ(gauge.BackColor(), clWhite);
   EXPECT_FALSE(gauge.ParentFont());
-  EXPECT_EQ(gauge.Font().name, "MS Sans Serif");
-  EXPECT_EQ(gauge.Font().height, -11);
-  EXPECT_TRUE(gauge.Font().bold);
-  EXPECT_EQ(gauge.Font().charset, kAnsiCharset);
+  EXPECT_EQ(gauge.Font().Name, "MS Sans Serif");
+  EXPECT_EQ(gauge.Font().Height, -11);
+  EXPECT_TRUE(gauge.Font().Bold);
+  EXPECT_EQ(gauge.Font().Charset, kAnsiCharset);
 }
 
 TEST(LayoutLoader, SplashLayoutImageFillsTheClientArea) {

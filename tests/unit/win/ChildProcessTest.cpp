@@ -220,8 +220,8 @@ TEST(Win32RunAndWait, SplitsTheProgramFromItsParametersAsTheShellWantsThem) {
   };
   for (const Row& row : rows) {
     const ProgramAndParameters split = SplitProgram(row.commandLine);
-    EXPECT_EQ(split.program, row.program) << row.commandLine;
-    EXPECT_EQ(split.parameters, row.parameters) << row.commandLine;
+    EXPECT_EQ(split.Program, row.program) << row.commandLine;
+    EXPECT_EQ(split.Parameters, row.parameters) << row.commandLine;
   }
 }
 
