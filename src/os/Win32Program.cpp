@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "os/Program.h"
 #include "os/TestSeams.h"
@@ -11,10 +12,11 @@ std::vector<std::uint8_t> ProgramResource(const char* name) {
   if (const std::vector<std::uint8_t>* replaced = ProgramResourceReplacement(name)) {
     return *replaced;
   }
-  const std::wstring wideName(name, name + std::char_traits<char>::length(name));
+  // A vector, not std::wstring: that would link the runtime's whole wide string into setup.exe.
+  std::vector<wchar_t> wideName(name, name + std::char_traits<char>::length(name) + 1);
   // The image of the process itself, never a DLL's: the resource travels with the program file.
   HMODULE image = GetModuleHandleW(nullptr);
-  HRSRC found = FindResourceW(image, wideName.c_str(), MAKEINTRESOURCEW(10));  // RT_RCDATA
+  HRSRC found = FindResourceW(image, wideName.data(), MAKEINTRESOURCEW(10));  // RT_RCDATA
   if (found == nullptr) return {};
   const DWORD size = SizeofResource(image, found);
   // A loaded resource is part of the mapped image: it needs no release and lives as long as the
