@@ -9,8 +9,8 @@
 
 #include "core/InflateStream.h"
 #include "core/LauncherState.h"
-#include "core/NamesEncoding.h"
 #include "core/NameRule.h"
+#include "core/NamesEncoding.h"
 #include "core/PackageReader.h"
 #include "core/Paths.h"
 #include "core/Texts.h"

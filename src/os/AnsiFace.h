@@ -4,11 +4,12 @@
 // verbs on files and folders, is declared once, in FaceVerbs.h; the rest is the launcher's alone.
 //
 // Paths are byte strings in the system ANSI code page, handed to the file system unchanged, unless
-// the launcher switched the face to UTF-8 names (UseUtf8Names, below). The core writes them Windows style, with "\" between folder and name; the POSIX twin accepts both
-// separators and hands back paths with "\", and matches a name without regard to the case of its
-// ASCII letters when no entry matches it exactly, so the core's path rules run unchanged in native
-// tests. It also mimics the Windows read-only attribute with the owner's write bit: a file without
-// it can be neither deleted nor replaced, even by root.
+// the launcher switched the face to UTF-8 names (UseUtf8Names, below). The core writes them Windows
+// style, with "\" between folder and name; the POSIX twin accepts both separators and hands back
+// paths with "\", and matches a name without regard to the case of its ASCII letters when no entry
+// matches it exactly, so the core's path rules run unchanged in native tests. It also mimics the
+// Windows read-only attribute with the owner's write bit: a file without it can be neither deleted
+// nor replaced, even by root.
 #pragma once
 
 #include <cstddef>
@@ -167,8 +168,8 @@ constexpr int kShowNormal = 5;  // SW_SHOW
 // to the caller; its reason goes to the debugger (WriteDebugText).
 void RequestRestart();
 
-// Writes text (system ANSI code page, or UTF-8 with UTF-8 names) where a debugger or a support person's tool can read it;
-// nothing in a native build. Never raises.
+// Writes text (system ANSI code page, or UTF-8 with UTF-8 names) where a debugger or a support
+// person's tool can read it; nothing in a native build. Never raises.
 void WriteDebugText(const std::string& text);
 
 // text with every %NAME% replaced by the environment variable NAME, as Windows expands it: a

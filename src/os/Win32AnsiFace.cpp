@@ -229,7 +229,8 @@ namespace {
 win32::KernelHandle OpenForDeletion(const std::string& path) {
   return win32::KernelHandle(win32::OnPath(path, [](auto p) {
     return win32::CreateFileOf(p, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
   }));
 }
@@ -368,8 +369,8 @@ bool CreatePrivateFolder(const std::string& path) {
     Raise("cannot create the folder", path);
   }
   SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
-  const BOOL created =
-      win32::OnPath(path, [&attributes](auto p) { return win32::CreateDirectoryOf(p, &attributes); });
+  const BOOL created = win32::OnPath(
+      path, [&attributes](auto p) { return win32::CreateDirectoryOf(p, &attributes); });
   const DWORD error = GetLastError();
   LocalFree(descriptor);
   if (created) return true;

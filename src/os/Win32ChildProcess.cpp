@@ -69,7 +69,9 @@ struct Kind<char> {
   static const char* Pointer(const Text& text) { return text.c_str(); }
   static std::size_t Length(const Text& text) { return text.size(); }
   static constexpr const char* kRunAs = "runas";
-  static DWORD CurrentFolder(DWORD size, char* folder) { return GetCurrentDirectoryA(size, folder); }
+  static DWORD CurrentFolder(DWORD size, char* folder) {
+    return GetCurrentDirectoryA(size, folder);
+  }
   static BOOL Create(const ChildProcessCalls& calls, char* command, const char* folder,
                      Startup* startup, PROCESS_INFORMATION* process) {
     return calls.createProcess(nullptr, command, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
@@ -151,8 +153,8 @@ std::int32_t RunElevated(const ChildProcessCalls& calls, const std::string& comm
   const DWORD error = executed ? ERROR_SUCCESS : calls.getLastError();
   Started(afterStart);
   if (!executed) {
-    return Fail(startFailure, "cannot start " + split.Program +
-                                  " with administrator rights: " + Reason(error));
+    return Fail(startFailure,
+                "cannot start " + split.Program + " with administrator rights: " + Reason(error));
   }
   if (info.hProcess == nullptr) {
     return Fail(startFailure, "cannot wait for " + split.Program +
@@ -217,9 +219,8 @@ std::int32_t RunAndWaitAs(const ChildProcessCalls& calls, const std::string& com
 std::int32_t RunAndWait(const ChildProcessCalls& calls, const std::string& commandLine,
                         int showMode, std::string* startFailure,
                         const std::function<void()>& afterStart) {
-  return Utf8Names()
-             ? RunAndWaitAs<wchar_t>(calls, commandLine, showMode, startFailure, afterStart)
-             : RunAndWaitAs<char>(calls, commandLine, showMode, startFailure, afterStart);
+  return Utf8Names() ? RunAndWaitAs<wchar_t>(calls, commandLine, showMode, startFailure, afterStart)
+                     : RunAndWaitAs<char>(calls, commandLine, showMode, startFailure, afterStart);
 }
 
 }  // namespace os::win32

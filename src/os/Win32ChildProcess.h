@@ -56,9 +56,9 @@ ProgramAndParameters SplitProgram(const std::string& commandLine);
 constexpr DWORD kElevationRequired = 740;
 
 // os::RunAndWait over the given calls, the ANSI ones or with UTF-8 names the wide ones, which
-// count the command line's and the folder's length in UTF-16 units: the exit code, or -1 when the program could not be
-// started, and then startFailure (when given) says what and why. afterStart (when given) runs
-// once the call that starts the program has returned, before the wait.
+// count the command line's and the folder's length in UTF-16 units: the exit code, or -1 when the
+// program could not be started, and then startFailure (when given) says what and why. afterStart
+// (when given) runs once the call that starts the program has returned, before the wait.
 std::int32_t RunAndWait(const ChildProcessCalls& calls, const std::string& commandLine,
                         int showMode, std::string* startFailure,
                         const std::function<void()>& afterStart = nullptr);

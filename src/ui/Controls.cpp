@@ -106,9 +106,8 @@ GdiObject<HBITMAP> LoadBmpFile(const std::string& path) {
   // system's code page.
   constexpr UINT kLoad = LR_LOADFROMFILE | LR_CREATEDIBSECTION;
   GdiObject<HBITMAP> bitmap(static_cast<HBITMAP>(
-      os::Utf8Names()
-          ? LoadImageW(nullptr, WideFromUtf8(path).c_str(), IMAGE_BITMAP, 0, 0, kLoad)
-          : LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, kLoad)));
+      os::Utf8Names() ? LoadImageW(nullptr, WideFromUtf8(path).c_str(), IMAGE_BITMAP, 0, 0, kLoad)
+                      : LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, kLoad)));
   if (!bitmap) throw cv::Failure("cannot read the picture " + path);
   return bitmap;
 }

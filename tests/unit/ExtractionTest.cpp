@@ -530,10 +530,9 @@ TEST_F(ExtractionTest, WithANamesCodePageEachNameIsWrittenAsThatCodePageReadsIt)
     package.entries = {{"before.txt", "kept"}, {row.name, "entry"}};
     const std::string failure = Extract(package);
     if (row.utf8.empty()) {
-      EXPECT_EQ(failure.rfind("entry 1: it is no text in code page " +
-                                  std::to_string(row.codePage),
-                              0),
-                0u)
+      EXPECT_EQ(
+          failure.rfind("entry 1: it is no text in code page " + std::to_string(row.codePage), 0),
+          0u)
           << failure;
       EXPECT_EQ(ListFolder(target_), std::vector<std::string>{"before.txt"});
       continue;

@@ -592,8 +592,8 @@ TEST(Utf8Names, CodePagesConvertToUtf8AndRefuseWhatTheyDoNotDefine) {
   const Row rows[] = {
       {1252, "caf\xE9 r\xE9sum\xE9", true, "caf\xC3\xA9 r\xC3\xA9sum\xC3\xA9"},
       {932, "\x93\xFA\x96\x7B.txt", true, "\xE6\x97\xA5\xE6\x9C\xAC.txt"},  // 日本
-      {936, "\x87\x5C.dat", true, "\xE5\x98\xB0.dat"},                          // 嘰
-      {936, "\x81", false, ""},     // a lead byte without its second byte
+      {936, "\x87\x5C.dat", true, "\xE5\x98\xB0.dat"},                      // 嘰
+      {936, "\x81", false, ""},      // a lead byte without its second byte
       {932, "\x82\x20", false, ""},  // a lead byte with no character of that pair
       {1252, "", true, ""},
   };

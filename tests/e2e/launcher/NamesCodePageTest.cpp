@@ -26,7 +26,9 @@ namespace {
 const std::string kZhCn = "zh_CN.UTF-8";  // ANSI code page 936
 const std::string kC = "C.UTF-8";         // ANSI code page 1252
 // "média 한", as Unix names it: é is in 1252 and in 936, 한 in neither.
-const std::string kMediumFolder = "m\xC3\xA9" "dia \xED\x95\x9C";
+const std::string kMediumFolder =
+    "m\xC3\xA9"
+    "dia \xED\x95\x9C";
 
 struct Name {
   std::string bytes;  // as the catalogue holds them, in the row's code page
@@ -164,9 +166,9 @@ TEST_P(LauncherNamesCodePage, DRemovesAFolderOfSuchAName) {
   const std::string folder = session_.Folder() + "/" + GetParam().names[0].utf8 + " \xED\x95\x9C";
   fs::create_directories(folder);
   std::ofstream(folder + "/own.txt") << "own";
-  EXPECT_EQ(session_.Run(medium_.launcher, Wide("D \"" + session_.ToWindows(folder) + "\""))
-                .exitCode,
-            0u);
+  EXPECT_EQ(
+      session_.Run(medium_.launcher, Wide("D \"" + session_.ToWindows(folder) + "\"")).exitCode,
+      0u);
   EXPECT_FALSE(fs::exists(folder));
 }
 

@@ -94,13 +94,13 @@ BOOL WINAPI RecordShell(SHELLEXECUTEINFOA* info) {
 BOOL WINAPI RecordCreateW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES,
                           LPSECURITY_ATTRIBUTES, BOOL inherit, DWORD flags, LPVOID environment,
                           LPCWSTR folder, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION process) {
-  recorder.calls.push_back(
-      std::string("CreateProcessW ") + (application ? "application " : "") + Utf8(commandLine) +
-      (inherit ? " inherit" : "") + (flags == NORMAL_PRIORITY_CLASS ? " normal" : " other-flags") +
-      (environment ? " environment" : "") +
-      (Utf8(folder) == CurrentWide() ? " in-cwd" : " elsewhere") +
-      " show=" + std::to_string(startup->wShowWindow) +
-      (startup->cb == sizeof *startup ? "" : " bad-size"));
+  recorder.calls.push_back(std::string("CreateProcessW ") + (application ? "application " : "") +
+                           Utf8(commandLine) + (inherit ? " inherit" : "") +
+                           (flags == NORMAL_PRIORITY_CLASS ? " normal" : " other-flags") +
+                           (environment ? " environment" : "") +
+                           (Utf8(folder) == CurrentWide() ? " in-cwd" : " elsewhere") +
+                           " show=" + std::to_string(startup->wShowWindow) +
+                           (startup->cb == sizeof *startup ? "" : " bad-size"));
   if (recorder.createError != ERROR_SUCCESS) {
     recorder.lastError = recorder.createError;
     return FALSE;
@@ -160,9 +160,8 @@ void WINAPI RecordCoUninitialize() {
 }
 
 constexpr ChildProcessCalls kRecorded = {
-    &RecordCreate, &RecordShell,    &RecordCoInitialize, &RecordCoUninitialize,
-    &RecordWait,   &RecordExitCode, &RecordClose,        &RecordLastError,
-    &RecordCreateW, &RecordShellW};
+    &RecordCreate,   &RecordShell, &RecordCoInitialize, &RecordCoUninitialize, &RecordWait,
+    &RecordExitCode, &RecordClose, &RecordLastError,    &RecordCreateW,        &RecordShellW};
 
 const std::string kCommand = "\"C:\\T\\~cv1.dir\\setup.exe\" \"D:\\\"";
 const std::string kCreate = "CreateProcess " + kCommand + " normal in-cwd show=5";

@@ -73,10 +73,10 @@ void ListFolder(const std::string& folder, Report& report) {
     }
     unsigned long sum = 0;
     unsigned long long size = 0;
-    if (!Checksum(CreateFileA((folder + name).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr),
-                  sum, size)) {
+    if (!Checksum(
+            CreateFileA((folder + name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+            sum, size)) {
       report.Add("unreadable", name);
       continue;
     }
@@ -105,10 +105,10 @@ void ListFolderWide(const std::wstring& folder, Report& report) {
     }
     unsigned long sum = 0;
     unsigned long long size = 0;
-    if (!Checksum(CreateFileW((folder + name).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr),
-                  sum, size)) {
+    if (!Checksum(
+            CreateFileW((folder + name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+            sum, size)) {
       report.Add("wunreadable", Utf8Of(name));
       continue;
     }
