@@ -65,18 +65,7 @@ struct Utf8Face {
 
 // The launcher's face with UTF-8 names (UseUtf8Names): its verbs keep the one contract in that
 // mode too, where the Win32 twin reaches the system through the wide calls.
-struct AnsiFaceWithUtf8Names : AnsiFace {
-  static constexpr bool kUtf8Names = true;
-};
-
-template <typename Face>
-constexpr bool SpellsUtf8Names() {
-  if constexpr (std::is_base_of_v<AnsiFace, Face>) {
-    return std::is_same_v<Face, AnsiFaceWithUtf8Names>;
-  } else {
-    return true;
-  }
-}
+struct AnsiFaceWithUtf8Names : AnsiFace {};
 
 template <typename Face>
 class FileContract : public ::testing::Test {
@@ -506,40 +495,42 @@ TYPED_TEST(FileContract, ABlockReaderServesWhatTheFileHoldsWhereverItIsSought) {
 // reach the system whole through every verb of a face that spells UTF-8: the launcher's with UTF-8
 // names, as much as cvpack's. Through the launcher's ANSI calls they would reach it as "?" or not
 // at all under any code page.
-TYPED_TEST(FileContract, NamesBeyondAnyCodePageReachTheSystemWhole) {
-  if constexpr (!SpellsUtf8Names<TypeParam>()) {
-    GTEST_SKIP() << "names of the system's code page";
-  } else {
-    const ScratchFolder scratch;
-    const std::string name = "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xED\x95\x9C.txt";
-    const std::string moved = "\xCE\xA9 moved.txt";
-    const std::string folder = scratch.Utf8("\xD0\xB4\xD0\xB8\xD1\x80");
-    typename TypeParam::File file = TypeParam::File::Create(scratch.Utf8(name));
-    file.WriteExact("bytes", 5);
-    file.Close();
-    EXPECT_TRUE(fs::exists(fs::u8path(scratch.Utf8(name))));
-    EXPECT_TRUE(TypeParam::IsFile(scratch.Utf8(name)));
-    std::vector<std::string> listed;
-    for (const auto& entry : TypeParam::ListFolder(scratch.Utf8(""))) listed.push_back(entry.Name);
-    EXPECT_EQ(listed, std::vector<std::string>{name});
-    EXPECT_EQ(TypeParam::File::OpenRead(scratch.Utf8(name)).Size(), 5);
+template <typename Face>
+class Utf8NameContract : public FileContract<Face> {};
 
-    TypeParam::MoveOver(scratch.Utf8(name), scratch.Utf8(moved));
-    EXPECT_FALSE(TypeParam::IsFile(scratch.Utf8(name)));
-    EXPECT_TRUE(fs::exists(fs::u8path(scratch.Utf8(moved))));
-    EXPECT_FALSE(TypeParam::File::CreateNew(scratch.Utf8(moved)).IsOpen());
+using Utf8Faces = ::testing::Types<Utf8Face, AnsiFaceWithUtf8Names>;
+TYPED_TEST_SUITE(Utf8NameContract, Utf8Faces);
 
-    EXPECT_TRUE(TypeParam::CreateFolder(folder));
-    EXPECT_TRUE(TypeParam::IsFolder(folder));
-    EXPECT_TRUE(fs::is_directory(fs::u8path(folder)));
-    const std::string made = TypeParam::File::CreateInFolder(folder).Path();
-    EXPECT_TRUE(TypeParam::IsFile(made)) << made;
-    EXPECT_EQ(TypeParam::ListFolder(folder).size(), 1u);
-    EXPECT_TRUE(TypeParam::RemoveFile(made));
-    EXPECT_TRUE(TypeParam::RemoveFolder(folder));
-    EXPECT_TRUE(TypeParam::RemoveFile(scratch.Utf8(moved)));
-    EXPECT_TRUE(fs::is_empty(scratch.Path()));
-  }
+TYPED_TEST(Utf8NameContract, NamesBeyondAnyCodePageReachTheSystemWhole) {
+  const ScratchFolder scratch;
+  const std::string name = "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xED\x95\x9C.txt";
+  const std::string moved = "\xCE\xA9 moved.txt";
+  const std::string folder = scratch.Utf8("\xD0\xB4\xD0\xB8\xD1\x80");
+  typename TypeParam::File file = TypeParam::File::Create(scratch.Utf8(name));
+  file.WriteExact("bytes", 5);
+  file.Close();
+  EXPECT_TRUE(fs::exists(fs::u8path(scratch.Utf8(name))));
+  EXPECT_TRUE(TypeParam::IsFile(scratch.Utf8(name)));
+  std::vector<std::string> listed;
+  for (const auto& entry : TypeParam::ListFolder(scratch.Utf8(""))) listed.push_back(entry.Name);
+  EXPECT_EQ(listed, std::vector<std::string>{name});
+  EXPECT_EQ(TypeParam::File::OpenRead(scratch.Utf8(name)).Size(), 5);
+
+  TypeParam::MoveOver(scratch.Utf8(name), scratch.Utf8(moved));
+  EXPECT_FALSE(TypeParam::IsFile(scratch.Utf8(name)));
+  EXPECT_TRUE(fs::exists(fs::u8path(scratch.Utf8(moved))));
+  EXPECT_FALSE(TypeParam::File::CreateNew(scratch.Utf8(moved)).IsOpen());
+
+  EXPECT_TRUE(TypeParam::CreateFolder(folder));
+  EXPECT_TRUE(TypeParam::IsFolder(folder));
+  EXPECT_TRUE(fs::is_directory(fs::u8path(folder)));
+  const std::string made = TypeParam::File::CreateInFolder(folder).Path();
+  EXPECT_TRUE(TypeParam::IsFile(made)) << made;
+  EXPECT_EQ(TypeParam::ListFolder(folder).size(), 1u);
+  EXPECT_TRUE(TypeParam::RemoveFile(made));
+  EXPECT_TRUE(TypeParam::RemoveFolder(folder));
+  EXPECT_TRUE(TypeParam::RemoveFile(scratch.Utf8(moved)));
+  EXPECT_TRUE(fs::is_empty(scratch.Path()));
 }
 
 // What only the launcher's face does, with UTF-8 names: its texts read as UTF-8, a file is known
