@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "base/Utf8.h"
@@ -46,15 +47,25 @@ void ResetAndChooseTexts() {
 class LaunchSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    os::ResetForTests();
-    ResetAndChooseTexts();
     medium_ = scratch_.Join("medium");
     temp_ = scratch_.Join("temp");
-    fs::create_directory(medium_);
-    fs::create_directory(temp_);
+    Fresh();
+  }
+  // The state every test starts from: empty medium and temporary folders, a package of two
+  // entries not yet written, the launcher as it starts.
+  void Fresh() {
+    os::ResetForTests();
+    ResetAndChooseTexts();
+    for (const std::string& folder : {medium_, temp_}) {
+      fs::remove_all(folder);
+      fs::create_directory(folder);
+    }
+    ui_ = {};
+    services_ = {};
     services_.programFolder = medium_;
     services_.tempFolder = temp_;
     services_.draws = {17};
+    package_ = {};
     package_.title = "Demo \xB0\xB2\xD7\xB0";
     package_.entries = {{"Setup.exe", "MZ inner program"}, {"data.bin", std::string(70000, 'd')}};
   }
@@ -153,17 +164,71 @@ TEST_F(LaunchSequenceTest, InPlaceAnEntryOfTheLaunchersOwnNameGivesTheExtraction
             (std::vector<std::string>{"_SETUP.LIB", "_SETUP.LST", "_SETUP.z"}));
 }
 
-TEST_F(LaunchSequenceTest, AMissingPackageFileGivesTheGeneralBoxAfterTheSplash) {
-  for (const char* missing : {"_SETUP.LST", "_SETUP.z", "_SETUP.LIB"}) {
+// Each failure ends the run in exactly one box, with the caption of every box, and starts no
+// inner program unless the failure came after its start.
+TEST_F(LaunchSequenceTest, EachFailureEndsInItsOneBox) {
+  const std::u16string tempFolderBox = BytesAsUtf16(texts::kTempFolderError);
+  struct Row {
+    const char* what;
+    std::function<void()> cause;  // after the package is written
+    const std::u16string& box;
+    bool innerStarted;
+    bool boxRightAfterSplash;                // nothing else shows before the box
+    std::vector<std::string> tempLeft = {};  // what the temporary-files folder holds after
+  };
+  const auto removeFromMedium = [&](const char* name) {
+    return [this, name] { fs::remove(medium_ + "/" + name); };
+  };
+  const Row rows[] = {
+      {"no catalogue", removeFromMedium("_SETUP.LST"), kGeneralBox, false, true},
+      {"no payload", removeFromMedium("_SETUP.z"), kGeneralBox, false, true},
+      {"no block file", removeFromMedium("_SETUP.LIB"), kGeneralBox, false, true},
+      {"the system names no temporary-files folder", [&] { services_.tempFolder = ""; },
+       tempFolderBox, false, true},
+      {"every drawn folder name is taken",
+       [&] {
+         fs::create_directory(TempName(5));
+         services_.alwaysDraw = 5;
+       },
+       kGeneralBox,
+       false,
+       false,
+       {"~cv5.dir"}},
+      // A folder of the block file's name passes no presence test and fails to open.
+      {"a block file that cannot be opened",
+       [&] {
+         fs::remove(medium_ + "/_SETUP.LIB");
+         fs::create_directory(medium_ + "/_SETUP.LIB");
+       },
+       kGeneralBox, false, false},
+      {"the inner program cannot be waited for",
+       [&] {
+         services_.innerProgram = [] {
+           throw Failure("the inner program could not be waited for");
+         };
+       },
+       kHandOverBox, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Fresh();
     package_.WriteTo(medium_);
-    fs::remove(medium_ + "/" + missing);
-    ui_ = {};
+    row.cause();
     Run();
-    EXPECT_EQ(ui_.calls, (Calls{"ShowSplash " + SourceDir(), "ShowErrorBox"})) << missing;
-    EXPECT_EQ(ui_.errorBoxes, Boxes{kGeneralBox}) << missing;
+    EXPECT_EQ(ui_.errorBoxes, Boxes{row.box});
+    EXPECT_EQ(ui_.errorCaptions, Boxes{BytesAsUtf16(texts::kCaptionError)});
+    ASSERT_FALSE(ui_.calls.empty());
+    EXPECT_EQ(ui_.calls.back(), "ShowErrorBox");
+    if (row.boxRightAfterSplash) {
+      EXPECT_EQ(ui_.calls, (Calls{"ShowSplash " + SourceDir(), "ShowErrorBox"}));
+    }
+    EXPECT_EQ(services_.commandLines.empty(), !row.innerStarted);
+    EXPECT_EQ(ListFolder(temp_), row.tempLeft);
+    // The drawing of folder names stops after its last try.
+    if (services_.alwaysDraw >= 0) {
+      EXPECT_EQ(services_.drawCount, kMaxFolderDraws);
+    }
   }
-  EXPECT_TRUE(ListFolder(temp_).empty());
-  EXPECT_TRUE(services_.commandLines.empty());
 }
 
 TEST_F(LaunchSequenceTest, ATakenFolderNameIsDrawnAgain) {
@@ -176,25 +241,6 @@ TEST_F(LaunchSequenceTest, ATakenFolderNameIsDrawnAgain) {
   EXPECT_NE(services_.commandLines.at(0).find("~cv42.dir\\setup.exe"), std::string::npos);
   EXPECT_TRUE(fs::exists(TempName(17)));
   EXPECT_EQ(ListFolder(temp_), (std::vector<std::string>{"~cv17.dir", "~cv3.dir"}));
-}
-
-TEST_F(LaunchSequenceTest, WhenEveryDrawnNameIsTakenTheDrawingEndsInTheBox) {
-  package_.WriteTo(medium_);
-  fs::create_directory(TempName(5));
-  services_.alwaysDraw = 5;
-  Run();
-  EXPECT_EQ(services_.drawCount, kMaxFolderDraws);
-  EXPECT_EQ(ui_.errorBoxes, Boxes{kGeneralBox});
-  EXPECT_TRUE(services_.commandLines.empty());
-}
-
-TEST_F(LaunchSequenceTest, NoTemporaryFilesFolderGivesItsOwnBoxAndStops) {
-  package_.WriteTo(medium_);
-  services_.tempFolder = "";
-  Run();
-  EXPECT_EQ(ui_.calls, (Calls{"ShowSplash " + SourceDir(), "ShowErrorBox"}));
-  EXPECT_EQ(ui_.errorBoxes, Boxes{BytesAsUtf16(texts::kTempFolderError)});
-  EXPECT_EQ(ui_.errorCaptions, Boxes{BytesAsUtf16(texts::kCaptionError)});
 }
 
 // The box is the general one; the description, which only a debugger sees, names the folder and
@@ -225,14 +271,6 @@ TEST_F(LaunchSequenceTest, AShortBlockFileEndsSilently) {
               (std::vector<std::string>{"_SETUP.LIB", "_SETUP.LST", "_SETUP.z"}))
         << "the medium is left alone";
   }
-}
-
-TEST_F(LaunchSequenceTest, AMissingBlockFileOnOpenIsAFailureOfTheSequence) {
-  package_.WriteTo(medium_);
-  fs::remove(medium_ + "/_SETUP.LIB");
-  fs::create_directory(medium_ + "/_SETUP.LIB");  // passes no presence test, fails to open
-  Run();
-  EXPECT_EQ(ui_.errorBoxes, Boxes{kGeneralBox});
 }
 
 TEST_F(LaunchSequenceTest, AnExtractionFailureShowsItsContextOverTheGoodFiles) {
@@ -322,13 +360,6 @@ TEST_F(LaunchSequenceTest, AFolderSwappedForALinkWhileTheInnerProgramRunsCostsNo
     EXPECT_FALSE(fs::exists(fs::symlink_status(TempName(17))));
   }
   EXPECT_TRUE(ui_.errorBoxes.empty());
-}
-
-TEST_F(LaunchSequenceTest, AFailureDuringTheHandOverShowsItsContext) {
-  package_.WriteTo(medium_);
-  services_.innerProgram = [] { throw Failure("the inner program could not be waited for"); };
-  Run();
-  EXPECT_EQ(ui_.errorBoxes, Boxes{kHandOverBox});
 }
 
 TEST_F(LaunchSequenceTest, AnInnerProgramThatCannotStartIsAFailureOfTheHandOver) {
