@@ -45,13 +45,12 @@ bool Utf8Names();
 // POSIX twin the C library's converter of that code page. Never raises but for memory.
 bool CodePageToUtf8(std::string_view bytes, std::uint32_t codePage, std::string& utf8);
 
-// Texts as the system reads them: in its ANSI code page, the one the ANSI file functions use (in
-// UTF-8 with UTF-8 names, where a character takes one to four bytes, none of them ASCII but a
-// character's own). In
+// Texts as the system reads them: in its ANSI code page, the one the ANSI file functions use. In
 // a double-byte code page a character may take two bytes, and its second byte may be 0x5C, the
 // byte of "\": 嘰 is 87 5C in code page 936. So a name or a path is judged by its characters,
 // never by its bytes. The Win32 twin asks the system; the POSIX twin reads as code page 936 does
-// (0x81 to 0xFE lead a two-byte character).
+// (0x81 to 0xFE lead a two-byte character). With UTF-8 names both read UTF-8, where a character
+// takes one to four bytes and no byte of one is ASCII.
 
 // The number of bytes (1 or 2; up to 4 with UTF-8 names) of the character that starts at
 // text[at]; a lead byte that ends the text, or a byte that starts no character, stands alone.
