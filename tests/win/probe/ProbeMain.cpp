@@ -29,7 +29,7 @@ const Command kCommands[] = {
     {L"msgbox", probe::MessageBoxCommand, "msgbox [--hwnd H | --pid P] [--timeout MS]"},
     {L"press-ok", probe::PressOkCommand, "press-ok [--hwnd H | --pid P] [--timeout MS]"},
     {L"metrics", probe::MetricsCommand, "metrics"},
-    {L"run", probe::RunCommand, "run --cmdline-hex HEX [--cwd-hex HEX] [--show N] [--timeout MS]"},
+    {L"run", probe::RunCommand, "run --cmdline-hex HEX [--cwd-hex HEX] [--show N] [--timeout MS] [--wide]"},
     {L"keep", probe::KeepCommand, "keep [--timeout MS]"},
     {L"exitwindows", probe::ExitWindowsCommand, "exitwindows"},
     {L"swap", probe::SwapCommand, "swap (--folder F | --folder-hex HEX)"},
