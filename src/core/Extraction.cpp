@@ -4,11 +4,13 @@
 
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/InflateStream.h"
 #include "core/LauncherState.h"
 #include "core/NameRule.h"
+#include "core/NamesEncoding.h"
 #include "core/PackageReader.h"
 #include "core/Paths.h"
 #include "core/Texts.h"
@@ -36,8 +38,15 @@ std::string OutputName(const std::string& name, bool inPlace) {
   return inPlace && IsInnerSetupName(name) ? "CV" + name : name;
 }
 
-std::string CheckedOutputName(const TPackEntry& entry, std::int64_t index, bool inPlace) {
-  const std::string name = entry.Name();
+// The entry's name as the file functions take it (core/NamesEncoding.h); raises for a name that is
+// no text in the names' code page.
+std::string EntryName(const TPackEntry& entry, std::int64_t index) {
+  std::optional<std::string> name = PackageTextForFiles(entry.Name());
+  if (!name) throw Failure(EntryLabel(index) + ": " + NotInNamesCodePage());
+  return std::move(*name);
+}
+
+std::string CheckedOutputName(const std::string& name, std::int64_t index, bool inPlace) {
   const std::string problem = EntryNameProblem(name);
   if (!problem.empty()) throw Failure(EntryLabel(index) + ": " + problem);
   return OutputName(name, inPlace);
@@ -72,8 +81,9 @@ class InPlaceScan {
 
   void Check(const TPackEntry& entry, std::int64_t index) {
     const LauncherState& state = Launcher();
-    const std::string output = CheckedOutputName(entry, index, true);
-    const std::string label = EntryLabel(index) + " (" + entry.Name() + ")";
+    const std::string name = EntryName(entry, index);
+    const std::string output = CheckedOutputName(name, index, true);
+    const std::string label = EntryLabel(index) + " (" + name + ")";
     const std::u32string characters = EntryCharacters(output);
     if (IsPackageFileName(characters) ||
         (!launcher_.empty() && SameFileName(characters, launcher_))) {
@@ -89,7 +99,7 @@ class InPlaceScan {
                       ", one of the medium's own files, which unpacking in place would write over");
       }
     }
-    if (IsInnerSetupName(entry.Name())) {
+    if (IsInnerSetupName(name)) {
       if (innerEntry_.empty()) innerEntry_ = label;
     } else if (clashingEntry_.empty() && (SameFileName(characters, Characters(kRenamedInner)) ||
                                           (reached && reached == renamedInner_))) {
@@ -243,7 +253,7 @@ void ExtractAll() {
   for (std::int64_t index = 0; remaining != 0; ++index, --remaining) {
     const TPackEntry entry = catalogue.Next();
     state.PackedRemaining = entry.PackedSize;
-    const std::string name = CheckedOutputName(entry, index, state.InPlaceMode);
+    const std::string name = CheckedOutputName(EntryName(entry, index), index, state.InPlaceMode);
     const bool innerSetup = !state.InPlaceMode && IsInnerSetupName(name);
     // A later entry of that name replaces it: the hold would refuse that.
     if (innerSetup) state.InnerSetup = os::File();

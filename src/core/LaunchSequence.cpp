@@ -8,6 +8,7 @@
 #include "core/Extraction.h"
 #include "core/LauncherState.h"
 #include "core/LauncherTexts.h"
+#include "core/NamesEncoding.h"
 #include "core/PackageReader.h"
 #include "core/Paths.h"
 #include "core/RunLog.h"
@@ -287,7 +288,9 @@ std::int32_t LaunchRun(ProgressUi& ui, LaunchServices& services, Run& run) {
     ui.SetStatusText(title, state.Stamped ? state.Stamped->NamesCodePage : 0,
                      Text(ProfileText::kStatusSentence));
     if (run.Log.Enabled()) {
-      run.Log.Line("unpacking the package \"" + title + "\" into " + state.TargetDir);
+      // In the face's code page, as the paths are; a title that is no text there as it stands.
+      run.Log.Line("unpacking the package \"" + PackageTextForFiles(title).value_or(title) +
+                   "\" into " + state.TargetDir);
     }
 
     WithContext(ProfileText::kContextExtraction, [] { ExtractAll(); });

@@ -25,6 +25,9 @@ struct LauncherState {
   // The publisher's profile the launcher was stamped with; none for a launcher as built, which
   // then does exactly what it always did.
   std::optional<Profile> Stamped;
+  // The code page the catalogue's names and the title are turned into UTF-8 from, with every path
+  // in UTF-8 (core/NamesEncoding.h); 0: names are the system's ANSI bytes, as always.
+  std::uint32_t NamesCodePage = 0;
   // What the windows and boxes say, chosen once at start (core/LauncherTexts.h).
   TextTable Texts;
   // The temporary folder, held from its creation until it is removed, so that nobody can swap

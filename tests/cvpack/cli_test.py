@@ -290,6 +290,20 @@ class Refusals(CvpackCase):
         # Read as code page 1252 the same bytes hold "\\": a fault there.
         out, _ = self.run_cvpack("verify", "med", "--codepage", "1252", expect=1)
 
+    def test_names_and_a_title_beyond_ascii_warn_without_a_profile(self):
+        self.make_files({"Setup.exe": PROGRAM, "café.txt": b"c", "plain.txt": b"p"})
+        why = "; give --profile to make it right everywhere"
+        _, err = self.create()
+        in936 = " reads right only where the ANSI code page is 936" + why
+        self.assertIn('warning: "café.txt"' + in936, err)
+        self.assertIn('warning: the title "测试安装"' + in936, err)
+        self.assertEqual(err.count(why), 2, err)  # once for each, none for the ASCII names
+        # The code page the names were written in is the one named.
+        report = json.loads(self.create("--codepage", "1252", "--force", "--json",
+                                        title="Plain")[0])
+        self.assertEqual(report["notes"],
+                         ['"café.txt" reads right only where the ANSI code page is 1252' + why])
+
     @unittest.skipIf(ON_WINE, "a Windows file system cannot hold both names")
     def test_names_equal_without_regard_to_case(self):
         self.refuse({"Read.me": b"1", "READ.ME": b"2"}, "are the same without regard to case")
@@ -1273,6 +1287,8 @@ class Stamp(CvpackCase):
         out, _ = self.create("--profile", "chinese.profile", "--launcher", launcher, "--json")
         report = json.loads(out)
         self.assertTrue(report["ok"])
+        # The stamped launcher reads the title in its code page on every system: no warning.
+        self.assertEqual(report["notes"], [])
         self.assertEqual(re.split(r"[\\/]", report["launcher"])[-1], "setup.exe")
         self.assertEqual(sorted(os.listdir(self.path("med"))),
                          ["_SETUP.LIB", "_SETUP.LST", "_SETUP.z", "setup.exe"])

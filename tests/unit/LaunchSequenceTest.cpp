@@ -10,9 +10,11 @@
 #include "base/Utf8.h"
 #include "core/LauncherState.h"
 #include "core/LauncherTexts.h"
+#include "core/NamesEncoding.h"
 #include "core/TestSeams.h"
 #include "core/Texts.h"
 #include "core/Unattended.h"
+#include "os/AnsiFace.h"
 #include "os/TestSeams.h"
 #include "support/RecordingUi.h"
 #include "support/TestFiles.h"
@@ -866,6 +868,40 @@ TEST_F(StampedLaunchTest, AMalformedProfileLeavesTheLauncherUnstampedWithItsOwnT
     EXPECT_EQ(Text(ProfileText::kErrorBoxGeneral), kGeneralBox);
     EXPECT_EQ(Text(ProfileText::kErrorCaption), BytesAsUtf16(texts::kCaptionError));
   }
+}
+
+// Only a profile that parses and names a code page turns the names into UTF-8; any other launcher
+// keeps the system's ANSI code page, a malformed profile's code page untrusted like the rest of it.
+TEST(NamesEncoding, OnlyASoundProfileWithACodePageSpellsNamesInUtf8) {
+  Profile withCodePage;
+  withCodePage.Languages = {LanguageOf(0x0409, u"English")};
+  withCodePage.NamesCodePage = 932;
+  Profile without = withCodePage;
+  without.NamesCodePage = 0;
+  std::vector<std::uint8_t> malformed = SerializeProfile(withCodePage);
+  malformed.push_back(0);  // a byte past the last field
+  struct Row {
+    const char* what;
+    std::vector<std::uint8_t> resource;
+    std::uint32_t codePage;
+  };
+  const Row rows[] = {
+      {"no profile", {}, 0},
+      {"a profile without a code page", SerializeProfile(without), 0},
+      {"a profile with one", SerializeProfile(withCodePage), 932},
+      {"a malformed profile", malformed, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ResetForTests();
+    os::UseUtf8Names(true);  // what an earlier choice left must not stay
+    os::ReplaceProgramResourceForTests(kProfileResource, row.resource);
+    ChooseNamesEncoding();
+    EXPECT_EQ(Launcher().NamesCodePage, row.codePage);
+    EXPECT_EQ(os::Utf8Names(), row.codePage != 0);
+  }
+  os::ResetForTests();
+  ResetForTests();
 }
 
 }  // namespace

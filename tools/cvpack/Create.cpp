@@ -338,6 +338,27 @@ std::vector<std::string> NotesOn(const std::vector<Source>& sources, const Creat
   return notes;
 }
 
+bool IsPlainAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A launcher without a profile reads the names and the title in the system's ANSI code page: each
+// one beyond ASCII reads right only where that is the code page they were written in.
+std::vector<std::string> WarningsOn(const std::vector<Source>& sources,
+                                    const CreateOptions& options) {
+  std::vector<std::string> warnings;
+  if (!options.Profile.empty()) return warnings;
+  const std::string why = " reads right only where the ANSI code page is " +
+                          std::to_string(options.CodePage) +
+                          "; give --profile to make it right everywhere";
+  for (const Source& source : sources) {
+    if (!IsPlainAscii(source.Name)) warnings.push_back(Quoted(source.Name) + why);
+  }
+  if (!IsPlainAscii(options.Title)) warnings.push_back("the title " + Quoted(options.Title) + why);
+  return warnings;
+}
+
 // The name of the launcher in the medium folder: the one there already in any letter case (the
 // folder is read as Windows reads it), else setup.exe.
 std::string LauncherName(const std::string& medium) {
@@ -423,7 +444,8 @@ int Create(const CreateOptions& options) {
   }
 
   if (!Chatty()) return kDoneStatus;
-  const std::vector<std::string> notes = NotesOn(sources, options);
+  std::vector<std::string> notes = NotesOn(sources, options);
+  const std::vector<std::string> warnings = WarningsOn(sources, options);
   std::int64_t plainTotal = 0;
   for (const Source& source : sources) plainTotal += source.Size;
   if (options.Json) {
@@ -442,10 +464,12 @@ int Create(const CreateOptions& options) {
     out << "  \"unpacked_total\": " + std::to_string(plainTotal) + ",\n";
     out << "  \"payload_size\": " + std::to_string(payloadSize) + ",\n";
     if (!launcher.empty()) out << "  \"launcher\": " + JsonString(launcher) + ",\n";
+    notes.insert(notes.end(), warnings.begin(), warnings.end());
     out << "  \"notes\": " + JsonList(notes) + ",\n  \"ok\": true\n}\n";
     return kDoneStatus;
   }
   for (const std::string& note : notes) Complain("note: " + note);
+  for (const std::string& warning : warnings) Complain("warning: " + warning);
   os::utf8::WriteOut("packed " + std::to_string(sources.size()) + " files (" +
                      HumanBytes(plainTotal) + ") into " + HumanBytes(payloadSize) + " in " +
                      options.Medium + "\n");
