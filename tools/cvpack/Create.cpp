@@ -25,6 +25,7 @@
 #include "cvpack/PackageSwap.h"
 #include "cvpack/Progress.h"
 #include "cvpack/Report.h"
+#include "cvpack/Seal.h"
 #include "cvpack/SourceFile.h"
 #include "cvpack/Spill.h"
 #include "cvpack/Stamp.h"
@@ -426,6 +427,11 @@ int Create(const CreateOptions& options) {
   WriteWholeFile(catalogueTemp.Path(), cv::EncodeCatalogue(entries));
   TempFile blockTemp(NewFileName(prefix, cv::kBlockFileName));
   WriteWholeFile(blockTemp.Path(), block);
+  // Sealed to the files as written, before they are put in place: a failure leaves the medium as
+  // it was.
+  if (options.Seal) {
+    SealStamped(stamped, SealOf(catalogueTemp.Path(), payloadTemp.Path(), blockTemp.Path()));
+  }
 
   {
     // An interrupt waits for the swap, which is renames only: otherwise it could leave the earlier
@@ -475,7 +481,7 @@ int Create(const CreateOptions& options) {
                      options.Medium + "\n");
   if (!launcher.empty()) {
     os::utf8::WriteOut("stamped " + launcher + " from " + options.Launcher + " with " +
-                       options.Profile + "\n");
+                       options.Profile + (options.Seal ? ", sealed to the package" : "") + "\n");
   }
   return kDoneStatus;
 }

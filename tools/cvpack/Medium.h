@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/PackageFormat.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 
@@ -69,6 +70,13 @@ struct Medium {
   Problems Faults;
   Problems Notes;
 };
+
+// The path of the package file name in folder as the launcher finds it, without regard to case as
+// Windows ignores it (on Linux the listing is searched, so that a medium copied with lower-case
+// names reads the same); empty when there is none.
+std::string FindPackageFile(const std::string& folder,
+                            const std::vector<os::utf8::FolderEntry>& listing,
+                            const std::string& name);
 
 // Reads everything but the records: finds the three files, measures the payload, reads the
 // title and the entry count. Failures to read become faults; only a folder that cannot be listed

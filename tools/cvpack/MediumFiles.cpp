@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Failure.h"
@@ -11,6 +13,7 @@
 #include "cvpack/LauncherResources.h"
 #include "cvpack/PeImage.h"
 #include "cvpack/Report.h"
+#include "cvpack/Seal.h"
 #include "cvpack/SplashPicture.h"
 #include "cvpack/WindowsProgram.h"
 #include "os/Utf8Face.h"
@@ -106,6 +109,7 @@ void CheckLauncher(Medium& medium, MediumFiles& files, int codePage) {
     medium.Faults.Add(name + " is " + std::to_string(size) + " bytes, no launcher of cvpack's");
     return;
   }
+  cv::ProfileSeal seal;
   try {
     const PeImage pe = PeImage::Parse(image, name);
     files.Architecture = pe.Plus ? "x86-64" : "i686";
@@ -123,10 +127,21 @@ void CheckLauncher(Medium& medium, MediumFiles& files, int codePage) {
     files.Stamped = true;
     files.ProfileJson = ProfileJson(profile);
     files.NamesCodePage = profile.NamesCodePage;
+    seal = profile.Seal;
   } catch (const cv::Failure& failure) {
     medium.Faults.Add(name +
                       ": the launcher would end in its general error box: " + failure.what());
     return;
+  }
+  // A package file that is missing is a fault already.
+  if (seal.Present && !medium.CataloguePath.empty() && !medium.PayloadPath.empty() &&
+      !medium.BlockPath.empty()) {
+    for (const std::string& mismatch :
+         SealMismatches(seal, medium.CataloguePath, medium.PayloadPath, medium.BlockPath)) {
+      std::string fault = name + " is sealed, and refuses the package: ";
+      fault += mismatch;
+      medium.Faults.Add(std::move(fault));
+    }
   }
   if (files.NamesCodePage != 0 && files.NamesCodePage != static_cast<std::uint32_t>(codePage)) {
     medium.Faults.Add(name + " reads the names in code page " +
