@@ -19,6 +19,7 @@
 
 #include "base/UpperAscii.h"
 #include "cvpack/Commands.h"
+#include "cvpack/FindingCodes.h"
 #include "cvpack/Loudness.h"
 #include "cvpack/NameChecks.h"
 #include "cvpack/OrderedWork.h"
@@ -329,11 +330,14 @@ void RefuseExistingPackage(const std::string& medium) {
 }
 
 // What is worth knowing about a package made without fault.
-std::vector<std::string> NotesOn(const std::vector<Source>& sources, const CreateOptions& options) {
-  std::vector<std::string> notes;
-  for (const Source& source : sources) {
-    const std::string note = EntryNameNote(source.Bytes, options.CodePage);
-    if (!note.empty()) notes.push_back(Quoted(source.Name) + " " + note);
+std::vector<Finding> NotesOn(const std::vector<Source>& sources, const CreateOptions& options) {
+  std::vector<Finding> notes;
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    const std::string note = EntryNameNote(sources[k].Bytes, options.CodePage);
+    if (!note.empty()) {
+      notes.push_back({FindingCode::kNameNote, static_cast<std::int32_t>(k),
+                       Quoted(sources[k].Name) + " " + note});
+    }
   }
   return notes;
 }
@@ -423,7 +427,7 @@ int Create(const CreateOptions& options) {
   }
 
   if (!Chatty()) return kDoneStatus;
-  const std::vector<std::string> notes = NotesOn(sources, options);
+  const std::vector<Finding> notes = NotesOn(sources, options);
   std::int64_t plainTotal = 0;
   for (const Source& source : sources) plainTotal += source.Size;
   if (options.Json) {
@@ -442,10 +446,10 @@ int Create(const CreateOptions& options) {
     out << "  \"unpacked_total\": " + std::to_string(plainTotal) + ",\n";
     out << "  \"payload_size\": " + std::to_string(payloadSize) + ",\n";
     if (!launcher.empty()) out << "  \"launcher\": " + JsonString(launcher) + ",\n";
-    out << "  \"notes\": " + JsonList(notes) + ",\n  \"ok\": true\n}\n";
+    out << "  \"notes\": " + FindingsJson(notes) + ",\n  \"ok\": true\n}\n";
     return kDoneStatus;
   }
-  for (const std::string& note : notes) Complain("note: " + note);
+  for (const Finding& note : notes) Complain("note: " + note.Text);
   os::utf8::WriteOut("packed " + std::to_string(sources.size()) + " files (" +
                      HumanBytes(plainTotal) + ") into " + HumanBytes(payloadSize) + " in " +
                      options.Medium + "\n");
