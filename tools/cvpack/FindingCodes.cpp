@@ -47,7 +47,8 @@ constexpr FindingInfo kTable[] = {
     {C::kNameOfPackageFile, "name-of-package-file",
      "the entry has a package file's name, which setup.exe /S would write over"},
     {C::kInPlaceRenameClash, "in-place-rename-clash",
-     "the entry is stored as CVSetup.exe, the name setup.exe /S gives the inner program"},
+     "the entry and an earlier one that the text names meet as CVSetup.exe, the name setup.exe /S "
+     "gives the inner program"},
     {C::kCodePageHint, "code-page-hint",
      "names that are no text in the code page read as text in another one, named"},
     {C::kStreamPastPayload, "stream-past-payload",
