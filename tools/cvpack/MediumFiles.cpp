@@ -8,10 +8,10 @@
 #include "base/UpperAscii.h"
 #include "base/Utf8.h"
 #include "core/Profile.h"
+#include "core/SplashPicture.h"
 #include "cvpack/LauncherResources.h"
 #include "cvpack/PeImage.h"
 #include "cvpack/Report.h"
-#include "cvpack/SplashPicture.h"
 #include "cvpack/WindowsProgram.h"
 #include "os/Utf8Face.h"
 
@@ -145,8 +145,8 @@ void CheckLauncher(Medium& medium, MediumFiles& files, int codePage) {
 void CheckPicture(Medium& medium, const std::string& path) {
   std::int64_t size = 0;
   const std::vector<std::uint8_t> head =
-      ReadStart(path, static_cast<std::int64_t>(kPictureHeadBytes), size);
-  const PictureVerdict verdict = JudgePicture(head.data(), head.size(), size);
+      ReadStart(path, static_cast<std::int64_t>(cv::kPictureHeadBytes), size);
+  const cv::PictureVerdict verdict = cv::JudgePicture(head.data(), head.size(), size);
   if (verdict.Fault.empty()) return;
   if (verdict.Cut) {
     medium.Faults.Add(
