@@ -1540,7 +1540,8 @@ class WholeMedium(CvpackCase):
                     result, _ = self.verify(expect=1)
                     self.assertEqual(coded(result["faults"]), [("picture-cut", None)])
                     self.assertTrue(result["faults"][0]["text"].startswith(
-                        name + " is cut short, and the launcher may end reading it: "),
+                        name + " is cut short: LoadImage would read past its end, so the launcher "
+                        "shows no splash: "),
                         result["faults"][0])
                     self.assertIn(told, result["faults"][0]["text"])
             os.remove(self.path("med", name))

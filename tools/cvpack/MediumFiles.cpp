@@ -151,7 +151,9 @@ void CheckPicture(Medium& medium, const std::string& path) {
   if (verdict.Cut) {
     medium.Faults.Add(
         FindingCode::kPictureCut,
-        NameOf(path) + " is cut short, and the launcher may end reading it: " + verdict.Fault);
+        NameOf(path) +
+            " is cut short: LoadImage would read past its end, so the launcher shows no splash: " +
+            verdict.Fault);
   } else {
     medium.Notes.Add(FindingCode::kPictureNoSplash,
                      NameOf(path) + ": the launcher would show no splash: " + verdict.Fault);
