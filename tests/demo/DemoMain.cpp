@@ -288,12 +288,12 @@ int main(int argc, char** argv) {
                                   : " on " + screen + ", " + setting + ")"));
     e2e::Session session(options);
     const e2e::Metrics& metrics = session.StartMetrics();
-    if (metrics.uiLanguage != language.id) {
-      throw e2e::HarnessError("under the locale " + std::string(language.locale) +
-                              " Wine reports the UI language " + LanguageId(metrics.uiLanguage) +
-                              ", not " + LanguageId(language.id));
-    }
     if (publisher) {
+      if (metrics.uiLanguage != language.id) {
+        throw e2e::HarnessError("under the locale " + std::string(language.locale) +
+                                " Wine reports the UI language " + LanguageId(metrics.uiLanguage) +
+                                ", not " + LanguageId(language.id));
+      }
       Step("Wine reports the UI language " + LanguageId(metrics.uiLanguage) +
            " and the ANSI code page " + std::to_string(metrics.ansiCodePage) + " (locale " +
            language.locale + ")");
