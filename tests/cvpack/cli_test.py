@@ -65,6 +65,16 @@ def windows_program(machine=0x014C, lfanew=0x40, magic=b"MZ", signature=b"PE\0\0
 PROGRAM = windows_program()
 
 
+def texts(findings):
+    """The texts of a JSON list of notes or faults."""
+    return [finding["text"] for finding in findings]
+
+
+def coded(findings):
+    """What a script reads of a JSON list of notes or faults: each one's code and entry."""
+    return [(finding["code"], finding["entry"]) for finding in findings]
+
+
 class CvpackCase(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="cvpack-cli-")
@@ -489,10 +499,14 @@ class Verify(CvpackCase):
         out, err = self.run_cvpack("verify", "med", "--json", expect=1)
         bad = json.loads(out)
         self.assertEqual([e["ok"] for e in bad["entries"]], [True, False, False])
-        self.assertIn("but the catalogue records 00000007", bad["entries"][1]["fault"])
-        self.assertIn('it holds "\\"', bad["entries"][2]["fault"])
-        self.assertEqual([fault.split(":")[0] for fault in bad["faults"]],
+        self.assertIn("but the catalogue records 00000007", bad["entries"][1]["fault"]["text"])
+        self.assertIn('it holds "\\"', bad["entries"][2]["fault"]["text"])
+        self.assertEqual([e["fault"] and (e["fault"]["code"], e["fault"]["entry"])
+                          for e in bad["entries"]],
+                         [None, ("adler-mismatch", 1), ("name-refused", 2)])
+        self.assertEqual([fault["text"].split(":")[0] for fault in bad["faults"]],
                          ['entry 1 "a.bin"', 'entry 2 "..\\evil.exe"'])
+        self.assertEqual(coded(bad["faults"]), [("adler-mismatch", 1), ("name-refused", 2)])
         self.assertEqual((bad["ok"], bad["fault_count"]), (False, 2))
         self.assertIn("med: 2 faults", err.replace(os.sep, "/"))
         table = self.verify(1)
@@ -526,26 +540,29 @@ class Verify(CvpackCase):
         cases = [
             # The count in the last record's Reserved field: 93 x N bytes, readable all the same.
             ("count in a record", lambda: write_catalogue(catalogue[:93 * 3 - 4] + catalogue[-4:]),
-             "_SETUP.LST is 279 bytes; 3 entries take 93 x 3 + 4 = 283"),
+             "catalogue-size", "_SETUP.LST is 279 bytes; 3 entries take 93 x 3 + 4 = 283"),
             ("bytes before the count", lambda: write_catalogue(catalogue[:-4] + b"x" * 7 +
                                                                catalogue[-4:]),
-             "_SETUP.LST is 290 bytes; 3 entries take 93 x 3 + 4 = 283"),
+             "catalogue-size", "_SETUP.LST is 290 bytes; 3 entries take 93 x 3 + 4 = 283"),
             # Cut inside the first record where its bytes read as a count of 0.
             ("cut inside a record", lambda: write_catalogue(catalogue[:46] + bytes(4)),
-             "_SETUP.LST is 50 bytes; 0 entries take 93 x 0 + 4 = 4"),
-            ("no entries", package(), "the catalogue holds no entries",
+             "catalogue-size", "_SETUP.LST is 50 bytes; 0 entries take 93 x 0 + 4 = 4"),
+            ("no entries", package(), "no-entries", "the catalogue holds no entries",
              "no entry is named Setup.exe"),
-            ("no Setup.exe", package((b"a.txt", b"x")), "no entry is named Setup.exe"),
-            ("surplus payload", lambda: append_payload(b"extra"),
+            ("no Setup.exe", package((b"a.txt", b"x")), "no-inner-setup",
+             "no entry is named Setup.exe"),
+            ("surplus payload", lambda: append_payload(b"extra"), "payload-surplus",
              "5 bytes after the last stream: no entry covers them"),
         ]
-        for name, spoil, message, *listed in cases:
+        for name, spoil, code, message, *listed in cases:
             with self.subTest(name):
                 self.setUp()
                 spoil()
                 self.assertIn("cvpack: " + message, self.verify(1))
                 report = json.loads(self.run_cvpack("verify", "med", "--json", expect=1)[0])
-                self.assertTrue(any(message in fault for fault in report["faults"]), report)
+                self.assertTrue(any(message in fault["text"] and
+                                    (fault["code"], fault["entry"]) == (code, None)
+                                    for fault in report["faults"]), report)
                 # list reads as the launcher does: a note, and no failure.
                 out, _ = self.run_cvpack("list", "med")
                 self.assertIn("note: " + (listed[0] if listed else message), out)
@@ -572,10 +589,12 @@ class Verify(CvpackCase):
                 if fault is None:
                     self.assertEqual((entry["ok"], report["faults"]), (True, []))
                 else:
-                    self.assertIn("it is not a Windows program for i386 or AMD64", entry["fault"])
-                    self.assertIn(fault, entry["fault"])
-                    self.assertEqual(report["faults"], [
-                        'entry 1 "%s": %s' % (entry_name.decode(), entry["fault"])])
+                    self.assertEqual(coded([entry["fault"]]), [("inner-setup-not-program", 1)])
+                    told = entry["fault"]["text"]
+                    self.assertIn("it is not a Windows program for i386 or AMD64", told)
+                    self.assertIn(fault, told)
+                    self.assertEqual(report["faults"], [dict(
+                        entry["fault"], text='entry 1 "%s": %s' % (entry_name.decode(), told))])
 
 
     def test_names_of_another_code_page_are_told_where_they_are_valid(self):
@@ -617,15 +636,18 @@ class CreateVerifyAgree(CvpackCase):
         short = ("its packed size ends before its zlib stream does: the launcher checks only the "
                  "Adler-32 of what came out, not the stream's own trailer")
         cases = [
-            ("junk after the stream", {"stream": stream + b"junk"}, "4 bytes follow " + follows),
+            ("junk after the stream", {"stream": stream + b"junk"}, "stream-trailing-bytes",
+             "4 bytes follow " + follows),
             ("a second zlib stream", {"stream": stream + zlib.compress(b"more")},
-             "%d bytes follow %s" % (len(zlib.compress(b"more")), follows)),
-            ("78 9C after the stream", {"stream": stream + b"\x78\x9c"}, "2 bytes follow " + follows),
-            ("no stream", {"stream": b"", "adler": 1},
+             "stream-trailing-bytes", "%d bytes follow %s" % (len(zlib.compress(b"more")), follows)),
+            ("78 9C after the stream", {"stream": stream + b"\x78\x9c"}, "stream-trailing-bytes",
+             "2 bytes follow " + follows),
+            ("no stream", {"stream": b"", "adler": 1}, "stream-empty",
              "its packed size is 0: it has no zlib stream, and the launcher makes an empty file "
              "of it"),
-        ] + [("cut by %d" % cut, {"stream": stream[:-cut]}, short) for cut in (1, 4, 5)]
-        for name, spoilt, message in cases:
+        ] + [("cut by %d" % cut, {"stream": stream[:-cut]}, "stream-unfinished", short)
+             for cut in (1, 4, 5)]
+        for name, spoilt, code, message in cases:
             with self.subTest(name):
                 for folder in ("out", "out2"):
                     shutil.rmtree(self.path(folder), True)
@@ -634,13 +656,14 @@ class CreateVerifyAgree(CvpackCase):
                 inflater = zlib.decompressobj()
                 self.assertEqual(inflater.decompress(spoilt["stream"]), data, "the Adler-32 matches")
                 fault = 'entry 1 "a.txt": ' + message
+                finding = {"code": code, "entry": 1, "text": fault}
                 report = json.loads(self.run_cvpack("verify", "med", "--json", expect=1)[0])
                 self.assertEqual([(e["ok"], e["fault"]) for e in report["entries"]],
-                                 [(True, None), (False, message), (True, None)])
-                self.assertEqual(report["faults"], [fault])
+                                 [(True, None), (False, dict(finding, text=message)), (True, None)])
+                self.assertEqual(report["faults"], [finding])
                 # The launcher unpacks it: list --sizes and extract tell it as a note.
                 listing = json.loads(self.run_cvpack("list", "med", "--sizes", "--json")[0])
-                self.assertEqual(listing["notes"], [fault])
+                self.assertEqual(listing["notes"], [finding])
                 self.assertEqual(listing["entries"][1]["size"], len(data))
                 _, err = self.run_cvpack("extract", "med", "out")
                 self.assertIn("cvpack: note: " + fault + "\n", err)
@@ -654,7 +677,7 @@ class CreateVerifyAgree(CvpackCase):
                 self.assertEqual(out.splitlines(), ["Setup.exe", "b.txt"])  # the sound ones
                 self.assertIn("note: " + fault, self.run_cvpack("list", "med", "--sizes")[0])
                 done = json.loads(self.run_cvpack("extract", "med", "out2", "--json")[0])
-                self.assertEqual(done["notes"], [fault])
+                self.assertEqual(done["notes"], [finding])
 
     def test_a_payload_over_2_gib_minus_1(self):
         self.make_files({"Setup.exe": PROGRAM, "a.txt": b"a"})
@@ -675,7 +698,8 @@ class CreateVerifyAgree(CvpackCase):
         self.assertIn("fault: " + too_large, out)
         self.assertIn("the launcher would not unpack this package", err)
         listing = json.loads(self.run_cvpack("list", "med", "--json", expect=1)[0])
-        self.assertEqual((listing["faults"], listing["ok"]), ([too_large], False))
+        self.assertEqual((listing["faults"], listing["ok"]),
+                         ([{"code": "payload-too-large", "entry": None, "text": too_large}], False))
         _, err = self.run_cvpack("extract", "med", "out", expect=1)
         self.assertIn("cvpack: " + too_large, err)
         self.assertIn("nothing was extracted", err)
@@ -687,7 +711,9 @@ class CreateVerifyAgree(CvpackCase):
                                                     (b"setup.exe.", b"not a program")])
         report = json.loads(self.run_cvpack("verify", "med", "--json", expect=1)[0])
         self.assertEqual(len(report["faults"]), 1, report)
-        self.assertIn('entry 2 "setup.exe.": it is not a Windows program', report["faults"][0])
+        self.assertIn('entry 2 "setup.exe.": it is not a Windows program',
+                      report["faults"][0]["text"])
+        self.assertEqual(coded(report["faults"]), [("inner-setup-not-program", 2)])
         # Alone, such a name is the inner program: no fault for a missing Setup.exe.
         package_io.write_package(self.path("med"), [(b"SETUP.EXE ", PROGRAM)])
         report = json.loads(self.run_cvpack("verify", "med", "--json")[0])
@@ -884,10 +910,13 @@ class Jobs(CvpackCase):
         results = self.outcomes("verify", "med", "--json", expect=1)
         self.assertAllAlike(results)
         report = json.loads(results["1"][0])
-        self.assertEqual([f.split(":")[0] for f in report["faults"]],
+        self.assertEqual([f["text"].split(":")[0] for f in report["faults"]],
                          ['entry 5 "f003.txt"', 'entry 70 "f068.txt"', 'entry 100 "sub/f098.txt"',
                           'entry 151 "f149.txt"', "4 bytes after the last stream"])
-        self.assertIn("has the name of", " ".join(report["notes"]))
+        self.assertEqual(coded(report["faults"]),
+                         [("adler-mismatch", 5), ("adler-mismatch", 70), ("name-refused", 100),
+                          ("adler-mismatch", 151), ("payload-surplus", None)])
+        self.assertIn("has the name of", " ".join(texts(report["notes"])))
         self.assertAllAlike(self.outcomes("verify", "med", "-v", expect=1))
 
 
@@ -901,7 +930,7 @@ class ListOddities(CvpackCase):
         self.assertEqual(listing["packed_total"], len(streams[0]) + len(streams[1]))
         self.assertEqual(listing["payload_size"], listing["packed_total"] + 3)
         self.assertEqual(listing["title"], "标题")
-        notes = " | ".join(listing["notes"])
+        notes = " | ".join(texts(listing["notes"]))
         self.assertIn("3 bytes after the last stream", notes)
         self.assertIn("no entry is named Setup.exe", notes)
 
@@ -932,7 +961,7 @@ class InPlaceNames(CvpackCase):
         err = self.run_cvpack("verify", "med", expect=1)[1]
         self.assertIn(told, err)
         listing = json.loads(self.run_cvpack("list", "med", "--json")[0])
-        self.assertIn(told, " | ".join(listing["notes"]))
+        self.assertIn(told, " | ".join(texts(listing["notes"])))
         self.assertEqual(listing["faults"], [])
         # A run into a fresh folder writes every name (as Windows stores it, without the dots at
         # its end).
@@ -1038,7 +1067,8 @@ class Selection(CvpackCase):
         self.assertEqual({e["name"]: e["size"] for e in listing["entries"]}["core.dll"], None)
         self.assertEqual(listing["unpacked_total"],
                          sum(map(len, self.FILES.values())) - len(self.FILES["core.dll"]))
-        self.assertTrue(any('"core.dll"' in fault for fault in listing["faults"]), listing)
+        self.assertEqual(coded(listing["faults"]), [("stream-invalid", 2)])
+        self.assertIn('"core.dll"', listing["faults"][0]["text"])
         out, _ = self.run_cvpack("list", "med", "core.dll", "--sizes", expect=1)
         self.assertRegex(out, r" +- [0-9A-F]{8}  core.dll\n")
 
@@ -1058,7 +1088,8 @@ class Json(CvpackCase):
             [(e.name.decode("gbk"), len(e.data), e.packed_size, "%08X" % e.adler)
              for e in package.entries])
         self.assertEqual(made["payload_size"], package.payload_size)
-        self.assertTrue(any("乗.txt" in note for note in made["notes"]), made)
+        self.assertEqual(coded(made["notes"]), [("name-note", 2)])
+        self.assertIn("乗.txt", made["notes"][0]["text"])
 
         done = json.loads(self.run_cvpack("extract", "med", "out", "--json")[0])
         self.assertEqual((done["command"], done["ok"], done["extracted_count"], done["faults"]),
@@ -1069,8 +1100,10 @@ class Json(CvpackCase):
         out, err = self.run_cvpack("extract", "med", "out", "--json", expect=1)
         failed = json.loads(out)
         self.assertEqual((failed["ok"], failed["extracted_count"]), (False, 0))
-        self.assertIn("--force replaces it", failed["faults"][0])
-        self.assertIn(failed["faults"][-1], err)
+        self.assertIn("--force replaces it", failed["faults"][0]["text"])
+        self.assertEqual(coded(failed["faults"]), [("target-exists", k) for k in range(3)] +
+                         [("extract-stopped", None)])
+        self.assertIn(failed["faults"][-1]["text"], err)
 
     def test_a_bad_entry_ends_the_extract_object_with_its_fault(self):
         package_io.write_package(self.path("med"), [(b"a.txt", b"a"), (b"b.txt", b"b")])
@@ -1081,7 +1114,8 @@ class Json(CvpackCase):
             f.write(bytes([last[0] ^ 1]))
         done = json.loads(self.run_cvpack("extract", "med", "out", "--json", expect=1)[0])
         self.assertEqual([e["name"] for e in done["entries"]], ["a.txt"])
-        self.assertIn('entry 1 "b.txt"', done["faults"][0])
+        self.assertIn('entry 1 "b.txt"', done["faults"][0]["text"])
+        self.assertEqual(coded(done["faults"]), [("stream-invalid", 1), ("extract-stopped", 1)])
         self.assertFalse(done["ok"])
         self.assertEqual(self.snapshot("out"), {"a.txt": b"a"})
 
@@ -1414,15 +1448,14 @@ class WholeMedium(CvpackCase):
         result, _ = self.verify()
         self.assertIsNone(result["launcher"])
         self.assertEqual(result["faults"], [])
-        self.assertEqual([n for n in result["notes"] if "no setup.exe" in n], [
-            "no setup.exe beside the package: the medium is not complete until the launcher is "
-            "copied there"])
+        missing = {"code": "no-launcher", "entry": None, "text":
+                   "no setup.exe beside the package: the medium is not complete until the "
+                   "launcher is copied there"}
+        self.assertEqual([n for n in result["notes"] if n["code"] == "no-launcher"], [missing])
         _, err = self.run_cvpack("verify", "med")
         self.assertIn("note: no setup.exe beside the package", err)
         result, _ = self.verify("--complete", expect=1)
-        self.assertEqual(result["faults"], [
-            "no setup.exe beside the package: the medium is not complete until the launcher is "
-            "copied there"])
+        self.assertEqual(result["faults"], [missing])
         self.assertFalse(result["ok"])
 
     def test_a_launcher_windows_would_not_start_is_a_fault(self):
@@ -1435,9 +1468,9 @@ class WholeMedium(CvpackCase):
             with self.subTest(told=told):
                 self.put("SETUP.EXE", data)  # found without regard to case, as Windows finds it
                 result, _ = self.verify("--complete", expect=1)
-                self.assertEqual(len(result["faults"]), 1, result["faults"])
-                self.assertIn(told, result["faults"][0])
-                self.assertTrue(result["faults"][0].startswith("SETUP.EXE: "))
+                self.assertEqual(coded(result["faults"]), [("launcher-not-program", None)])
+                self.assertIn(told, result["faults"][0]["text"])
+                self.assertTrue(result["faults"][0]["text"].startswith("SETUP.EXE: "))
                 self.assertEqual(result["launcher"]["architecture"], None)
 
     def test_two_launchers_that_differ_only_in_case(self):
@@ -1447,9 +1480,9 @@ class WholeMedium(CvpackCase):
         shutil.copy(launcher, self.path("med", "setup.exe"))
         shutil.copy(launcher, self.path("med", "Setup.EXE"))
         result, _ = self.verify(expect=1)
-        self.assertEqual(result["faults"], [
+        self.assertEqual(result["faults"], [{"code": "names-differ-in-case", "entry": None, "text":
             "Setup.EXE and setup.exe differ only in letter case, and Windows keeps only one of "
-            "them"])
+            "them"}])
 
     def test_the_launchers_as_built_and_stamped(self):
         self.assertTrue(OPTIONS.launcher, "needs --launcher")
@@ -1468,17 +1501,19 @@ class WholeMedium(CvpackCase):
                 self.assertTrue(result["launcher"]["path"].endswith("setup.exe"))
                 self.assertEqual((result["ok"], result["faults"], result["code_page"]),
                                  (True, [], 936))
-                self.assertEqual([n for n in result["notes"] if "x86-64 launcher" in n],
-                                 ["setup.exe is the x86-64 launcher, which no 32-bit Windows "
-                                  "starts; the i686 one runs on 32-bit and 64-bit Windows alike"]
+                self.assertEqual([n for n in result["notes"] if n["code"] == "launcher-x86-64"],
+                                 [{"code": "launcher-x86-64", "entry": None, "text":
+                                   "setup.exe is the x86-64 launcher, which no 32-bit Windows "
+                                   "starts; the i686 one runs on 32-bit and 64-bit Windows alike"}]
                                  if arch == "x86-64" else [])
 
                 self.put("setup.exe", self.stamped("launcher.exe"))
                 # The English example reads the names in 1252; verify read them in 936.
                 result, _ = self.verify(expect=1)
-                self.assertEqual(result["faults"], [
-                    "setup.exe reads the names in code page 1252, and they were checked in 936 "
-                    "(give --codepage 1252)"])
+                self.assertEqual(result["faults"], [{"code": "launcher-code-page", "entry": None,
+                                                     "text": "setup.exe reads the names in code "
+                                                     "page 1252, and they were checked in 936 "
+                                                     "(give --codepage 1252)"}])
                 result, _ = self.verify("--codepage", "1252")
                 self.assertEqual((result["ok"], result["code_page"]), (True, 1252))
                 self.assertEqual(result["launcher"]["architecture"], arch)
@@ -1505,11 +1540,11 @@ class WholeMedium(CvpackCase):
                 spoilt[at:at + len(spoil)] = spoil
                 self.put("setup.exe", bytes(spoilt))
                 result, err = self.verify("--codepage", "1252", expect=1)
-                self.assertEqual(len(result["faults"]), 1, result["faults"])
-                self.assertTrue(result["faults"][0].startswith(
+                self.assertEqual(coded(result["faults"]), [("launcher-profile", None)])
+                self.assertTrue(result["faults"][0]["text"].startswith(
                     "setup.exe: the launcher would end in its general error box: "),
                     result["faults"][0])
-                self.assertIn(told, result["faults"][0])
+                self.assertIn(told, result["faults"][0]["text"])
                 self.assertFalse(result["launcher"]["stamped"])
 
     def test_splash_pictures_are_judged_as_the_launcher_loads_them(self):
@@ -1553,26 +1588,28 @@ class WholeMedium(CvpackCase):
                 with self.subTest(name=name, case=case):
                     self.put(name, data)
                     result, _ = self.verify()
-                    self.assertEqual([n for n in result["notes"] if "splash" in n], [])
+                    self.assertEqual([n for n in result["notes"]
+                                      if n["code"] == "picture-no-splash"], [])
             for case, data, told in not_shown:
                 with self.subTest(name=name, case=case):
                     self.put(name, data)
                     result, _ = self.verify()
                     self.assertTrue(result["ok"])
-                    notes = [n for n in result["notes"] if "splash" in n]
-                    self.assertEqual(len(notes), 1, notes)
-                    self.assertTrue(notes[0].startswith(name + ": the launcher would show no "
-                                                        "splash: "), notes[0])
-                    self.assertIn(told, notes[0])
+                    notes = [n for n in result["notes"] if "splash" in n["text"]]
+                    self.assertEqual(coded(notes), [("picture-no-splash", None)])
+                    self.assertTrue(notes[0]["text"].startswith(
+                        name + ": the launcher would show no splash: "), notes[0])
+                    self.assertIn(told, notes[0]["text"])
             for case, data, told in cut:
                 with self.subTest(name=name, case=case):
                     self.put(name, data)
                     result, _ = self.verify(expect=1)
-                    self.assertEqual(len(result["faults"]), 1, result["faults"])
-                    self.assertTrue(result["faults"][0].startswith(
-                        name + " is cut short, and the launcher may end reading it: "),
+                    self.assertEqual(coded(result["faults"]), [("picture-cut", None)])
+                    self.assertTrue(result["faults"][0]["text"].startswith(
+                        name + " is cut short: LoadImage would read past its end, so the launcher "
+                        "shows no splash: "),
                         result["faults"][0])
-                    self.assertIn(told, result["faults"][0])
+                    self.assertIn(told, result["faults"][0]["text"])
             os.remove(self.path("med", name))
 
     def test_list_and_verify_give_the_same_figures_the_same_names(self):

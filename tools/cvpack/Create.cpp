@@ -19,6 +19,7 @@
 
 #include "base/UpperAscii.h"
 #include "cvpack/Commands.h"
+#include "cvpack/FindingCodes.h"
 #include "cvpack/Loudness.h"
 #include "cvpack/NameChecks.h"
 #include "cvpack/OrderedWork.h"
@@ -330,11 +331,14 @@ void RefuseExistingPackage(const std::string& medium) {
 }
 
 // What is worth knowing about a package made without fault.
-std::vector<std::string> NotesOn(const std::vector<Source>& sources, const CreateOptions& options) {
-  std::vector<std::string> notes;
-  for (const Source& source : sources) {
-    const std::string note = EntryNameNote(source.Bytes, options.CodePage);
-    if (!note.empty()) notes.push_back(Quoted(source.Name) + " " + note);
+std::vector<Finding> NotesOn(const std::vector<Source>& sources, const CreateOptions& options) {
+  std::vector<Finding> notes;
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    const std::string note = EntryNameNote(sources[k].Bytes, options.CodePage);
+    if (!note.empty()) {
+      notes.push_back({FindingCode::kNameNote, static_cast<std::int32_t>(k),
+                       Quoted(sources[k].Name) + " " + note});
+    }
   }
   return notes;
 }
@@ -346,17 +350,22 @@ bool IsPlainAscii(const std::string& text) {
 
 // A launcher without a profile reads the names and the title in the system's ANSI code page: each
 // one beyond ASCII reads right only where that is the code page they were written in.
-std::vector<std::string> WarningsOn(const std::vector<Source>& sources,
-                                    const CreateOptions& options) {
-  std::vector<std::string> warnings;
+std::vector<Finding> WarningsOn(const std::vector<Source>& sources, const CreateOptions& options) {
+  std::vector<Finding> warnings;
   if (!options.Profile.empty()) return warnings;
   const std::string why = " reads right only where the ANSI code page is " +
                           std::to_string(options.CodePage) +
                           "; give --profile to make it right everywhere";
-  for (const Source& source : sources) {
-    if (!IsPlainAscii(source.Name)) warnings.push_back(Quoted(source.Name) + why);
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    if (!IsPlainAscii(sources[k].Name)) {
+      warnings.push_back({FindingCode::kNameNeedsProfile, static_cast<std::int32_t>(k),
+                          Quoted(sources[k].Name) + why});
+    }
   }
-  if (!IsPlainAscii(options.Title)) warnings.push_back("the title " + Quoted(options.Title) + why);
+  if (!IsPlainAscii(options.Title)) {
+    warnings.push_back(
+        {FindingCode::kNameNeedsProfile, kNoEntry, "the title " + Quoted(options.Title) + why});
+  }
   return warnings;
 }
 
@@ -450,8 +459,8 @@ int Create(const CreateOptions& options) {
   }
 
   if (!Chatty()) return kDoneStatus;
-  std::vector<std::string> notes = NotesOn(sources, options);
-  const std::vector<std::string> warnings = WarningsOn(sources, options);
+  std::vector<Finding> notes = NotesOn(sources, options);
+  const std::vector<Finding> warnings = WarningsOn(sources, options);
   std::int64_t plainTotal = 0;
   for (const Source& source : sources) plainTotal += source.Size;
   if (options.Json) {
@@ -471,11 +480,11 @@ int Create(const CreateOptions& options) {
     out << "  \"payload_size\": " + std::to_string(payloadSize) + ",\n";
     if (!launcher.empty()) out << "  \"launcher\": " + JsonString(launcher) + ",\n";
     notes.insert(notes.end(), warnings.begin(), warnings.end());
-    out << "  \"notes\": " + JsonList(notes) + ",\n  \"ok\": true\n}\n";
+    out << "  \"notes\": " + FindingsJson(notes) + ",\n  \"ok\": true\n}\n";
     return kDoneStatus;
   }
-  for (const std::string& note : notes) Complain("note: " + note);
-  for (const std::string& warning : warnings) Complain("warning: " + warning);
+  for (const Finding& note : notes) Complain("note: " + note.Text);
+  for (const Finding& warning : warnings) Complain("warning: " + warning.Text);
   os::utf8::WriteOut("packed " + std::to_string(sources.size()) + " files (" +
                      HumanBytes(plainTotal) + ") into " + HumanBytes(payloadSize) + " in " +
                      options.Medium + "\n");

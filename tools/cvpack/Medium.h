@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/PackageFormat.h"
+#include "cvpack/FindingCodes.h"
 #include "os/Utf8Face.h"
 
 namespace cvpack {
@@ -41,17 +42,23 @@ class Problems {
  public:
   static constexpr std::size_t kShown = 20;
 
-  void Add(std::string problem);
+  // One of the whole medium, or of the entry of that index.
+  void Add(FindingCode code, std::string problem);
+  void Add(FindingCode code, std::int32_t entry, std::string problem);
+  void Add(Finding finding);
   // Those of later after these, as if each had been added here: the kept ones while room is
   // left, the rest counted.
   void Append(const Problems& later);
   bool Empty() const { return count_ == 0; }
   std::int64_t Count() const { return count_; }
-  // The kept ones, then "and N more" when there were more.
+  // The kept ones' texts, then "and N more" when there were more.
   std::vector<std::string> Lines() const;
+  // The kept ones as a JSON list of objects (FindingJson); Count() tells how many there were.
+  std::string Json() const;
+  const std::vector<Finding>& Kept() const { return shown_; }
 
  private:
-  std::vector<std::string> shown_;
+  std::vector<Finding> shown_;
   std::int64_t count_ = 0;
 };
 
