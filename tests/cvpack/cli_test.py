@@ -313,7 +313,9 @@ class Refusals(CvpackCase):
         report = json.loads(self.create("--codepage", "1252", "--force", "--json",
                                         title="Plain")[0])
         self.assertEqual(report["notes"],
-                         ['"café.txt" reads right only where the ANSI code page is 1252' + why])
+                         [{"code": "name-needs-profile", "entry": 1,
+                           "text": '"café.txt" reads right only where the ANSI code page is 1252'
+                                   + why}])
 
     @unittest.skipIf(ON_WINE, "a Windows file system cannot hold both names")
     def test_names_equal_without_regard_to_case(self):
@@ -1088,7 +1090,9 @@ class Json(CvpackCase):
             [(e.name.decode("gbk"), len(e.data), e.packed_size, "%08X" % e.adler)
              for e in package.entries])
         self.assertEqual(made["payload_size"], package.payload_size)
-        self.assertEqual(coded(made["notes"]), [("name-note", 2)])
+        # Without a profile the name and the title beyond ASCII each warn as well.
+        self.assertEqual(coded(made["notes"]),
+                         [("name-note", 2), ("name-needs-profile", 2), ("name-needs-profile", None)])
         self.assertIn("乗.txt", made["notes"][0]["text"])
 
         done = json.loads(self.run_cvpack("extract", "med", "out", "--json")[0])
@@ -1377,7 +1381,8 @@ class Stamp(CvpackCase):
                 out, err = self.run_cvpack("verify", "med", "--codepage", "1252", "--json",
                                            expect=1)
                 faults = json.loads(out)["faults"]
-                sealed_faults = [fault for fault in faults if "is sealed" in fault]
+                sealed_faults = [fault["text"] for fault in faults
+                                 if fault["code"] == "launcher-seal-mismatch"]
                 self.assertEqual(len(sealed_faults), 1, faults)
                 self.assertIn(name + " is not the file the launcher was sealed to",
                               sealed_faults[0])
