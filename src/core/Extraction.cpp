@@ -9,6 +9,7 @@
 #include "core/InflateStream.h"
 #include "core/LauncherState.h"
 #include "core/NameRule.h"
+#include "core/PackageFiles.h"
 #include "core/PackageReader.h"
 #include "core/Paths.h"
 #include "core/Texts.h"
@@ -62,8 +63,12 @@ class InPlaceScan {
  public:
   InPlaceScan() {
     const LauncherState& state = Launcher();
-    for (const char* name : {kCatalogueOpenName, kPayloadOpenName, kBlockFileOpenName}) {
-      AddOwnFile(state.SourceDir + name);
+    // A launcher that carries its package is its own package file: the files beside it are
+    // no part of the medium.
+    if (!state.CarriedPackage) {
+      for (const char* name : {kCatalogueOpenName, kPayloadOpenName, kBlockFileOpenName}) {
+        AddOwnFile(state.SourceDir + name);
+      }
     }
     if (!state.LauncherName.empty()) AddOwnFile(state.SourceDir + state.LauncherName);
     launcher_ = EntryCharacters(state.LauncherName);
@@ -127,7 +132,7 @@ class InPlaceScan {
 
 void RefuseWhatInPlaceWouldLose(std::int64_t count) {
   InPlaceScan scan;
-  os::File file = os::File::OpenRead(Launcher().SourceDir + kCatalogueOpenName);
+  os::File file = OpenPackageFile(PackageFile::kCatalogue);
   CatalogueReader catalogue(file);
   for (std::int64_t index = 0; count != 0; ++index, --count) scan.Check(catalogue.Next(), index);
 }
@@ -221,13 +226,13 @@ void WritePlain(const std::uint8_t* buffer, std::int32_t count) {
 void ExtractAll() {
   LauncherState& state = Launcher();
   ExtractionFiles release;
-  os::File catalogueFile = os::File::OpenRead(state.SourceDir + kCatalogueOpenName);
+  os::File catalogueFile = OpenPackageFile(PackageFile::kCatalogue);
   CatalogueReader catalogue(catalogueFile);
   // Wider than the count: a negative count is not guarded against, so records are read until a
   // read fails, and counting down from -2147483648 must not overflow on the way.
   std::int64_t remaining = catalogue.Count();
 
-  state.PackFile = os::File::OpenRead(state.SourceDir + kPayloadOpenName);
+  state.PackFile = OpenPackageFile(PackageFile::kPayload);
   state.PackedBytes = PackedReader();
   const std::int64_t payloadSize = state.PackFile.Size();
   // The gauge counts in signed 32-bit; a larger payload cannot be a package of ours.

@@ -25,6 +25,9 @@ struct LauncherState {
   // The publisher's profile the launcher was stamped with; none for a launcher as built, which
   // then does exactly what it always did.
   std::optional<Profile> Stamped;
+  // The run reads the package the launcher carries in its own file (core/PackageFiles.h), not
+  // the three files beside it.
+  bool CarriedPackage = false;
   // What the windows and boxes say, chosen once at start (core/LauncherTexts.h).
   TextTable Texts;
   // The temporary folder, held from its creation until it is removed, so that nobody can swap
