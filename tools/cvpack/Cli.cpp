@@ -41,6 +41,7 @@ const char kToolHelp[] =
 
 const char kCreateHelp[] =
     "usage: cvpack create SOURCE_FOLDER -o MEDIUM_FOLDER --title TEXT [options]\n"
+    "       cvpack create SOURCE_FOLDER --single-file FILE.exe --title TEXT [options]\n"
     "\n"
     "Packs every file of SOURCE_FOLDER (no subfolders; Setup.exe, a Windows program for i386 or\n"
     "AMD64, among them) into _SETUP.LST, _SETUP.z and _SETUP.LIB in MEDIUM_FOLDER, ordered by\n"
@@ -61,6 +62,9 @@ const char kCreateHelp[] =
     "                              profile FILE as 'cvpack stamp' does\n"
     "  --launcher SETUP_EXE        the launcher --profile stamps (default: the i686 one\n"
     "                              installed with cvpack, share/cvpack/win32/setup.exe)\n"
+    "  --single-file FILE.exe      instead of -o: one launcher that carries the package after\n"
+    "                              its image, stamped with --profile or else with the\n"
+    "                              launcher's own texts; sign it, then ship the one file\n"
     "  --follow-links              pack links that lead out of SOURCE_FOLDER too (refused\n"
     "                              otherwise; links inside it are packed as their files)\n"
     "  -f, --force                 replace a package that MEDIUM_FOLDER holds already\n"
@@ -270,7 +274,13 @@ unsigned Jobs(const Parsed& parsed) {
 }
 
 int RunCreate(const Parsed& parsed) {
-  if (!parsed.Has("--output")) throw UsageError(parsed.Command, "-o MEDIUM_FOLDER is missing");
+  const bool single = parsed.Has("--single-file");
+  if (single && parsed.Has("--output")) {
+    throw UsageError(parsed.Command, "--single-file and -o contradict each other");
+  }
+  if (!single && !parsed.Has("--output")) {
+    throw UsageError(parsed.Command, "-o MEDIUM_FOLDER (or --single-file FILE) is missing");
+  }
   if (!parsed.Has("--title")) throw UsageError(parsed.Command, "--title TEXT is missing");
   CreateOptions options;
   options.Source = parsed.Positional[0];
@@ -286,15 +296,17 @@ int RunCreate(const Parsed& parsed) {
   options.Json = parsed.Has("--json");
   options.Profile = parsed.Get("--profile");
   options.Launcher = parsed.Get("--launcher");
-  if (parsed.Has("--launcher") && !parsed.Has("--profile")) {
+  options.SingleFile = parsed.Get("--single-file");
+  if (parsed.Has("--launcher") && !parsed.Has("--profile") && !single) {
     throw UsageError(parsed.Command, "--launcher is for --profile, which is missing");
   }
-  if (parsed.Has("--profile") && options.Launcher.empty()) {
+  if ((parsed.Has("--profile") || single) && options.Launcher.empty()) {
     options.Launcher = InstalledLauncher();
     if (options.Launcher.empty()) {
       throw UsageError(parsed.Command,
-                       "--profile needs --launcher SETUP_EXE: no launcher is "
-                       "installed with cvpack (" +
+                       std::string(single ? "--single-file" : "--profile") +
+                           " needs --launcher SETUP_EXE: no launcher is "
+                           "installed with cvpack (" +
                            InstalledLauncherPlace() + ")");
     }
   }
@@ -371,6 +383,7 @@ const CommandRow kCommands[] = {
       {"--follow-links", "", false},
       {"--profile", "", true},
       {"--launcher", "", true},
+      {"--single-file", "", true},
       kForce,
       kCodePage,
       kQuiet,

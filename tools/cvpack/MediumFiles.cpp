@@ -11,6 +11,7 @@
 #include "cvpack/LauncherResources.h"
 #include "cvpack/PeImage.h"
 #include "cvpack/Report.h"
+#include "cvpack/SingleFile.h"
 #include "cvpack/SplashPicture.h"
 #include "cvpack/WindowsProgram.h"
 #include "os/Utf8Face.h"
@@ -95,7 +96,11 @@ std::string ProfileJson(const cv::Profile& profile) {
 void CheckLauncher(Medium& medium, MediumFiles& files, int codePage) {
   const std::string name = NameOf(files.LauncherPath);
   std::int64_t size = 0;
-  const std::vector<std::uint8_t> image = ReadStart(files.LauncherPath, kMaxLauncherSize, size);
+  // A single file is read up to the end of its image: the package after it is no part of it.
+  const std::vector<std::uint8_t> image =
+      medium.SingleFile.empty() ? ReadStart(files.LauncherPath, kMaxLauncherSize, size)
+                                : ReadLauncherImage(files.LauncherPath, kMaxLauncherSize, size);
+  if (!medium.SingleFile.empty()) size = static_cast<std::int64_t>(image.size());
   WindowsProgramCheck program;
   program.Feed(image.data(), image.size());
   if (!program.Fault().empty()) {
@@ -155,7 +160,8 @@ void CheckPicture(Medium& medium, const std::string& path) {
 MediumFiles CheckMediumFiles(Medium& medium, int codePage, bool complete) {
   MediumFiles files;
   const std::vector<os::utf8::FolderEntry> listing = os::utf8::ListFolder(medium.Folder);
-  files.LauncherPath = FindOne(medium, listing, kLauncherName);
+  files.LauncherPath =
+      medium.SingleFile.empty() ? FindOne(medium, listing, kLauncherName) : medium.SingleFile;
   if (files.LauncherPath.empty()) {
     (complete ? medium.Faults : medium.Notes)
         .Add(std::string("no ") + kLauncherName + " beside the package: the medium is not " +

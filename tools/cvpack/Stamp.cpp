@@ -27,8 +27,7 @@ std::vector<std::uint8_t> ReadBounded(const std::string& path) {
 
 }  // namespace
 
-StampedLauncher StampFromFiles(const std::string& launcher, const std::string& profile,
-                               int namesCodePage) {
+StampRequest RequestFromFile(const std::string& profile, int namesCodePage) {
   StampRequest request = ReadProfileText(profile);
   if (namesCodePage != 0) {
     const std::uint32_t used = static_cast<std::uint32_t>(namesCodePage);
@@ -39,6 +38,10 @@ StampedLauncher StampFromFiles(const std::string& launcher, const std::string& p
     }
     request.Profile.NamesCodePage = used;
   }
+  return request;
+}
+
+StampedLauncher StampWithRequest(const std::string& launcher, const StampRequest& request) {
   StampedLauncher stamped;
   stamped.Changes.Profile = cv::SerializeProfile(request.Profile);
   if (!request.IconPath.empty()) {
@@ -49,6 +52,11 @@ StampedLauncher StampFromFiles(const std::string& launcher, const std::string& p
   stamped.Changes.Version = request.Version;
   stamped.Bytes = StampLauncher(ReadBounded(launcher), stamped.Changes, launcher);
   return stamped;
+}
+
+StampedLauncher StampFromFiles(const std::string& launcher, const std::string& profile,
+                               int namesCodePage) {
+  return StampWithRequest(launcher, RequestFromFile(profile, namesCodePage));
 }
 
 void WriteFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {

@@ -30,6 +30,11 @@ struct StampedLauncher {
 StampedLauncher StampFromFiles(const std::string& launcher, const std::string& profile,
                                int namesCodePage = 0);
 
+// The two steps of StampFromFiles: the profile text file read, the names' code page recorded in
+// it, and the launcher stamped with what it asks.
+StampRequest RequestFromFile(const std::string& profile, int namesCodePage);
+StampedLauncher StampWithRequest(const std::string& launcher, const StampRequest& request);
+
 // Writes bytes to path under a temporary name beside it, puts it on the disk, then moves it to
 // path, replacing a file there: an interrupt or a failure leaves the earlier file or none.
 void WriteFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes);
