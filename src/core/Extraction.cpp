@@ -11,6 +11,7 @@
 #include "core/NameRule.h"
 #include "core/PackageFiles.h"
 #include "core/PackageReader.h"
+#include "core/PackageSeal.h"
 #include "core/Paths.h"
 #include "core/Texts.h"
 #include "os/AnsiFace.h"
@@ -203,8 +204,20 @@ struct ExtractionFiles {
     Launcher().OutFile = os::File();
     Launcher().PackFile = os::File();
     Launcher().PackedBytes = PackedReader();
+    Launcher().PayloadHash.reset();
   }
 };
+
+// A sealed launcher's payload hash has seen every byte the entries read; the bytes after the last
+// entry count too (create writes none, but the seal is of the whole file).
+void CheckPayloadSealed(const ProfileSeal& seal) {
+  LauncherState& state = Launcher();
+  std::uint8_t buffer[16384];
+  while (const std::size_t n = state.PackedBytes.ReadRest(state.PackFile, buffer, sizeof buffer)) {
+    state.PayloadHash->Update(buffer, n);
+  }
+  CheckSealed(state.PayloadHash->Finish(), seal.Payload, state.PackFile.Path());
+}
 
 }  // namespace
 
@@ -213,6 +226,7 @@ std::int32_t ReadPacked(std::uint8_t* buffer, std::int32_t count) {
   state.Ui->PumpEvents();
   const std::int32_t n =
       state.PackedBytes.Read(state.PackFile, state.PackedRemaining, buffer, count);
+  if (state.PayloadHash) state.PayloadHash->Update(buffer, static_cast<std::size_t>(n));
   state.Ui->AdvanceGauge(n);
   return n;
 }
@@ -226,7 +240,9 @@ void WritePlain(const std::uint8_t* buffer, std::int32_t count) {
 void ExtractAll() {
   LauncherState& state = Launcher();
   ExtractionFiles release;
+  const ProfileSeal* seal = LauncherSeal();
   os::File catalogueFile = OpenPackageFile(PackageFile::kCatalogue);
+  if (seal) CheckWholeFileSealed(catalogueFile, seal->Catalogue);
   CatalogueReader catalogue(catalogueFile);
   // Wider than the count: a negative count is not guarded against, so records are read until a
   // read fails, and counting down from -2147483648 must not overflow on the way.
@@ -242,6 +258,15 @@ void ExtractAll() {
   }
   state.Ui->SetGaugeMax(static_cast<std::int32_t>(payloadSize));
 
+  if (seal) {
+    // In place nothing may be written before the whole package is known to be the sealed one;
+    // elsewhere the payload is hashed as it is inflated, and nothing runs before the check.
+    if (state.InPlaceMode) {
+      CheckWholeFileSealed(state.PackFile, seal->Payload);
+    } else {
+      state.PayloadHash.emplace();
+    }
+  }
   if (state.InPlaceMode) RefuseWhatInPlaceWouldLose(remaining);
 
   std::uint32_t innerSetupAdler = 0;
@@ -268,6 +293,7 @@ void ExtractAll() {
       innerSetupAdler = entry.Adler;
     }
   }
+  if (state.PayloadHash) CheckPayloadSealed(*seal);
   if (state.InnerSetup.IsOpen()) CheckHeldInnerSetup(innerSetupAdler);
   state.PackFile.Close();
   catalogueFile.Close();

@@ -10,6 +10,7 @@
 #include "core/LauncherTexts.h"
 #include "core/PackageFiles.h"
 #include "core/PackageReader.h"
+#include "core/PackageSeal.h"
 #include "core/Paths.h"
 #include "core/RunLog.h"
 #include "core/SilentProgressUi.h"
@@ -279,6 +280,11 @@ std::int32_t LaunchRun(ProgressUi& ui, LaunchServices& services, Run& run) {
     std::string title;
     try {
       os::File blockFile = OpenPackageFile(PackageFile::kBlockFile);
+      // A sealed launcher shows no title of a block file it was not sealed to.
+      if (const ProfileSeal* seal = LauncherSeal()) {
+        WithContext(ProfileText::kContextExtraction,
+                    [&] { CheckWholeFileSealed(blockFile, seal->BlockFile); });
+      }
       title = ReadTitle(blockFile);
       blockFile.Close();
     } catch (const ReadFailure&) {

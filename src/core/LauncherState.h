@@ -12,6 +12,7 @@
 #include "core/Profile.h"
 #include "core/ProgressUi.h"
 #include "os/AnsiFace.h"
+#include "os/Sha256.h"
 
 namespace cv {
 
@@ -41,8 +42,10 @@ struct LauncherState {
   os::File PackFile;         // _SETUP.z, read strictly forward across all entries
   PackedReader PackedBytes;  // the block of PackFile that the entries' reads are served from
   std::int32_t PackedRemaining = 0;  // compressed bytes of the current entry not yet read
-  os::File OutFile;                  // the output file of the current entry
-  ProgressUi* Ui = nullptr;          // the windows the callbacks pump and advance
+  // A sealed launcher's hash of the payload, fed every byte that ReadPacked reads.
+  std::optional<os::Sha256> PayloadHash;
+  os::File OutFile;          // the output file of the current entry
+  ProgressUi* Ui = nullptr;  // the windows the callbacks pump and advance
 };
 
 // The one instance, for the whole process.

@@ -71,9 +71,12 @@ void CheckText(const std::u16string& text, const std::string& what) {
 }
 
 // The ranges of a carried package lie in one file, in the order catalogue, payload, block file,
-// none overlapping the one before: a file offset past 2^63 is no offset any system seeks to.
-void CheckCarried(const CarriedPackage& carried) {
+// none overlapping the one before: a file offset past 2^63 is no offset any system seeks to. A
+// launcher that carries its package is always sealed to it: whoever could change the package in a
+// copied download could otherwise make the publisher's signed program run anything.
+void CheckCarried(const CarriedPackage& carried, const ProfileSeal& seal) {
   if (!carried.Present) return;
+  if (!seal.Present) Malformed("a carried package without its seal");
   constexpr std::uint64_t kMostOffset = std::uint64_t{1} << 63;
   std::uint64_t end = 0;
   const std::pair<const char*, const ProfileRange*> ranges[] = {
@@ -119,7 +122,7 @@ void CheckProfile(const Profile& profile) {
       CheckText(language.Texts[slot], what);
     }
   }
-  CheckCarried(profile.Carried);
+  CheckCarried(profile.Carried, profile.Seal);
 }
 
 // Reads the fields in order, each only from bytes that are there.

@@ -101,7 +101,7 @@ inline bool operator!=(const Profile& a, const Profile& b) {
 
 // Parses the bytes of a profile. Raises cv::Failure naming what is malformed: a wrong mark or
 // version, a field running past the end, no language, a text that is no valid UTF-16, a carried
-// package whose ranges overlap or run past 2^63, bytes left over.
+// package without a seal or whose ranges overlap or run past 2^63, bytes left over.
 Profile ParseProfile(const std::uint8_t* data, std::size_t size);
 // The bytes that ParseProfile reads back as profile. Raises cv::Failure, naming the fault as
 // ParseProfile would, for a profile that ParseProfile would refuse, so nothing malformed is ever

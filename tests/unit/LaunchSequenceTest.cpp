@@ -12,6 +12,7 @@
 #include "core/TestSeams.h"
 #include "core/Texts.h"
 #include "core/Unattended.h"
+#include "os/Sha256.h"
 #include "os/TestSeams.h"
 #include "support/RecordingUi.h"
 #include "support/TestFiles.h"
@@ -851,12 +852,18 @@ class CarriedLaunchTest : public LaunchSequenceTest {
     const std::string parts[] = {package_.Catalogue(), package_.Payload(), package_.BlockFile()};
     Profile profile;
     profile.Carried.Present = true;
+    profile.Seal.Present = true;
+    os::Sha256Digest* digests[] = {&profile.Seal.Catalogue, &profile.Seal.Payload,
+                                   &profile.Seal.BlockFile};
     std::uint64_t at = image.size();
     ProfileRange* ranges[] = {&profile.Carried.Catalogue, &profile.Carried.Payload,
                               &profile.Carried.BlockFile};
     std::string file = image;
     for (int i = 0; i < 3; ++i) {
       *ranges[i] = {at, parts[i].size()};
+      os::Sha256 hash;
+      hash.Update(parts[i].data(), parts[i].size());
+      *digests[i] = hash.Finish();
       at += parts[i].size();
       file += parts[i];
     }
@@ -867,8 +874,10 @@ class CarriedLaunchTest : public LaunchSequenceTest {
     cvtest::WriteBytes(medium_ + "/setup.exe", file);
     Launcher().Stamped = profile;
     payloadOffset_ = ranges[1]->Offset;
+    blockOffset_ = ranges[2]->Offset;
   }
   std::uint64_t payloadOffset_ = 0;
+  std::uint64_t blockOffset_ = 0;
 };
 
 TEST_F(CarriedLaunchTest, ARunReadsTheCarriedPackageAsItReadsThreeFiles) {
@@ -914,38 +923,42 @@ TEST_F(CarriedLaunchTest, InPlaceAnEntryOfAPackageFilesNameIsRefused) {
   EXPECT_EQ(ListFolder(medium_), std::vector<std::string>{"setup.exe"});
 }
 
-// A catalogue beside the launcher wins, as it always has: the package beside is read.
-TEST_F(CarriedLaunchTest, APackageBesideTheLauncherIsReadInstead) {
+// A catalogue beside the launcher wins, as it always has: the package beside is read, and the seal
+// refuses it, so nothing planted beside a download runs.
+TEST_F(CarriedLaunchTest, APackageBesideTheLauncherIsReadInsteadAndRefusedByTheSeal) {
   WriteLauncher();
   TestPackage beside;
   beside.entries = {{"Setup.exe", "MZ the one beside"}};
   beside.WriteTo(medium_);
-  std::vector<std::string> seen;
-  services_.innerProgram = [&] { seen = ListFolder(TempName(17)); };
   Run();
-  EXPECT_EQ(seen, std::vector<std::string>{"Setup.exe"});
-  EXPECT_TRUE(ui_.errorBoxes.empty());
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kExtractionBox});
+  EXPECT_TRUE(services_.commandLines.empty());
+  EXPECT_TRUE(ListFolder(temp_).empty());
 }
 
 // A download cut short anywhere in the package, or a byte changed in it, ends in the extraction
-// box with nothing started and no folder left.
+// box with nothing started and no folder left: a byte of the block file that no title holds only
+// the seal sees.
 TEST_F(CarriedLaunchTest, ALauncherCutShortOrSpoiledGivesTheExtractionBox) {
   struct Row {
     const char* what;
     std::size_t cut;
-    bool spoil;
+    bool inPayload;  // else in the block file
+    std::size_t spoilt;  // the byte changed there; 0 for none
   };
-  const Row rows[] = {{"a byte cut", 1, false},
-                      {"the block file cut", 556, false},
-                      {"into the payload", 556 + 10, false},
-                      {"a payload byte changed", 0, true}};
+  const Row rows[] = {{"a byte cut", 1, false, 0},
+                      {"the block file cut", 556, false, 0},
+                      {"into the payload", 556 + 10, false, 0},
+                      {"a payload byte changed", 0, true, 100},
+                      {"a block file byte changed", 0, false, 10}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     ui_ = {};
     WriteLauncher(row.cut);
-    if (row.spoil) {
+    if (row.spoilt != 0) {
       std::string file = ReadBytes(medium_ + "/setup.exe");
-      file[static_cast<std::size_t>(payloadOffset_) + 100] ^= 0x55;
+      const std::uint64_t start = row.inPayload ? payloadOffset_ : blockOffset_;
+      file[static_cast<std::size_t>(start) + row.spoilt] ^= 0x55;
       cvtest::WriteBytes(medium_ + "/setup.exe", file);
     }
     Run();

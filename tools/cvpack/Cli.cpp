@@ -65,6 +65,8 @@ const char kCreateHelp[] =
     "  --single-file FILE.exe      instead of -o: one launcher that carries the package after\n"
     "                              its image, stamped with --profile or else with the\n"
     "                              launcher's own texts; sign it, then ship the one file\n"
+    "  --seal                      seal that setup.exe to the package made: it unpacks no\n"
+    "                              other (needs --profile; a single file is always sealed)\n"
     "  --follow-links              pack links that lead out of SOURCE_FOLDER too (refused\n"
     "                              otherwise; links inside it are packed as their files)\n"
     "  -f, --force                 replace a package that MEDIUM_FOLDER holds already\n"
@@ -128,7 +130,7 @@ const char kExtractHelp[] =
     "  -h, --help      this help\n";
 
 const char kStampHelp[] =
-    "usage: cvpack stamp LAUNCHER PROFILE -o OUTPUT [--json] [-q]\n"
+    "usage: cvpack stamp LAUNCHER PROFILE -o OUTPUT [--seal] [--json] [-q]\n"
     "\n"
     "Writes a copy of the launcher LAUNCHER (setup.exe as built, i686 or x86-64) to OUTPUT\n"
     "carrying the profile text file PROFILE: its texts and switches, and its icon and version\n"
@@ -137,6 +139,9 @@ const char kStampHelp[] =
     "refused: stamp first, then sign the stamped copy.\n"
     "\n"
     "  -o, --output OUTPUT  where the stamped copy goes (a file there is replaced)\n"
+    "  --seal               seal the copy to the package in OUTPUT's folder: it writes the\n"
+    "                       SHA-256 of _SETUP.LST, _SETUP.z and _SETUP.LIB into the profile,\n"
+    "                       and the launcher unpacks no other package\n"
     "  --json               the outcome as one JSON object\n"
     "  -q, --quiet          nothing but errors\n"
     "  -h, --help           this help\n";
@@ -297,8 +302,13 @@ int RunCreate(const Parsed& parsed) {
   options.Profile = parsed.Get("--profile");
   options.Launcher = parsed.Get("--launcher");
   options.SingleFile = parsed.Get("--single-file");
+  // A single file is always sealed; --seal says so once more.
+  options.Seal = parsed.Has("--seal") || single;
   if (parsed.Has("--launcher") && !parsed.Has("--profile") && !single) {
     throw UsageError(parsed.Command, "--launcher is for --profile, which is missing");
+  }
+  if (parsed.Has("--seal") && !parsed.Has("--profile") && !single) {
+    throw UsageError(parsed.Command, "--seal is for --profile, which is missing");
   }
   if ((parsed.Has("--profile") || single) && options.Launcher.empty()) {
     options.Launcher = InstalledLauncher();
@@ -361,6 +371,7 @@ int RunStamp(const Parsed& parsed) {
   options.Launcher = parsed.Positional[0];
   options.Profile = parsed.Positional[1];
   options.Output = parsed.Get("--output");
+  options.Seal = parsed.Has("--seal");
   options.Json = parsed.Has("--json");
   return Stamp(options);
 }
@@ -384,6 +395,7 @@ const CommandRow kCommands[] = {
       {"--profile", "", true},
       {"--launcher", "", true},
       {"--single-file", "", true},
+      {"--seal", "", false},
       kForce,
       kCodePage,
       kQuiet,
@@ -405,7 +417,13 @@ const CommandRow kCommands[] = {
      2,
      true,
      RunExtract},
-    {"stamp", kStampHelp, {{"--output", "-o", true}, kJson, kQuiet}, 2, false, RunStamp, "file"},
+    {"stamp",
+     kStampHelp,
+     {{"--output", "-o", true}, {"--seal", "", false}, kJson, kQuiet},
+     2,
+     false,
+     RunStamp,
+     "file"},
 };
 
 int RunCommand(const std::string& command, const std::vector<std::string>& arguments) {

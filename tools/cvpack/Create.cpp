@@ -27,6 +27,7 @@
 #include "cvpack/Report.h"
 #include "cvpack/PeImage.h"
 #include "cvpack/SingleFile.h"
+#include "cvpack/Seal.h"
 #include "cvpack/SourceFile.h"
 #include "cvpack/Spill.h"
 #include "cvpack/Stamp.h"
@@ -394,8 +395,9 @@ StampRequest SingleFileRequest(const CreateOptions& options) {
   return request;
 }
 
-// Stamps the launcher with the ranges of the parts after its image, which the profile's size
-// does not depend on: the image stamped with empty ranges is as long as the final one.
+// Stamps the launcher with the ranges of the parts after its image (and the seal request holds),
+// which the profile's size does not depend on: the image stamped with empty ranges and an empty
+// seal is as long as the final one.
 std::vector<std::uint8_t> StampForParts(const CreateOptions& options, StampRequest& request,
                                         std::uint64_t imageSize, const SingleFileParts& parts) {
   const auto size = [](const std::string& path) {
@@ -435,7 +437,9 @@ int Create(const CreateOptions& options) {
   StampRequest singleRequest;
   if (single) {
     singleRequest = SingleFileRequest(options);
+    // With the fields of a sealed single file, so that the image is as long as the final one.
     singleRequest.Profile.Carried = CarriedRanges(0, 0, 0, 0);
+    singleRequest.Profile.Seal.Present = true;
     stamped = StampWithRequest(options.Launcher, singleRequest);
   } else if (!options.Profile.empty()) {
     stamped = StampFromFiles(options.Launcher, options.Profile, options.CodePage);
@@ -461,10 +465,17 @@ int Create(const CreateOptions& options) {
   WriteWholeFile(catalogueTemp.Path(), cv::EncodeCatalogue(entries));
   TempFile blockTemp(NewFileName(prefix, cv::kBlockFileName));
   WriteWholeFile(blockTemp.Path(), block);
+  // Sealed to the files as written, before they are put in place: a failure leaves the medium as
+  // it was.
+  if (options.Seal && !single) {
+    SealStamped(stamped, SealOf(catalogueTemp.Path(), payloadTemp.Path(), blockTemp.Path()));
+  }
 
   std::string launcher;
   if (single) {
     const SingleFileParts parts{catalogueTemp.Path(), payloadTemp.Path(), blockTemp.Path()};
+    // A single file is always sealed: nobody can swap what it carries for a package of their own.
+    singleRequest.Profile.Seal = SealOf(parts.Catalogue, parts.Payload, parts.BlockFile);
     std::vector<std::uint8_t> image =
         StampForParts(options, singleRequest, stamped.Bytes.size(), parts);
     const std::size_t checkSumOffset = PeImage::Parse(image, options.Launcher).CheckSumOffset();
@@ -519,7 +530,8 @@ int Create(const CreateOptions& options) {
   if (!launcher.empty()) {
     const std::string profile = options.Profile.empty() ? "the launcher's own texts" : options.Profile;
     os::utf8::WriteOut((single ? "wrote the single file " : "stamped ") + launcher + " from " +
-                       options.Launcher + " with " + profile + "\n");
+                       options.Launcher + " with " + profile +
+                       (options.Seal ? ", sealed to the package" : "") + "\n");
   }
   return kDoneStatus;
 }

@@ -16,21 +16,6 @@
 namespace cvpack {
 namespace {
 
-// The launcher's test for presence ignores case, as Windows does; on Linux the listing is
-// searched so that a medium copied with lower-case names reads the same.
-std::string FindPackageFile(const std::string& folder,
-                            const std::vector<os::utf8::FolderEntry>& listing,
-                            const std::string& name) {
-  if (os::utf8::IsFile(os::utf8::Join(folder, name))) return os::utf8::Join(folder, name);
-  for (const os::utf8::FolderEntry& entry : listing) {
-    if (entry.Kind == os::utf8::EntryKind::kFile &&
-        cv::UpperAscii(entry.Name) == cv::UpperAscii(name)) {
-      return os::utf8::Join(folder, entry.Name);
-    }
-  }
-  return {};
-}
-
 // Something the launcher gets past but create never writes.
 void AddOddity(Medium& medium, std::string oddity) {
   (medium.Strict ? medium.Faults : medium.Notes).Add(std::move(oddity));
@@ -163,6 +148,19 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
 }
 
 }  // namespace
+
+std::string FindPackageFile(const std::string& folder,
+                            const std::vector<os::utf8::FolderEntry>& listing,
+                            const std::string& name) {
+  if (os::utf8::IsFile(os::utf8::Join(folder, name))) return os::utf8::Join(folder, name);
+  for (const os::utf8::FolderEntry& entry : listing) {
+    if (entry.Kind == os::utf8::EntryKind::kFile &&
+        cv::UpperAscii(entry.Name) == cv::UpperAscii(name)) {
+      return os::utf8::Join(folder, entry.Name);
+    }
+  }
+  return {};
+}
 
 bool IsInnerSetup(const MediumEntry& entry) {
   return entry.NameOk && IsInnerSetupName(entry.Name);

@@ -85,6 +85,13 @@ struct Medium {
   Problems Notes;
 };
 
+// The path of the package file name in folder as the launcher finds it, without regard to case as
+// Windows ignores it (on Linux the listing is searched, so that a medium copied with lower-case
+// names reads the same); empty when there is none.
+std::string FindPackageFile(const std::string& folder,
+                            const std::vector<os::utf8::FolderEntry>& listing,
+                            const std::string& name);
+
 // Where the medium's catalogue, payload or block file is read, and that part opened for reading
 // as the launcher reads it.
 enum class Part { kCatalogue, kPayload, kBlockFile };

@@ -12,6 +12,7 @@
 #include "cvpack/PeImage.h"
 #include "cvpack/Report.h"
 #include "cvpack/SingleFile.h"
+#include "cvpack/Seal.h"
 #include "cvpack/SplashPicture.h"
 #include "cvpack/WindowsProgram.h"
 #include "os/Utf8Face.h"
@@ -111,6 +112,7 @@ void CheckLauncher(Medium& medium, MediumFiles& files, int codePage) {
     medium.Faults.Add(name + " is " + std::to_string(size) + " bytes, no launcher of cvpack's");
     return;
   }
+  cv::ProfileSeal seal;
   try {
     const PeImage pe = PeImage::Parse(image, name);
     files.Architecture = pe.Plus ? "x86-64" : "i686";
@@ -128,10 +130,20 @@ void CheckLauncher(Medium& medium, MediumFiles& files, int codePage) {
     files.Stamped = true;
     files.ProfileJson = ProfileJson(profile);
     files.NamesCodePage = profile.NamesCodePage;
+    seal = profile.Seal;
   } catch (const cv::Failure& failure) {
     medium.Faults.Add(name +
                       ": the launcher would end in its general error box: " + failure.what());
     return;
+  }
+  // A package file that is missing is a fault already.
+  if (seal.Present && !medium.CataloguePath.empty() && !medium.PayloadPath.empty() &&
+      !medium.BlockPath.empty()) {
+    for (const std::string& mismatch :
+         SealMismatches(seal, PartOf(medium, Part::kCatalogue), PartOf(medium, Part::kPayload),
+                        PartOf(medium, Part::kBlockFile))) {
+      medium.Faults.Add(name + " is sealed, and refuses the package: " + mismatch);
+    }
   }
   if (files.NamesCodePage != 0 && files.NamesCodePage != static_cast<std::uint32_t>(codePage)) {
     medium.Faults.Add(name + " reads the names in code page " +

@@ -1,7 +1,7 @@
-// One file for downloads: cvpack create --single-file writes a launcher that carries its package.
-// Signed, it runs to a complete hand-over with its own folder as the source folder, and /S unpacks
-// beside it; any byte changed after signing fails the signature; cut short, it shows the
-// extraction box and runs nothing.
+// One file for downloads: cvpack create --single-file writes a launcher that carries its package,
+// sealed to it. Signed, it runs to a complete hand-over with its own folder as the source folder,
+// and /S unpacks beside it; a byte changed after signing fails the signature and the seal; cut
+// short, it shows the extraction box and runs nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -106,18 +106,32 @@ TEST(SingleFile, SignedItsInPlaceRunUnpacksBesideIt) {
   }
 }
 
-TEST(SingleFile, AByteOfTheCarriedPackageChangedAfterSigningFailsTheSignature) {
-  Session session;
-  const Medium single = MakeSingleFile(session, "download", Plan());
-  const Keys keys = ThrowawayKeys(session);
-  const std::size_t unsignedSize = static_cast<std::size_t>(fs::file_size(single.launcher));
-  SignInPlace(keys, single.launcher);
-  std::string bytes = ReadText(single.launcher);
-  ASSERT_GT(bytes.size(), unsignedSize);
-  // The last bytes of the payload: the block file's 556 bytes and at most 7 of padding follow.
-  bytes[unsignedSize - 600] ^= 0x01;
-  WriteText(single.launcher, bytes);
-  EXPECT_NE(VerifySignature(keys, single.launcher), 0);
+// Both a byte of the payload and one of the block file that no title holds: only the signature
+// and the seal see the second, as an unsealed launcher never reads it.
+TEST(SingleFile, AByteOfTheCarriedPackageChangedAfterSigningFailsTheSignatureAndTheSeal) {
+  for (const bool inPayload : {true, false}) {
+    SCOPED_TRACE(inPayload ? "payload" : "block file");
+    Session session;
+    const Medium single = MakeSingleFile(session, "download", Plan());
+    const Keys keys = ThrowawayKeys(session);
+    const std::string unsignedBytes = ReadText(single.launcher);
+    SignInPlace(keys, single.launcher);
+    std::string bytes = ReadText(single.launcher);
+    ASSERT_GT(bytes.size(), unsignedBytes.size());
+    // The block file is the last part, its title 296 bytes into it; the payload ends before it.
+    const std::size_t block = unsignedBytes.rfind(Plan().title) - 296;
+    bytes[inPayload ? block - 40 : block + 10] ^= 0x01;
+    WriteText(single.launcher, bytes);
+    EXPECT_NE(VerifySignature(keys, single.launcher), 0);
+
+    WinProcess launcher = session.Start(single.launcher);
+    const MessageBoxInfo box = session.probe().ReadMessageBox(launcher.WindowsPid());
+    EXPECT_EQ(box.text, kExtractionBox);
+    session.probe().PressOk(box.hwnd);
+    EXPECT_EQ(launcher.Wait().exitCode, 0u);
+    EXPECT_TRUE(session.InnerSetupRuns().empty());
+    EXPECT_TRUE(TemporaryFolders(session).empty());
+  }
 }
 
 // A download cut short anywhere in its package: the extraction box, nothing run, nothing left.
