@@ -13,6 +13,7 @@ objdump, windres and osslsigncode.
 """
 
 import argparse
+import hashlib
 import json
 import os
 import random
@@ -1297,6 +1298,55 @@ class Stamp(CvpackCase):
             _, err = self.create("--profile", "chinese.profile", medium="m2", expect=2)
             self.assertIn("--profile needs --launcher SETUP_EXE", err)
             self.assertFalse(os.path.exists(self.path("m2")))
+
+    def test_a_sealed_launcher_carries_the_packages_digests_and_verify_holds_it_to_them(self):
+        launcher, _ = next(self.launchers())
+        self.make_files({"Setup.exe": PROGRAM, "a.txt": sample(30000, 3)})
+        out, _ = self.create("--codepage", "1252", "--profile", "english.profile", "--launcher",
+                             launcher, "--seal", "--json", title="Example Writer 2.1")
+        self.assertTrue(json.loads(out)["ok"])
+        names = ["_SETUP.LST", "_SETUP.z", "_SETUP.LIB"]
+        files = {name: self.read(os.path.join("med", name)) for name in names}
+        # The profile ends in the three digests, in the order of the files above.
+        seal = b"".join(hashlib.sha256(files[name]).digest() for name in names)
+        sealed = self.read(os.path.join("med", "setup.exe"))
+        self.assertIn(seal, sealed)
+        # stamp --seal seals to the package beside its output, the same bytes as create's.
+        self.run_cvpack("stamp", launcher, "english.profile", "-o", "med/again.exe", "--seal")
+        self.assertTrue(self.read(os.path.join("med", "again.exe")) == sealed)
+        os.remove(self.path("med", "again.exe"))
+        report = json.loads(self.run_cvpack("verify", "med", "--codepage", "1252", "--json")[0])
+        self.assertTrue(report["ok"], report["faults"])
+        self.assertTrue(report["launcher"]["profile"]["sealed"])
+        for name in names:
+            with self.subTest(changed=name):
+                changed = bytearray(files[name])
+                changed[len(changed) - 1] ^= 0x01
+                with open(self.path("med", name), "wb") as f:
+                    f.write(changed)
+                out, err = self.run_cvpack("verify", "med", "--codepage", "1252", "--json",
+                                           expect=1)
+                faults = json.loads(out)["faults"]
+                sealed_faults = [fault for fault in faults if "is sealed" in fault]
+                self.assertEqual(len(sealed_faults), 1, faults)
+                self.assertIn(name + " is not the file the launcher was sealed to",
+                              sealed_faults[0])
+                with open(self.path("med", name), "wb") as f:
+                    f.write(files[name])
+        # An unsealed stamp of the same profile says so, and carries no digest.
+        report = json.loads(self.run_cvpack("stamp", launcher, "english.profile", "-o",
+                                            "med/setup.exe", "--json")[0])
+        self.assertFalse(report["sealed"])
+        self.assertNotIn(seal, self.read(os.path.join("med", "setup.exe")))
+        # Nothing to seal: refused, nothing written.
+        os.makedirs(self.path("empty"))
+        _, err = self.run_cvpack("stamp", launcher, "english.profile", "-o", "empty/setup.exe",
+                                 "--seal", expect=1)
+        self.assertIn("_SETUP.LST is missing", err)
+        self.assertEqual(os.listdir(self.path("empty")), [])
+        _, err = self.create("--seal", medium="m2", expect=2)
+        self.assertIn("--seal is for --profile", err)
+        self.assertFalse(os.path.exists(self.path("m2")))
 
 
 def bitmap(width=2, height=2, bits=24, compression=0, colours=0, core=False, pixels=None,
