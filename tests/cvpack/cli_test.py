@@ -1628,7 +1628,7 @@ class SingleFile(CvpackCase):
                                                         *cp)[0])
                     self.assertTrue(report["ok"], report)
                     self.assertTrue(report["launcher"]["stamped"])
-                    self.assertEqual(report["launcher"]["architecture"], arch)
+                    self.assertEqual(report["launcher"]["architecture"], arch.replace("_", "-"))
                     self.assertEqual(report["launcher"]["profile"]["languages"],
                                      ["0409"] if profile else ["0804"])
                     self.assertEqual(report["launcher"]["profile"]["code_page"], codepage)

@@ -32,6 +32,7 @@ const char kToolHelp[] =
     "  -h, --help   this help\n"
     "  --version    the version of cvpack\n"
     "\n"
+    "A MEDIUM_FOLDER may be a single file made by 'create --single-file' instead.\n"
     "'cvpack COMMAND --help' describes a command and its options. NAME is an entry's name or a\n"
     "pattern (* any characters, ? one), letter case ignored as Windows ignores it. With --json,\n"
     "an error that stops a command before its report is one JSON object on standard output too.\n"
@@ -41,7 +42,7 @@ const char kToolHelp[] =
 
 const char kCreateHelp[] =
     "usage: cvpack create SOURCE_FOLDER -o MEDIUM_FOLDER --title TEXT [options]\n"
-    "       cvpack create SOURCE_FOLDER --single-file FILE.exe --title TEXT [options]\n"
+    "       cvpack create SOURCE_FOLDER --single-file FILE --title TEXT [options]\n"
     "\n"
     "Packs every file of SOURCE_FOLDER (no subfolders; Setup.exe, a Windows program for i386 or\n"
     "AMD64, among them) into _SETUP.LST, _SETUP.z and _SETUP.LIB in MEDIUM_FOLDER, ordered by\n"
@@ -62,7 +63,7 @@ const char kCreateHelp[] =
     "                              profile FILE as 'cvpack stamp' does\n"
     "  --launcher SETUP_EXE        the launcher --profile stamps (default: the i686 one\n"
     "                              installed with cvpack, share/cvpack/win32/setup.exe)\n"
-    "  --single-file FILE.exe      instead of -o: one launcher that carries the package after\n"
+    "  --single-file FILE          instead of -o: one launcher that carries the package after\n"
     "                              its image, stamped with --profile or else with the\n"
     "                              launcher's own texts; sign it, then ship the one file\n"
     "  --seal                      seal that setup.exe to the package made: it unpacks no\n"
