@@ -79,10 +79,9 @@ void CheckCarried(const CarriedPackage& carried, const ProfileSeal& seal) {
   if (!seal.Present) Malformed("a carried package without its seal");
   constexpr std::uint64_t kMostOffset = std::uint64_t{1} << 63;
   std::uint64_t end = 0;
-  const std::pair<const char*, const ProfileRange*> ranges[] = {
-      {"catalogue", &carried.Catalogue},
-      {"payload", &carried.Payload},
-      {"block file", &carried.BlockFile}};
+  const std::pair<const char*, const ProfileRange*> ranges[] = {{"catalogue", &carried.Catalogue},
+                                                                {"payload", &carried.Payload},
+                                                                {"block file", &carried.BlockFile}};
   for (const auto& [name, range] : ranges) {
     const std::string what = std::string("the carried ") + name;
     if (range->Offset < end) {

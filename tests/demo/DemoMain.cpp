@@ -140,9 +140,10 @@ Plan CopyPublisherMedium(const fs::path& given, const fs::path& out) {
     fs::copy_file(given, launcher);
     const std::string theirs = e2e::PeArchitecture(launcher.string());
     if (theirs != e2e::WinArchitecture()) {
-      throw e2e::HarnessError(given.string() + (theirs.empty() ? " is no Windows program"
-                                                               : " is a " + theirs + " program") +
-                              ", and this host runs " + e2e::WinArchitecture() + " ones");
+      throw e2e::HarnessError(
+          given.string() +
+          (theirs.empty() ? " is no Windows program" : " is a " + theirs + " program") +
+          ", and this host runs " + e2e::WinArchitecture() + " ones");
     }
     return {medium, launcher, {}, false};
   }

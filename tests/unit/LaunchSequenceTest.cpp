@@ -943,7 +943,7 @@ TEST_F(CarriedLaunchTest, ALauncherCutShortOrSpoiledGivesTheExtractionBox) {
   struct Row {
     const char* what;
     std::size_t cut;
-    bool inPayload;  // else in the block file
+    bool inPayload;      // else in the block file
     std::size_t spoilt;  // the byte changed there; 0 for none
   };
   const Row rows[] = {{"a byte cut", 1, false, 0},

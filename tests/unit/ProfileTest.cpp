@@ -110,19 +110,60 @@ TEST(Profile, MalformedBytesAreRefusedWithTheFault) {
        Bytes().Head(0x8).Text(u"").Text(u"").U16(1).Language(0x409).Raw(std::string(95, 'S')),
        "truncated at byte 132: the seal needs 32 bytes, 31 left"},
       {"the carried package cut short",
-       Bytes().Head(0x18).Text(u"").Text(u"").U16(1).Language(0x409).Raw(std::string(96, 'S')).U64(1).U64(2).U64(3),
+       Bytes()
+           .Head(0x18)
+           .Text(u"")
+           .Text(u"")
+           .U16(1)
+           .Language(0x409)
+           .Raw(std::string(96, 'S'))
+           .U64(1)
+           .U64(2)
+           .U64(3),
        "truncated at byte 188: the carried package needs 4 bytes, 0 left"},
       {"a carried package without its seal",
-       Bytes().Head(0x10).Text(u"").Text(u"").U16(1).Language(0x409).U64(100).U64(10).U64(110)
-           .U64(5).U64(200).U64(556),
+       Bytes()
+           .Head(0x10)
+           .Text(u"")
+           .Text(u"")
+           .U16(1)
+           .Language(0x409)
+           .U64(100)
+           .U64(10)
+           .U64(110)
+           .U64(5)
+           .U64(200)
+           .U64(556),
        "profile: a carried package without its seal"},
       {"a carried package overlapping",
-       Bytes().Head(0x18).Text(u"").Text(u"").U16(1).Language(0x409).Raw(std::string(96, 'S')).U64(100).U64(10)
-           .U64(109).U64(5).U64(200).U64(556),
+       Bytes()
+           .Head(0x18)
+           .Text(u"")
+           .Text(u"")
+           .U16(1)
+           .Language(0x409)
+           .Raw(std::string(96, 'S'))
+           .U64(100)
+           .U64(10)
+           .U64(109)
+           .U64(5)
+           .U64(200)
+           .U64(556),
        "the carried payload starts at byte 109, inside what comes before it (up to byte 110)"},
       {"a carried package past 2^63",
-       Bytes().Head(0x18).Text(u"").Text(u"").U16(1).Language(0x409).Raw(std::string(96, 'S')).U64(100).U64(10)
-           .U64(110).U64(5).U64(~std::uint64_t{0} - 10).U64(5),
+       Bytes()
+           .Head(0x18)
+           .Text(u"")
+           .Text(u"")
+           .U16(1)
+           .Language(0x409)
+           .Raw(std::string(96, 'S'))
+           .U64(100)
+           .U64(10)
+           .U64(110)
+           .U64(5)
+           .U64(~std::uint64_t{0} - 10)
+           .U64(5),
        "the carried block file runs past 2^63 bytes"},
       {"a byte over", SoundHead().U16(1).Language(0x409).Raw(std::string(1, '\0')),
        "profile: 1 byte after its end"},
@@ -283,11 +324,9 @@ TEST(Profile, TheWriterRefusesWhatTheReaderWould) {
       {"the block file before the payload",
        [](Profile& p) { p.Carried.BlockFile.Offset = p.Carried.Payload.Offset; },
        "the carried block file starts at byte 300097"},
-      {"a payload past 2^63",
-       [](Profile& p) { p.Carried.Payload.Size = std::uint64_t{1} << 63; },
+      {"a payload past 2^63", [](Profile& p) { p.Carried.Payload.Size = std::uint64_t{1} << 63; },
        "the carried payload runs past 2^63 bytes"},
-      {"no seal", [](Profile& p) { p.Seal.Present = false; },
-       "a carried package without its seal"},
+      {"no seal", [](Profile& p) { p.Seal.Present = false; }, "a carried package without its seal"},
   };
   for (const Row& row : rows) {
     Profile profile = FullProfile();

@@ -314,11 +314,10 @@ int RunCreate(const Parsed& parsed) {
   if ((parsed.Has("--profile") || single) && options.Launcher.empty()) {
     options.Launcher = InstalledLauncher();
     if (options.Launcher.empty()) {
-      throw UsageError(parsed.Command,
-                       std::string(single ? "--single-file" : "--profile") +
-                           " needs --launcher SETUP_EXE: no launcher is "
-                           "installed with cvpack (" +
-                           InstalledLauncherPlace() + ")");
+      throw UsageError(parsed.Command, std::string(single ? "--single-file" : "--profile") +
+                                           " needs --launcher SETUP_EXE: no launcher is "
+                                           "installed with cvpack (" +
+                                           InstalledLauncherPlace() + ")");
     }
   }
   return Create(options);

@@ -23,11 +23,11 @@
 #include "cvpack/NameChecks.h"
 #include "cvpack/OrderedWork.h"
 #include "cvpack/PackageSwap.h"
+#include "cvpack/PeImage.h"
 #include "cvpack/Progress.h"
 #include "cvpack/Report.h"
-#include "cvpack/PeImage.h"
-#include "cvpack/SingleFile.h"
 #include "cvpack/Seal.h"
+#include "cvpack/SingleFile.h"
 #include "cvpack/SourceFile.h"
 #include "cvpack/Spill.h"
 #include "cvpack/Stamp.h"
@@ -528,7 +528,8 @@ int Create(const CreateOptions& options) {
                      HumanBytes(plainTotal) + ") into " + HumanBytes(payloadSize) + " in " +
                      (single ? options.SingleFile : options.Medium) + "\n");
   if (!launcher.empty()) {
-    const std::string profile = options.Profile.empty() ? "the launcher's own texts" : options.Profile;
+    const std::string profile =
+        options.Profile.empty() ? "the launcher's own texts" : options.Profile;
     os::utf8::WriteOut((single ? "wrote the single file " : "stamped ") + launcher + " from " +
                        options.Launcher + " with " + profile +
                        (options.Seal ? ", sealed to the package" : "") + "\n");

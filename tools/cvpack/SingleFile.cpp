@@ -63,8 +63,8 @@ std::vector<std::uint8_t> ReadLauncherImage(const std::string& path, std::int64_
     const PeImage image = PeImage::Parse(bytes, path);
     std::size_t end = 0;
     for (const PeSection& section : image.Sections) {
-      end = std::max<std::size_t>(end, std::size_t{section.PointerToRawData} +
-                                           section.SizeOfRawData);
+      end =
+          std::max<std::size_t>(end, std::size_t{section.PointerToRawData} + section.SizeOfRawData);
     }
     if (end != 0 && end < bytes.size()) bytes.resize(end);
   } catch (const cv::Failure&) {
@@ -124,9 +124,9 @@ void WriteSingleFile(const std::string& path, std::vector<std::uint8_t> image,
   const std::uint8_t zeros[8] = {};
   put(zeros, padding);
   const std::uint32_t value = sum.Value();
-  const std::uint8_t field[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                 static_cast<std::uint8_t>(value >> 16),
-                                 static_cast<std::uint8_t>(value >> 24)};
+  const std::uint8_t field[4] = {
+      static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+      static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
   out.Seek(static_cast<std::int64_t>(checkSumOffset));
   out.WriteExact(field, sizeof field);
   out.Flush();

@@ -83,8 +83,8 @@ TEST(SingleFile, SignedItRunsToACompleteHandOverFromItsOwnFolder) {
   ExpectACompleteHandOver(session, session.Run(single.launcher), single);
   const std::vector<InnerSetupRun> runs = session.InnerSetupRuns();
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].commandLine, "\"" + runs[0].folder + "setup.exe\" \"" +
-                                     session.ToWindows(single.folder) + "\\\"");
+  EXPECT_EQ(runs[0].commandLine,
+            "\"" + runs[0].folder + "setup.exe\" \"" + session.ToWindows(single.folder) + "\\\"");
   EXPECT_EQ(Names(single.folder), std::vector<std::string>{"setup.exe"});
 }
 
