@@ -4,6 +4,7 @@
 
 #include "base/Failure.h"
 #include "core/LauncherState.h"
+#include "core/PackageReader.h"
 
 namespace cv {
 
@@ -23,8 +24,8 @@ void CheckSealed(const os::Sha256Digest& digest, const os::Sha256Digest& sealed,
 
 void CheckWholeFileSealed(os::OwnedFile& file, const os::Sha256Digest& sealed) {
   os::Sha256 hash;
-  // The payload's block size: one read per 64 KiB, the same as the extraction's.
-  constexpr std::size_t kBlock = 64 * 1024;
+  // One read per block of the payload's size, as the extraction reads.
+  constexpr std::size_t kBlock = kPayloadBlockSize;
   const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[kBlock]);
   try {
     file.Seek(0);

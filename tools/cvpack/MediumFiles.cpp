@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Failure.h"
@@ -142,7 +144,9 @@ void CheckLauncher(Medium& medium, MediumFiles& files, int codePage) {
     for (const std::string& mismatch :
          SealMismatches(seal, PartOf(medium, Part::kCatalogue), PartOf(medium, Part::kPayload),
                         PartOf(medium, Part::kBlockFile))) {
-      medium.Faults.Add(name + " is sealed, and refuses the package: " + mismatch);
+      std::string fault = name + " is sealed, and refuses the package: ";
+      fault += mismatch;
+      medium.Faults.Add(std::move(fault));
     }
   }
   if (files.NamesCodePage != 0 && files.NamesCodePage != static_cast<std::uint32_t>(codePage)) {
