@@ -373,17 +373,6 @@ class MadeFolder {
   bool made_;
 };
 
-// The folder a file is written into, for its temporary files.
-std::string FolderOf(const std::string& path) {
-#ifdef _WIN32
-  const std::size_t slash = path.find_last_of("/\\");
-#else
-  const std::size_t slash = path.find_last_of('/');
-#endif
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
-}
-
 // The profile a single file is stamped with: the publisher's, or the launcher's own texts.
 StampRequest SingleFileRequest(const CreateOptions& options) {
   StampRequest request;

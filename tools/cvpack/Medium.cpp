@@ -11,6 +11,7 @@
 #include "cvpack/NameChecks.h"
 #include "cvpack/PackageSwap.h"
 #include "cvpack/SingleFile.h"
+#include "cvpack/Stamp.h"
 #include "os/Utf8Face.h"
 
 namespace cvpack {
@@ -263,8 +264,7 @@ namespace {
 // false, with the fault, when it does not.
 bool OpenSingleFile(Medium& medium, const std::string& path) {
   medium.SingleFile = path;
-  const std::size_t slash = path.find_last_of("/\\");
-  medium.Folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  medium.Folder = FolderOf(path);
   medium.Carried = ReadCarriedPackage(path);
   medium.CataloguePath = medium.PayloadPath = medium.BlockPath = path;
   const std::uint64_t size = static_cast<std::uint64_t>(os::utf8::File::OpenRead(path).Size());

@@ -26,14 +26,13 @@ std::vector<std::uint8_t> ReadBounded(const std::string& path) {
   return bytes;
 }
 
-// The folder a file is written into: the medium whose package --seal seals.
+}  // namespace
+
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   if (slash == std::string::npos) return ".";
   return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
-
-}  // namespace
 
 StampRequest RequestFromFile(const std::string& profile, int namesCodePage) {
   StampRequest request = ReadProfileText(profile);

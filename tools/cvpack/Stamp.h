@@ -44,6 +44,10 @@ StampedLauncher StampWithRequest(const std::string& launcher, const StampRequest
 // same bytes as stamping the launcher with that profile at once.
 void SealStamped(StampedLauncher& stamped, const cv::ProfileSeal& seal);
 
+// The folder a file is written into or lies in: the medium whose package --seal seals, the
+// folder of a single file. "." for a bare name.
+std::string FolderOf(const std::string& path);
+
 // Writes bytes to path under a temporary name beside it, puts it on the disk, then moves it to
 // path, replacing a file there: an interrupt or a failure leaves the earlier file or none.
 void WriteFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes);
