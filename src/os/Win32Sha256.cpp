@@ -48,15 +48,18 @@ HMODULE LoadSystemBcrypt() {
                         win32::SystemReason(error));
     }
   }
-  wchar_t folder[MAX_PATH];
-  const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+  // A plain array, not std::wstring: setup.exe links no compiled wide string (check-lean).
+  static constexpr wchar_t kName[] = L"\\bcrypt.dll";
+  constexpr UINT kNameLength = sizeof kName / sizeof kName[0];  // with its terminator
+  wchar_t path[MAX_PATH + kNameLength];
+  const UINT n = GetSystemDirectoryW(path, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) {
     throw cv::Failure("cannot load bcrypt.dll: the system folder is unknown (" +
                       win32::SystemReason(GetLastError()) + ")");
   }
-  const std::wstring path = std::wstring(folder, n) + L"\\bcrypt.dll";
+  for (UINT i = 0; i < kNameLength; ++i) path[n + i] = kName[i];
   // With a full path the DLL's own imports are looked for beside it, in the system folder.
-  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  HMODULE module = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module == nullptr) {
     throw cv::Failure("cannot load bcrypt.dll from the system folder: " +
                       win32::SystemReason(GetLastError()));
