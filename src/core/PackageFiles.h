@@ -10,8 +10,8 @@ namespace cv {
 enum class PackageFile { kCatalogue, kPayload, kBlockFile };
 
 // Decides where this run reads its package, from the launcher's state (core/LauncherState.h):
-// true when the launcher carries one and no catalogue lies beside it, which then wins. Sets the
-// state's CarriedPackage.
+// true when the launcher carries one and no _SETUP.LST lies beside it; a package beside the
+// launcher is read as it always was. Sets the state's CarriedPackage.
 bool ChooseCarriedPackage();
 
 // Raises cv::Failure when the launcher's file does not hold all of the package it carries, as a
