@@ -11,6 +11,7 @@
 #include "core/LauncherState.h"
 #include "core/NameRule.h"
 #include "core/NamesEncoding.h"
+#include "core/PackageFiles.h"
 #include "core/PackageReader.h"
 #include "core/PackageSeal.h"
 #include "core/Paths.h"
@@ -72,8 +73,12 @@ class InPlaceScan {
  public:
   InPlaceScan() {
     const LauncherState& state = Launcher();
-    for (const char* name : {kCatalogueOpenName, kPayloadOpenName, kBlockFileOpenName}) {
-      AddOwnFile(state.SourceDir + name);
+    // A launcher that carries its package is its own package file: the files beside it are
+    // no part of the medium.
+    if (!state.CarriedPackage) {
+      for (const char* name : {kCatalogueOpenName, kPayloadOpenName, kBlockFileOpenName}) {
+        AddOwnFile(state.SourceDir + name);
+      }
     }
     if (!state.LauncherName.empty()) AddOwnFile(state.SourceDir + state.LauncherName);
     launcher_ = EntryCharacters(state.LauncherName);
@@ -138,7 +143,7 @@ class InPlaceScan {
 
 void RefuseWhatInPlaceWouldLose(std::int64_t count) {
   InPlaceScan scan;
-  os::File file = os::File::OpenRead(Launcher().SourceDir + kCatalogueOpenName);
+  os::File file = OpenPackageFile(PackageFile::kCatalogue);
   CatalogueReader catalogue(file);
   for (std::int64_t index = 0; count != 0; ++index, --count) scan.Check(catalogue.Next(), index);
 }
@@ -246,14 +251,14 @@ void ExtractAll() {
   LauncherState& state = Launcher();
   ExtractionFiles release;
   const ProfileSeal* seal = LauncherSeal();
-  os::File catalogueFile = os::File::OpenRead(state.SourceDir + kCatalogueOpenName);
+  os::File catalogueFile = OpenPackageFile(PackageFile::kCatalogue);
   if (seal) CheckWholeFileSealed(catalogueFile, seal->Catalogue);
   CatalogueReader catalogue(catalogueFile);
   // Wider than the count: a negative count is not guarded against, so records are read until a
   // read fails, and counting down from -2147483648 must not overflow on the way.
   std::int64_t remaining = catalogue.Count();
 
-  state.PackFile = os::File::OpenRead(state.SourceDir + kPayloadOpenName);
+  state.PackFile = OpenPackageFile(PackageFile::kPayload);
   state.PackedBytes = PackedReader();
   const std::int64_t payloadSize = state.PackFile.Size();
   // The gauge counts in signed 32-bit; a larger payload cannot be a package of ours.

@@ -9,6 +9,7 @@
 #include "core/LauncherState.h"
 #include "core/LauncherTexts.h"
 #include "core/NamesEncoding.h"
+#include "core/PackageFiles.h"
 #include "core/PackageReader.h"
 #include "core/PackageSeal.h"
 #include "core/Paths.h"
@@ -70,6 +71,10 @@ void LogFailure(const Run& run, const char* description) noexcept {
 }
 
 void CheckPackage(const std::string& sourceDir, Run& run) {
+  if (ChooseCarriedPackage()) {
+    if (run.Log.Enabled()) run.Log.Line("reading the package carried in " + LauncherPath());
+    return;
+  }
   struct PackageFile {
     const char* Name;
     const char* Missing;
@@ -254,6 +259,9 @@ std::int32_t LaunchRun(ProgressUi& ui, LaunchServices& services, Run& run) {
     run.FailureCode = kExitNoPackage;
     CheckPackage(state.SourceDir, run);
     run.FailureCode = kExitUnpackingFailed;
+    if (state.CarriedPackage) {
+      WithContext(ProfileText::kContextExtraction, [] { CheckCarriedPackageIsWhole(); });
+    }
 
     if (state.InPlaceMode) {
       state.TargetDir = state.SourceDir;
@@ -272,7 +280,7 @@ std::int32_t LaunchRun(ProgressUi& ui, LaunchServices& services, Run& run) {
 
     std::string title;
     try {
-      os::File blockFile = os::File::OpenRead(state.SourceDir + kBlockFileOpenName);
+      os::File blockFile = OpenPackageFile(PackageFile::kBlockFile);
       // A sealed launcher shows no title of a block file it was not sealed to.
       if (const ProfileSeal* seal = LauncherSeal()) {
         WithContext(ProfileText::kContextExtraction,
@@ -285,7 +293,9 @@ std::int32_t LaunchRun(ProgressUi& ui, LaunchServices& services, Run& run) {
       // holds the package, so in place nothing is removed.
       if (!state.InPlaceMode) DeleteFolder(state.TargetDir, std::move(state.TargetHold));
       if (run.Log.Enabled()) {
-        run.FailureDetail = "the block file " + state.SourceDir + kBlockFileName +
+        run.FailureDetail = "the block file " +
+                            (state.CarriedPackage ? LauncherPath() + " (" + kBlockFileName + ")"
+                                                  : state.SourceDir + kBlockFileName) +
                             " is too short for the package title";
       }
       LogFailure(run, "");

@@ -29,6 +29,9 @@ struct LauncherState {
   // The code page the catalogue's names and the title are turned into UTF-8 from, with every path
   // in UTF-8 (core/NamesEncoding.h); 0: names are the system's ANSI bytes, as always.
   std::uint32_t NamesCodePage = 0;
+  // The run reads the package the launcher carries in its own file (core/PackageFiles.h), not
+  // the three files beside it.
+  bool CarriedPackage = false;
   // What the windows and boxes say, chosen once at start (core/LauncherTexts.h).
   TextTable Texts;
   // The temporary folder, held from its creation until it is removed, so that nobody can swap

@@ -1636,6 +1636,125 @@ class WholeMedium(CvpackCase):
                 self.assertEqual(listed[key], checked[key], key)
 
 
+class SingleFile(CvpackCase):
+    """create --single-file: one launcher that carries the package after its image, a sound
+    program with its checksum right, which list, verify and extract read as a medium, which signs
+    and verifies, and which any byte changed after signing spoils; one cut short is a fault."""
+
+    def setUp(self):
+        super().setUp()
+        self.assertTrue(OPTIONS.launcher, "needs --launcher")
+        self.files = {"Setup.exe": PROGRAM, "b.bin": sample(300000, 3), "c.txt": b"c\r\n"}
+        self.make_files(self.files)
+        shutil.copy(os.path.join(ROOT, "docs", "examples", "english.profile"),
+                    self.path("english.profile"))
+
+    def single(self, launcher, *extra, out="single.exe", title="测试安装", expect=0):
+        return self.run_cvpack("create", "src", "--single-file", out, "--title", title,
+                               "--launcher", launcher, *extra, expect=expect)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def test_a_single_file_is_a_sound_program_that_reads_as_its_medium(self):
+        for launcher in OPTIONS.launcher:
+            arch = subprocess.run([os.path.join(ROOT, "scripts", "pe-arch"), launcher],
+                                  capture_output=True, text=True, check=True).stdout.strip()
+            for profile, title, codepage in [
+                    ([], "测试安装", 936),
+                    (["--profile", "english.profile", "--codepage", "1252"], "Démo", 1252)]:
+                with self.subTest(launcher=arch, profile=profile):
+                    self.single(launcher, *profile, "--force", title=title)
+                    data = self.read("single.exe")
+                    status, text = tool_output(os.path.join(ROOT, "scripts", "check-pe"),
+                                               self.path("single.exe"))
+                    self.assertEqual(status, 0, text)
+                    status, headers = tool_output("%s-w64-mingw32-objdump" % arch, "-p",
+                                                  self.path("single.exe"))
+                    self.assertEqual(status, 0, headers)
+                    checksum = re.search(r"^CheckSum\s+([0-9a-f]+)$", headers, re.M)
+                    self.assertEqual(int(checksum.group(1), 16), pe_checksum(data))
+                    self.assertEqual(len(data) % 8, 0, "a certificate table starts aligned")
+
+                    cp = ["--codepage", str(codepage)]
+                    listed = json.loads(self.run_cvpack("list", "single.exe", "--json", *cp)[0])
+                    self.assertEqual(listed["title"], title)
+                    self.assertEqual(sorted(e["name"] for e in listed["entries"]),
+                                     sorted(self.files))
+                    report = json.loads(self.run_cvpack("verify", "single.exe", "--json",
+                                                        *cp)[0])
+                    self.assertTrue(report["ok"], report)
+                    self.assertTrue(report["launcher"]["stamped"])
+                    self.assertEqual(report["launcher"]["architecture"], arch.replace("_", "-"))
+                    self.assertEqual(report["launcher"]["profile"]["languages"],
+                                     ["0409"] if profile else ["0804"])
+                    self.assertEqual(report["launcher"]["profile"]["code_page"], codepage)
+                    shutil.rmtree(self.path("out"), ignore_errors=True)
+                    self.run_cvpack("extract", "single.exe", "out", *cp)
+                    self.assertSameFiles(self.snapshot("out"), self.files)
+
+    def test_it_signs_verifies_and_a_byte_changed_after_signing_fails(self):
+        keys = self.path("keys")
+        os.makedirs(keys)
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=Throwaway test publisher", "-keyout", keys + "/key.pem",
+                        "-out", keys + "/cert.pem"], capture_output=True, check=True, timeout=120)
+        self.single(OPTIONS.launcher[0])
+        status, text = tool_output("osslsigncode", "sign", "-certs", keys + "/cert.pem", "-key",
+                                   keys + "/key.pem", "-n", "Test setup", "-h", "sha256",
+                                   "-in", self.path("single.exe"), "-out", self.path("signed.exe"))
+        self.assertEqual(status, 0, text)
+        status, text = tool_output("osslsigncode", "verify", "-in", self.path("signed.exe"),
+                                   "-CAfile", keys + "/cert.pem")
+        self.assertEqual(status, 0, text)
+        # The signature appends after the package and moves nothing of it.
+        self.assertTrue(self.read("signed.exe").startswith(self.read("single.exe")[:200]))
+        report = json.loads(self.run_cvpack("verify", "signed.exe", "--json")[0])
+        self.assertTrue(report["ok"] and report["launcher"]["signed"], report)
+        # A byte of the image's code, of the payload, of the block file.
+        data = self.read("signed.exe")
+        size = len(self.read("single.exe"))
+        for at in [2048, size - 2000, size - 300]:
+            with self.subTest(at=at):
+                spoilt = bytearray(data)
+                spoilt[at] ^= 0x20
+                with open(self.path("spoilt.exe"), "wb") as f:
+                    f.write(spoilt)
+                status, text = tool_output("osslsigncode", "verify", "-in",
+                                           self.path("spoilt.exe"), "-CAfile", keys + "/cert.pem")
+                self.assertNotEqual(status, 0, text)
+
+    def test_one_cut_short_or_carrying_nothing_is_refused(self):
+        launcher = OPTIONS.launcher[0]
+        self.single(launcher)
+        data = self.read("single.exe")
+        with open(self.path("cut.exe"), "wb") as f:
+            f.write(data[:len(data) - 600])
+        for command in ["verify", "list"]:
+            with self.subTest(command=command):
+                out, _ = self.run_cvpack(command, "cut.exe", "--json", expect=1)
+                faults = json.loads(out)["faults"]
+                self.assertTrue(any("cut short: the package it carries ends at byte" in f
+                                    for f in faults), faults)
+        self.run_cvpack("extract", "cut.exe", "out", expect=1)
+        self.assertFalse(os.path.exists(self.path("out")))
+        shutil.copy(launcher, self.path("plain.exe"))
+        _, err = self.run_cvpack("list", "plain.exe", expect=1)
+        self.assertIn("plain.exe is a launcher without a profile: it carries no package", err)
+
+    def test_create_replaces_no_file_unasked_and_takes_no_medium_folder_besides(self):
+        launcher = OPTIONS.launcher[0]
+        with open(self.path("single.exe"), "wb") as f:
+            f.write(b"an earlier download")
+        _, err = self.single(launcher, expect=1)
+        self.assertIn("single.exe exists; --force replaces it", err)
+        self.assertEqual(self.read("single.exe"), b"an earlier download")
+        _, err = self.single(launcher, "-o", "med", expect=2)
+        self.assertIn("--single-file and -o contradict each other", err)
+        self.assertEqual(sorted(os.listdir(self.work)), ["english.profile", "single.exe", "src"])
+
+
 class Usage(CvpackCase):
     def test_usage_errors_exit_with_2(self):
         os.makedirs(self.path("src"))

@@ -202,6 +202,21 @@ Plan MakeDemoMedium(const fs::path& out, const std::string& cvpack) {
 // Copies a publisher's medium (its files; a medium has no folders) and picks the launcher to run:
 // the medium's own setup.exe when this host can run it, else this build's, which the demo says.
 Plan CopyPublisherMedium(const fs::path& given, const fs::path& out) {
+  if (fs::is_regular_file(given)) {
+    // A single file carries its package: it is the launcher, and no other can stand in for it.
+    const fs::path medium = out / "medium";
+    Step("copying " + given.string() + " to " + medium.string() + " (the file stays as it was)");
+    const fs::path launcher = medium / "setup.exe";
+    fs::copy_file(given, launcher);
+    const std::string theirs = e2e::PeArchitecture(launcher.string());
+    if (theirs != e2e::WinArchitecture()) {
+      throw e2e::HarnessError(
+          given.string() +
+          (theirs.empty() ? " is no Windows program" : " is a " + theirs + " program") +
+          ", and this host runs " + e2e::WinArchitecture() + " ones");
+    }
+    return {medium, launcher, {}, false};
+  }
   if (!fs::is_directory(given)) throw e2e::HarnessError(given.string() + " is not a folder");
   for (const char* name : {"_SETUP.LST", "_SETUP.z", "_SETUP.LIB"}) {
     if (FindCaseBlind(given, name).empty()) {
@@ -250,7 +265,7 @@ int main(int argc, char** argv) {
                          std::string(argv[1]) == "--medium";
   if (argc != 3 && !publisher) {
     std::cerr << "usage: cv_demo OUTPUT_FOLDER CVPACK\n"
-                 "       cv_demo --medium MEDIUM_FOLDER OUTPUT_FOLDER [--language LANGID]\n";
+                 "       cv_demo --medium MEDIUM_FOLDER|SINGLE_FILE OUTPUT_FOLDER [--language LANGID]\n";
     return 2;
   }
   try {
@@ -391,8 +406,10 @@ int main(int argc, char** argv) {
       std::cout << "the inner program was still running after " << kInnerProgramBound.count() / 1000
                 << " s (it is probably waiting for a person; see the last screenshot), and the "
                    "session was ended there\n"
-                << "the launcher had unpacked " << unpacked << " of the catalogue's " << count
-                << " files for it\n";
+                << "the launcher had unpacked " << unpacked;
+      // A single file's catalogue is inside it.
+      if (count >= 0) std::cout << " of the catalogue's " << count;
+      std::cout << " files for it\n";
     }
     bool cleaned = true;
     if (innerEnded) {

@@ -15,6 +15,7 @@
 #include "core/Texts.h"
 #include "core/Unattended.h"
 #include "os/AnsiFace.h"
+#include "os/Sha256.h"
 #include "os/TestSeams.h"
 #include "support/RecordingUi.h"
 #include "support/TestFiles.h"
@@ -902,6 +903,137 @@ TEST(NamesEncoding, OnlyASoundProfileWithACodePageSpellsNamesInUtf8) {
   }
   os::ResetForTests();
   ResetForTests();
+}
+
+// A launcher that carries its package: its image, then the three files, as its profile says.
+class CarriedLaunchTest : public LaunchSequenceTest {
+ protected:
+  void SetUp() override {
+    LaunchSequenceTest::SetUp();
+    // A third entry that no 64 KiB block holds whole with the others.
+    package_.entries.push_back({"more.bin", std::string(200000, 'm')});
+  }
+  // Writes medium/setup.exe carrying package_, the last cut bytes left out.
+  void WriteLauncher(std::size_t cut = 0) {
+    const std::string image = "MZ the launcher's own image " + std::string(1000, 'i');
+    const std::string parts[] = {package_.Catalogue(), package_.Payload(), package_.BlockFile()};
+    Profile profile;
+    profile.Carried.Present = true;
+    profile.Seal.Present = true;
+    os::Sha256Digest* digests[] = {&profile.Seal.Catalogue, &profile.Seal.Payload,
+                                   &profile.Seal.BlockFile};
+    std::uint64_t at = image.size();
+    ProfileRange* ranges[] = {&profile.Carried.Catalogue, &profile.Carried.Payload,
+                              &profile.Carried.BlockFile};
+    std::string file = image;
+    for (int i = 0; i < 3; ++i) {
+      *ranges[i] = {at, parts[i].size()};
+      os::Sha256 hash;
+      hash.Update(parts[i].data(), parts[i].size());
+      *digests[i] = hash.Finish();
+      at += parts[i].size();
+      file += parts[i];
+    }
+    // What a signature appends after the package is never read.
+    file += std::string(8, '\0') + "certificate table";
+    const std::size_t end = static_cast<std::size_t>(at);
+    if (cut != 0) file.resize(end - cut);
+    cvtest::WriteBytes(medium_ + "/setup.exe", file);
+    Launcher().Stamped = profile;
+    payloadOffset_ = ranges[1]->Offset;
+    blockOffset_ = ranges[2]->Offset;
+  }
+  std::uint64_t payloadOffset_ = 0;
+  std::uint64_t blockOffset_ = 0;
+};
+
+TEST_F(CarriedLaunchTest, ARunReadsTheCarriedPackageAsItReadsThreeFiles) {
+  WriteLauncher();
+  std::vector<std::string> seen;
+  services_.innerProgram = [&] {
+    seen = ListFolder(TempName(17));
+    for (const cvtest::TestEntry& entry : package_.entries) {
+      EXPECT_EQ(ReadBytes(TempName(17) + "/" + entry.name), entry.data) << entry.name;
+    }
+  };
+  Run();
+  const std::int64_t payload = static_cast<std::int64_t>(package_.Payload().size());
+  EXPECT_EQ(ui_.calls,
+            (Calls{"ShowSplash " + SourceDir(), "ShowProgressWindow centred",
+                   "SetStatusText " + package_.title, "SetGaugeMax " + std::to_string(payload),
+                   "AdvanceGauge", "CloseWindows"}));
+  EXPECT_EQ(ui_.advanced, payload);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Setup.exe", "data.bin", "more.bin"}));
+  const std::string target = temp_ + "\\~cv17.dir\\";
+  EXPECT_EQ(services_.commandLines, Calls{"\"" + target + "setup.exe\" \"" + SourceDir() + "\""});
+  EXPECT_FALSE(fs::exists(TempName(17)));
+  EXPECT_TRUE(ui_.errorBoxes.empty());
+}
+
+TEST_F(CarriedLaunchTest, InPlaceUnpacksBesideTheLauncher) {
+  WriteLauncher();
+  Run({"/S"});
+  EXPECT_TRUE(ui_.errorBoxes.empty());
+  EXPECT_EQ(ListFolder(medium_),
+            (std::vector<std::string>{"CVSetup.exe", "data.bin", "more.bin", "setup.exe"}));
+  EXPECT_EQ(ReadBytes(medium_ + "/CVSetup.exe"), package_.entries[0].data);
+  EXPECT_EQ(ReadBytes(medium_ + "/more.bin"), package_.entries[2].data);
+  EXPECT_TRUE(services_.commandLines.empty());
+}
+
+// The package files' names are still refused in place: the next run would read them instead.
+TEST_F(CarriedLaunchTest, InPlaceAnEntryOfAPackageFilesNameIsRefused) {
+  package_.entries.push_back({"_setup.z", "a payload of its own"});
+  WriteLauncher();
+  Run({"/S"});
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kExtractionBox});
+  EXPECT_EQ(ListFolder(medium_), std::vector<std::string>{"setup.exe"});
+}
+
+// A catalogue beside the launcher wins, as it always has: the package beside is read, and the seal
+// refuses it, so nothing planted beside a download runs.
+TEST_F(CarriedLaunchTest, APackageBesideTheLauncherIsReadInsteadAndRefusedByTheSeal) {
+  WriteLauncher();
+  TestPackage beside;
+  beside.entries = {{"Setup.exe", "MZ the one beside"}};
+  beside.WriteTo(medium_);
+  Run();
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kExtractionBox});
+  EXPECT_TRUE(services_.commandLines.empty());
+  EXPECT_TRUE(ListFolder(temp_).empty());
+}
+
+// A download cut short anywhere in the package, or a byte changed in it, ends in the extraction
+// box with nothing started and no folder left: a byte of the block file that no title holds only
+// the seal sees.
+TEST_F(CarriedLaunchTest, ALauncherCutShortOrSpoiledGivesTheExtractionBox) {
+  struct Row {
+    const char* what;
+    std::size_t cut;
+    bool inPayload;      // else in the block file
+    std::size_t spoilt;  // the byte changed there; 0 for none
+  };
+  const Row rows[] = {{"a byte cut", 1, false, 0},
+                      {"the block file cut", 556, false, 0},
+                      {"into the payload", 556 + 10, false, 0},
+                      {"a payload byte changed", 0, true, 100},
+                      {"a block file byte changed", 0, false, 10}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ui_ = {};
+    WriteLauncher(row.cut);
+    if (row.spoilt != 0) {
+      std::string file = ReadBytes(medium_ + "/setup.exe");
+      const std::uint64_t start = row.inPayload ? payloadOffset_ : blockOffset_;
+      file[static_cast<std::size_t>(start) + row.spoilt] ^= 0x55;
+      cvtest::WriteBytes(medium_ + "/setup.exe", file);
+    }
+    Run();
+    EXPECT_EQ(ui_.errorBoxes, Boxes{kExtractionBox});
+    EXPECT_TRUE(services_.commandLines.empty());
+    EXPECT_TRUE(ListFolder(temp_).empty());
+    EXPECT_EQ(ListFolder(medium_), std::vector<std::string>{"setup.exe"});
+  }
 }
 
 }  // namespace

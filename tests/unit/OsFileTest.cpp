@@ -598,5 +598,48 @@ TEST(Utf8Names, CodePagesConvertToUtf8AndRefuseWhatTheyDoNotDefine) {
   }
 }
 
+// A launcher that carries its package reads each of its three files as a slice of its own file:
+// offsets, sizes and the end are the slice's, through a block reader too, and a moved file keeps
+// its slice.
+TYPED_TEST(FileContract, ASliceIsReadAsAFileOfItsOwn) {
+  ScratchFolder scratch;
+  const std::string path = scratch.Join("setup.exe");
+  cvtest::WriteBytes(path, "0123456789abcdefghij");
+  typename TypeParam::File whole = TypeParam::File::OpenRead(path);
+  whole.LimitToSlice(5, 10, "setup.exe (_SETUP.z)");
+  typename TypeParam::File in = std::move(whole);
+  EXPECT_EQ(in.Size(), 10);
+  EXPECT_EQ(in.Path(), "setup.exe (_SETUP.z)");
+  char buffer[16] = {};
+  EXPECT_EQ(in.ReadSome(buffer, 3), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "567");
+  in.Seek(2);
+  in.ReadExact(buffer, 3);
+  EXPECT_EQ(std::string(buffer, 3), "789");
+  EXPECT_EQ(in.ReadSome(buffer, sizeof buffer), 5u);
+  EXPECT_EQ(std::string(buffer, 5), "abcde");
+  EXPECT_EQ(in.ReadSome(buffer, sizeof buffer), 0u);
+  in.Skip(-4);
+  in.ReadExact(buffer, 2);
+  EXPECT_EQ(std::string(buffer, 2), "bc");
+  in.Seek(8);
+  try {
+    in.ReadExact(buffer, 3);
+    ADD_FAILURE() << "read past the slice";
+  } catch (const cv::ReadFailure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("setup.exe (_SETUP.z): 2 of 3 bytes"),
+              std::string::npos)
+        << failure.what();
+  }
+
+  BlockReader blocks(4);
+  blocks.Seek(in, 7);
+  EXPECT_EQ(blocks.ReadSome(in, buffer, sizeof buffer), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "cde");
+  blocks.Seek(in, 0);
+  EXPECT_EQ(blocks.ReadSome(in, buffer, sizeof buffer), 10u);
+  EXPECT_EQ(std::string(buffer, 10), "56789abcde");
+}
+
 }  // namespace
 }  // namespace os

@@ -32,6 +32,7 @@ const char kToolHelp[] =
     "  -h, --help   this help\n"
     "  --version    the version of cvpack\n"
     "\n"
+    "A MEDIUM_FOLDER may be a single file made by 'create --single-file' instead.\n"
     "'cvpack COMMAND --help' describes a command and its options. NAME is an entry's name or a\n"
     "pattern (* any characters, ? one), letter case ignored as Windows ignores it. With --json,\n"
     "an error that stops a command before its report is one JSON object on standard output too.\n"
@@ -41,6 +42,7 @@ const char kToolHelp[] =
 
 const char kCreateHelp[] =
     "usage: cvpack create SOURCE_FOLDER -o MEDIUM_FOLDER --title TEXT [options]\n"
+    "       cvpack create SOURCE_FOLDER --single-file FILE --title TEXT [options]\n"
     "\n"
     "Packs every file of SOURCE_FOLDER (no subfolders; Setup.exe, a Windows program for i386 or\n"
     "AMD64, among them) into _SETUP.LST, _SETUP.z and _SETUP.LIB in MEDIUM_FOLDER, ordered by\n"
@@ -61,8 +63,11 @@ const char kCreateHelp[] =
     "                              profile FILE as 'cvpack stamp' does\n"
     "  --launcher SETUP_EXE        the launcher --profile stamps (default: the i686 one\n"
     "                              installed with cvpack, share/cvpack/win32/setup.exe)\n"
+    "  --single-file FILE          instead of -o: one launcher that carries the package after\n"
+    "                              its image, stamped with --profile or else with the\n"
+    "                              launcher's own texts; sign it, then ship the one file\n"
     "  --seal                      seal that setup.exe to the package made: it unpacks no\n"
-    "                              other (needs --profile)\n"
+    "                              other (needs --profile; a single file is always sealed)\n"
     "  --follow-links              pack links that lead out of SOURCE_FOLDER too (refused\n"
     "                              otherwise; links inside it are packed as their files)\n"
     "  -f, --force                 replace a package that MEDIUM_FOLDER holds already\n"
@@ -275,7 +280,13 @@ unsigned Jobs(const Parsed& parsed) {
 }
 
 int RunCreate(const Parsed& parsed) {
-  if (!parsed.Has("--output")) throw UsageError(parsed.Command, "-o MEDIUM_FOLDER is missing");
+  const bool single = parsed.Has("--single-file");
+  if (single && parsed.Has("--output")) {
+    throw UsageError(parsed.Command, "--single-file and -o contradict each other");
+  }
+  if (!single && !parsed.Has("--output")) {
+    throw UsageError(parsed.Command, "-o MEDIUM_FOLDER (or --single-file FILE) is missing");
+  }
   if (!parsed.Has("--title")) throw UsageError(parsed.Command, "--title TEXT is missing");
   CreateOptions options;
   options.Source = parsed.Positional[0];
@@ -291,20 +302,22 @@ int RunCreate(const Parsed& parsed) {
   options.Json = parsed.Has("--json");
   options.Profile = parsed.Get("--profile");
   options.Launcher = parsed.Get("--launcher");
-  options.Seal = parsed.Has("--seal");
-  if (parsed.Has("--launcher") && !parsed.Has("--profile")) {
+  options.SingleFile = parsed.Get("--single-file");
+  // A single file is always sealed; --seal says so once more.
+  options.Seal = parsed.Has("--seal") || single;
+  if (parsed.Has("--launcher") && !parsed.Has("--profile") && !single) {
     throw UsageError(parsed.Command, "--launcher is for --profile, which is missing");
   }
-  if (options.Seal && !parsed.Has("--profile")) {
+  if (parsed.Has("--seal") && !parsed.Has("--profile") && !single) {
     throw UsageError(parsed.Command, "--seal is for --profile, which is missing");
   }
-  if (parsed.Has("--profile") && options.Launcher.empty()) {
+  if ((parsed.Has("--profile") || single) && options.Launcher.empty()) {
     options.Launcher = InstalledLauncher();
     if (options.Launcher.empty()) {
-      throw UsageError(parsed.Command,
-                       "--profile needs --launcher SETUP_EXE: no launcher is "
-                       "installed with cvpack (" +
-                           InstalledLauncherPlace() + ")");
+      throw UsageError(parsed.Command, std::string(single ? "--single-file" : "--profile") +
+                                           " needs --launcher SETUP_EXE: no launcher is "
+                                           "installed with cvpack (" +
+                                           InstalledLauncherPlace() + ")");
     }
   }
   return Create(options);
@@ -381,6 +394,7 @@ const CommandRow kCommands[] = {
       {"--follow-links", "", false},
       {"--profile", "", true},
       {"--launcher", "", true},
+      {"--single-file", "", true},
       {"--seal", "", false},
       kForce,
       kCodePage,

@@ -24,9 +24,11 @@
 #include "cvpack/NameChecks.h"
 #include "cvpack/OrderedWork.h"
 #include "cvpack/PackageSwap.h"
+#include "cvpack/PeImage.h"
 #include "cvpack/Progress.h"
 #include "cvpack/Report.h"
 #include "cvpack/Seal.h"
+#include "cvpack/SingleFile.h"
 #include "cvpack/SourceFile.h"
 #include "cvpack/Spill.h"
 #include "cvpack/Stamp.h"
@@ -401,31 +403,77 @@ class MadeFolder {
   bool made_;
 };
 
+// The profile a single file is stamped with: the publisher's, or the launcher's own texts.
+StampRequest SingleFileRequest(const CreateOptions& options) {
+  StampRequest request;
+  if (options.Profile.empty()) {
+    request.Profile = DefaultSingleFileProfile(options.CodePage);
+  } else {
+    request = RequestFromFile(options.Profile, options.CodePage);
+  }
+  return request;
+}
+
+// Stamps the launcher with the ranges of the parts after its image (and the seal request holds),
+// which the profile's size does not depend on: the image stamped with empty ranges and an empty
+// seal is as long as the final one.
+std::vector<std::uint8_t> StampForParts(const CreateOptions& options, StampRequest& request,
+                                        std::uint64_t imageSize, const SingleFileParts& parts) {
+  const auto size = [](const std::string& path) {
+    return static_cast<std::uint64_t>(os::utf8::File::OpenRead(path).Size());
+  };
+  request.Profile.Carried =
+      CarriedRanges(imageSize, size(parts.Catalogue), size(parts.Payload), size(parts.BlockFile));
+  StampedLauncher stamped = StampWithRequest(options.Launcher, request);
+  if (stamped.Bytes.size() != imageSize) {
+    throw cv::Failure(options.Launcher + ": stamped with the package's place it came out " +
+                      std::to_string(stamped.Bytes.size()) + " bytes instead of " +
+                      std::to_string(imageSize));
+  }
+  return std::move(stamped.Bytes);
+}
+
 }  // namespace
 
 int Create(const CreateOptions& options) {
   os::utf8::CheckCodePage(options.CodePage);
   if (!os::utf8::IsFolder(options.Source)) throw cv::Failure(options.Source + " is not a folder");
-  for (const std::string& line : FinishStoppedSwaps(options.Medium)) {
-    if (Chatty()) Complain("note: " + line);
+  const bool single = !options.SingleFile.empty();
+  if (single) {
+    if (!options.Force && os::utf8::Exists(options.SingleFile)) {
+      throw cv::Failure(options.SingleFile + " exists; --force replaces it");
+    }
+  } else {
+    for (const std::string& line : FinishStoppedSwaps(options.Medium)) {
+      if (Chatty()) Complain("note: " + line);
+    }
+    if (!options.Force) RefuseExistingPackage(options.Medium);
   }
-  if (!options.Force) RefuseExistingPackage(options.Medium);
   const std::string block = MakeBlock(options);
   // Stamped before anything is written, so that a bad profile or launcher leaves the medium as
   // it was.
   StampedLauncher stamped;
-  if (!options.Profile.empty()) {
+  StampRequest singleRequest;
+  if (single) {
+    singleRequest = SingleFileRequest(options);
+    // With the fields of a sealed single file, so that the image is as long as the final one.
+    singleRequest.Profile.Carried = CarriedRanges(0, 0, 0, 0);
+    singleRequest.Profile.Seal.Present = true;
+    stamped = StampWithRequest(options.Launcher, singleRequest);
+  } else if (!options.Profile.empty()) {
     stamped = StampFromFiles(options.Launcher, options.Profile, options.CodePage);
   }
   const std::vector<Source> sources = CollectSources(options);
   if (options.AfterListing) options.AfterListing();
-  MadeFolder made(options.Medium);
-  if (os::utf8::SameFolder(options.Source, options.Medium)) {
-    throw cv::Failure("the medium folder must not be the source folder");
+  const std::string folder = single ? FolderOf(options.SingleFile) : options.Medium;
+  MadeFolder made(folder);
+  if (os::utf8::SameFolder(options.Source, folder)) {
+    throw cv::Failure(single ? "the single file must not be written into the source folder"
+                             : "the medium folder must not be the source folder");
   }
 
   const std::string prefix =
-      os::utf8::Join(options.Medium, ".cvpack-" + std::to_string(os::utf8::ProcessId()) + ".");
+      os::utf8::Join(folder, ".cvpack-" + std::to_string(os::utf8::ProcessId()) + ".");
   TempFile payloadTemp(NewFileName(prefix, cv::kPayloadName));
   os::utf8::File payload = os::utf8::File::Create(payloadTemp.Path());
   const std::vector<cv::TPackEntry> entries = WritePayload(sources, options, prefix, payload);
@@ -438,24 +486,36 @@ int Create(const CreateOptions& options) {
   WriteWholeFile(blockTemp.Path(), block);
   // Sealed to the files as written, before they are put in place: a failure leaves the medium as
   // it was.
-  if (options.Seal) {
+  if (options.Seal && !single) {
     SealStamped(stamped, SealOf(catalogueTemp.Path(), payloadTemp.Path(), blockTemp.Path()));
   }
 
-  {
-    // An interrupt waits for the swap, which is renames only: otherwise it could leave the earlier
-    // package moved aside and the new one not yet in place.
-    const os::utf8::InterruptsHeld held;
-    SwapPackage(options.Medium, prefix,
-                {{&payloadTemp, cv::kPayloadName},
-                 {&catalogueTemp, cv::kCatalogueName},
-                 {&blockTemp, cv::kBlockFileName}});
-    made.Keep();
-  }
   std::string launcher;
-  if (!options.Profile.empty()) {
-    launcher = os::utf8::Join(options.Medium, LauncherName(options.Medium));
-    WriteFileWhole(launcher, stamped.Bytes);
+  if (single) {
+    const SingleFileParts parts{catalogueTemp.Path(), payloadTemp.Path(), blockTemp.Path()};
+    // A single file is always sealed: nobody can swap what it carries for a package of their own.
+    singleRequest.Profile.Seal = SealOf(parts.Catalogue, parts.Payload, parts.BlockFile);
+    std::vector<std::uint8_t> image =
+        StampForParts(options, singleRequest, stamped.Bytes.size(), parts);
+    const std::size_t checkSumOffset = PeImage::Parse(image, options.Launcher).CheckSumOffset();
+    WriteSingleFile(options.SingleFile, std::move(image), parts, checkSumOffset);
+    made.Keep();
+    launcher = options.SingleFile;
+  } else {
+    {
+      // An interrupt waits for the swap, which is renames only: otherwise it could leave the
+      // earlier package moved aside and the new one not yet in place.
+      const os::utf8::InterruptsHeld held;
+      SwapPackage(options.Medium, prefix,
+                  {{&payloadTemp, cv::kPayloadName},
+                   {&catalogueTemp, cv::kCatalogueName},
+                   {&blockTemp, cv::kBlockFileName}});
+      made.Keep();
+    }
+    if (!options.Profile.empty()) {
+      launcher = os::utf8::Join(options.Medium, LauncherName(options.Medium));
+      WriteFileWhole(launcher, stamped.Bytes);
+    }
   }
 
   if (!Chatty()) return kDoneStatus;
@@ -465,7 +525,8 @@ int Create(const CreateOptions& options) {
   for (const Source& source : sources) plainTotal += source.Size;
   if (options.Json) {
     Output out;
-    out << "{\n  \"command\": \"create\",\n  \"medium\": " + JsonString(options.Medium) +
+    out << "{\n  \"command\": \"create\",\n  \"medium\": " +
+               JsonString(single ? options.SingleFile : options.Medium) +
                ",\n  \"title\": " + JsonString(options.Title) + ",\n  \"entries\": [";
     for (std::size_t k = 0; k < sources.size(); ++k) {
       out << JsonEntryLead(static_cast<std::int32_t>(k)) + "{\"index\": " + std::to_string(k) +
@@ -487,10 +548,13 @@ int Create(const CreateOptions& options) {
   for (const Finding& warning : warnings) Complain("warning: " + warning.Text);
   os::utf8::WriteOut("packed " + std::to_string(sources.size()) + " files (" +
                      HumanBytes(plainTotal) + ") into " + HumanBytes(payloadSize) + " in " +
-                     options.Medium + "\n");
+                     (single ? options.SingleFile : options.Medium) + "\n");
   if (!launcher.empty()) {
-    os::utf8::WriteOut("stamped " + launcher + " from " + options.Launcher + " with " +
-                       options.Profile + (options.Seal ? ", sealed to the package" : "") + "\n");
+    const std::string profile =
+        options.Profile.empty() ? "the launcher's own texts" : options.Profile;
+    os::utf8::WriteOut((single ? "wrote the single file " : "stamped ") + launcher + " from " +
+                       options.Launcher + " with " + profile +
+                       (options.Seal ? ", sealed to the package" : "") + "\n");
   }
   return kDoneStatus;
 }

@@ -281,7 +281,7 @@ int Extract(const ExtractOptions& options) {
       os::utf8::Join(options.Target, ".cvpack-" + std::to_string(os::utf8::ProcessId()) + "-");
   const unsigned threads = ThreadsFor(options.Jobs, selected);
   int status = kDoneStatus;
-  const std::string payloadPath = medium.PayloadPath;
+  const PackagePart payloadPart = PartOf(medium, Part::kPayload);
   const std::int64_t payloadSize = medium.PayloadSize;
   const auto tell = [&](Unpacked& done) {
     if (done.Error) std::rethrow_exception(done.Error);
@@ -312,7 +312,7 @@ int Extract(const ExtractOptions& options) {
   };
   OrderedWork<PayloadCursor, Run> work(
       threads, threads * kEntriesAheadPerThread,
-      [&] { return std::make_unique<PayloadCursor>(payloadPath, threads == 1); },
+      [&] { return std::make_unique<PayloadCursor>(payloadPart, threads == 1); },
       [&](Run& run) {
         // The files of a run after a bad entry go with the run, unkept.
         for (Unpacked& done : run) {

@@ -32,6 +32,7 @@ constexpr FindingInfo kTable[] = {
     {C::kPayloadSurplus, "payload-surplus", "bytes after the last stream that no entry covers"},
     {C::kPayloadTruncated, "payload-truncated",
      "_SETUP.z is shorter than the entries' streams take"},
+    {C::kSingleFileCut, "single-file-cut", "the single file ends before the package it carries"},
     {C::kLeftover, "leftover",
      "a file a stopped cvpack run left in the folder; the next create tidies it"},
     {C::kNameRefused, "name-refused",

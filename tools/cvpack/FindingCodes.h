@@ -27,6 +27,7 @@ enum class FindingCode {
   kPayloadTooLarge,
   kPayloadSurplus,
   kPayloadTruncated,
+  kSingleFileCut,
   kLeftover,
   // An entry's name.
   kNameRefused,

@@ -58,7 +58,7 @@ class SizeReader {
  public:
   explicit SizeReader(const Medium& medium)
       : medium_(medium),
-        file_(os::utf8::File::OpenRead(medium.PayloadPath)),
+        file_(OpenPart(PartOf(medium, Part::kPayload))),
         payload_(file_),
         progress_("list", medium.PayloadSize, false) {}
 

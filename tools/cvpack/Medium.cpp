@@ -10,6 +10,8 @@
 #include "cvpack/CodePageHint.h"
 #include "cvpack/NameChecks.h"
 #include "cvpack/PackageSwap.h"
+#include "cvpack/SingleFile.h"
+#include "cvpack/Stamp.h"
 #include "os/Utf8Face.h"
 
 namespace cvpack {
@@ -22,7 +24,7 @@ void AddOddity(Medium& medium, FindingCode code, std::int32_t entry, std::string
 
 void ReadMediumTitle(Medium& medium, int codePage) {
   try {
-    os::utf8::File file = os::utf8::File::OpenRead(medium.BlockPath);
+    os::utf8::File file = OpenPart(PartOf(medium, Part::kBlockFile));
     medium.BlockSize = file.Size();
     if (medium.BlockSize < cv::kMinBlockFileSize) {
       medium.Faults.Add(FindingCode::kBlockFileShort,
@@ -69,7 +71,7 @@ bool ReadCount(Medium& medium, os::utf8::File& file) {
 // True when every record the count promises could be read.
 bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& visit,
                  const std::function<void()>& afterRecords) {
-  os::utf8::File file = os::utf8::File::OpenRead(medium.CataloguePath);
+  os::utf8::File file = OpenPart(PartOf(medium, Part::kCatalogue));
   // The launcher's reader: it refuses a record exactly where the launcher would; only the words
   // for a catalogue that ends inside a record are cvpack's.
   cv::CatalogueReader catalogue(file);
@@ -219,12 +221,107 @@ std::vector<std::string> Problems::Lines() const {
   return lines;
 }
 
+namespace {
+
+// The payload's size and the catalogue's count, of the files that are there.
+void ReadPayloadAndCount(Medium& medium) {
+  if (!medium.PayloadPath.empty()) {
+    try {
+      medium.PayloadSize = OpenPart(PartOf(medium, Part::kPayload)).Size();
+    } catch (const cv::Failure& failure) {
+      medium.Faults.Add(FindingCode::kPackageFileUnreadable, failure.what());
+      medium.PayloadPath.clear();
+    }
+    // The launcher's gauge counts the payload in signed 32 bits: it refuses a larger one before
+    // it unpacks anything.
+    constexpr std::int64_t kMostCounted = std::numeric_limits<std::int32_t>::max();
+    if (medium.PayloadSize > kMostCounted) {
+      medium.Faults.Add(FindingCode::kPayloadTooLarge,
+                        std::string(cv::kPayloadName) + " is " +
+                            std::to_string(medium.PayloadSize) + " bytes, " +
+                            std::to_string(medium.PayloadSize - kMostCounted) + " more than " +
+                            std::to_string(kMostCounted) +
+                            ", the most the launcher counts: it refuses the package");
+    }
+  }
+  if (!medium.CataloguePath.empty()) {
+    try {
+      os::utf8::File file = OpenPart(PartOf(medium, Part::kCatalogue));
+      medium.CountRead = ReadCount(medium, file);
+    } catch (const cv::Failure& failure) {
+      medium.Faults.Add(FindingCode::kPackageFileUnreadable, failure.what());
+    }
+  }
+}
+
+}  // namespace
+
+PackagePart PartOf(const Medium& medium, Part which) {
+  PackagePart part;
+  const cv::ProfileRange* range = &medium.Carried.BlockFile;
+  if (which == Part::kCatalogue) {
+    part.Path = medium.CataloguePath;
+    part.Name = cv::kCatalogueName;
+    range = &medium.Carried.Catalogue;
+  } else if (which == Part::kPayload) {
+    part.Path = medium.PayloadPath;
+    part.Name = cv::kPayloadName;
+    range = &medium.Carried.Payload;
+  } else {
+    part.Path = medium.BlockPath;
+    part.Name = cv::kBlockFileName;
+  }
+  if (medium.SingleFile.empty()) return part;
+  part.Start = static_cast<std::int64_t>(range->Offset);
+  part.Size = static_cast<std::int64_t>(range->Size);
+  return part;
+}
+
+os::utf8::File OpenPart(const PackagePart& part) {
+  os::utf8::File file = os::utf8::File::OpenRead(part.Path);
+  if (part.Size >= 0) {
+    file.LimitToSlice(part.Start, part.Size, part.Path + " (" + part.Name + ")");
+  }
+  return file;
+}
+
+namespace {
+
+// A single file: the package its profile says it carries, every byte of which the file must hold;
+// false, with the fault, when it does not.
+bool OpenSingleFile(Medium& medium, const std::string& path) {
+  medium.SingleFile = path;
+  medium.Folder = FolderOf(path);
+  medium.Carried = ReadCarriedPackage(path);
+  medium.CataloguePath = medium.PayloadPath = medium.BlockPath = path;
+  const std::uint64_t size = static_cast<std::uint64_t>(os::utf8::File::OpenRead(path).Size());
+  const std::uint64_t end = medium.Carried.BlockFile.Offset + medium.Carried.BlockFile.Size;
+  if (size >= end) return true;
+  medium.Faults.Add(FindingCode::kSingleFileCut,
+                    path + " is " + std::to_string(size) +
+                        " bytes, cut short: the package it carries ends at byte " +
+                        std::to_string(end));
+  medium.CataloguePath.clear();
+  medium.PayloadPath.clear();
+  medium.BlockPath.clear();
+  return false;
+}
+
+}  // namespace
+
 Medium OpenMedium(const std::string& folder, int codePage, Reading reading) {
-  if (!os::utf8::IsFolder(folder)) throw cv::Failure(folder + " is not a folder");
   Medium medium;
   medium.Strict = reading == Reading::kStrictly;
-  medium.Folder = folder;
   medium.CodePage = codePage;
+  if (os::utf8::IsFile(folder)) {
+    if (OpenSingleFile(medium, folder)) {
+      ReadMediumTitle(medium, codePage);
+      ReadPayloadAndCount(medium);
+    }
+    return medium;
+  }
+  if (!os::utf8::IsFolder(folder)) throw cv::Failure(folder + " is not a folder");
+  medium.Folder = folder;
   const std::vector<os::utf8::FolderEntry> listing = os::utf8::ListFolder(folder);
   medium.CataloguePath = FindPackageFile(folder, listing, cv::kCatalogueName);
   medium.PayloadPath = FindPackageFile(folder, listing, cv::kPayloadName);
@@ -248,33 +345,7 @@ Medium OpenMedium(const std::string& folder, int codePage, Reading reading) {
   }
 
   if (!medium.BlockPath.empty()) ReadMediumTitle(medium, codePage);
-  if (!medium.PayloadPath.empty()) {
-    try {
-      medium.PayloadSize = os::utf8::File::OpenRead(medium.PayloadPath).Size();
-    } catch (const cv::Failure& failure) {
-      medium.Faults.Add(FindingCode::kPackageFileUnreadable, failure.what());
-      medium.PayloadPath.clear();
-    }
-    // The launcher's gauge counts the payload in signed 32 bits: it refuses a larger one before
-    // it unpacks anything.
-    constexpr std::int64_t kMostCounted = std::numeric_limits<std::int32_t>::max();
-    if (medium.PayloadSize > kMostCounted) {
-      medium.Faults.Add(FindingCode::kPayloadTooLarge,
-                        std::string(cv::kPayloadName) + " is " +
-                            std::to_string(medium.PayloadSize) + " bytes, " +
-                            std::to_string(medium.PayloadSize - kMostCounted) + " more than " +
-                            std::to_string(kMostCounted) +
-                            ", the most the launcher counts: it refuses the package");
-    }
-  }
-  if (!medium.CataloguePath.empty()) {
-    try {
-      os::utf8::File file = os::utf8::File::OpenRead(medium.CataloguePath);
-      medium.CountRead = ReadCount(medium, file);
-    } catch (const cv::Failure& failure) {
-      medium.Faults.Add(FindingCode::kPackageFileUnreadable, failure.what());
-    }
-  }
+  ReadPayloadAndCount(medium);
   return medium;
 }
 

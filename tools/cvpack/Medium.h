@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/PackageFormat.h"
+#include "core/Profile.h"
 #include "cvpack/FindingCodes.h"
 #include "os/Utf8Face.h"
 
@@ -62,8 +63,21 @@ class Problems {
   std::int64_t count_ = 0;
 };
 
+// Where one of the three package files is read: a file of its own, or a slice of a single file
+// (cvpack/SingleFile.h).
+struct PackagePart {
+  std::string Path;
+  std::int64_t Start = 0;
+  std::int64_t Size = -1;  // -1: the whole file
+  const char* Name = "";   // _SETUP.LST, ..., which a slice's failures name
+};
+
 struct Medium {
   std::string Folder;
+  // The single file that carries the package, when the medium is one; empty for a folder. Its
+  // three parts are slices of it, the paths below all its own.
+  std::string SingleFile;
+  cv::CarriedPackage Carried;
   int CodePage = 0;
   std::string CataloguePath, PayloadPath, BlockPath;  // empty when the file is missing
   std::int64_t CatalogueSize = 0, PayloadSize = 0, BlockSize = 0;
@@ -85,7 +99,14 @@ std::string FindPackageFile(const std::string& folder,
                             const std::vector<os::utf8::FolderEntry>& listing,
                             const std::string& name);
 
-// Reads everything but the records: finds the three files, measures the payload, reads the
+// Where the medium's catalogue, payload or block file is read, and that part opened for reading
+// as the launcher reads it.
+enum class Part { kCatalogue, kPayload, kBlockFile };
+PackagePart PartOf(const Medium& medium, Part which);
+os::utf8::File OpenPart(const PackagePart& part);
+
+// Reads everything but the records: finds the three files (or, given a file, the package it
+// carries), measures the payload, reads the
 // title and the entry count. Failures to read become faults; only a folder that cannot be listed
 // at all raises.
 enum class Reading { kAsTheLauncher, kStrictly };

@@ -15,6 +15,7 @@
 #include "cvpack/PeImage.h"
 #include "cvpack/Report.h"
 #include "cvpack/Seal.h"
+#include "cvpack/SingleFile.h"
 #include "cvpack/WindowsProgram.h"
 #include "os/Utf8Face.h"
 
@@ -99,7 +100,11 @@ std::string ProfileJson(const cv::Profile& profile) {
 void CheckLauncher(Medium& medium, MediumFiles& files, int codePage) {
   const std::string name = NameOf(files.LauncherPath);
   std::int64_t size = 0;
-  const std::vector<std::uint8_t> image = ReadStart(files.LauncherPath, kMaxLauncherSize, size);
+  // A single file is read up to the end of its image: the package after it is no part of it.
+  const std::vector<std::uint8_t> image =
+      medium.SingleFile.empty() ? ReadStart(files.LauncherPath, kMaxLauncherSize, size)
+                                : ReadLauncherImage(files.LauncherPath, kMaxLauncherSize, size);
+  if (!medium.SingleFile.empty()) size = static_cast<std::int64_t>(image.size());
   WindowsProgramCheck program;
   program.Feed(image.data(), image.size());
   if (!program.Fault().empty()) {
@@ -142,7 +147,8 @@ void CheckLauncher(Medium& medium, MediumFiles& files, int codePage) {
   if (seal.Present && !medium.CataloguePath.empty() && !medium.PayloadPath.empty() &&
       !medium.BlockPath.empty()) {
     for (const std::string& mismatch :
-         SealMismatches(seal, medium.CataloguePath, medium.PayloadPath, medium.BlockPath)) {
+         SealMismatches(seal, PartOf(medium, Part::kCatalogue), PartOf(medium, Part::kPayload),
+                        PartOf(medium, Part::kBlockFile))) {
       std::string fault = name + " is sealed, and refuses the package: ";
       fault += mismatch;
       medium.Faults.Add(FindingCode::kLauncherSealMismatch, std::move(fault));
@@ -180,7 +186,8 @@ void CheckPicture(Medium& medium, const std::string& path) {
 MediumFiles CheckMediumFiles(Medium& medium, int codePage, bool complete) {
   MediumFiles files;
   const std::vector<os::utf8::FolderEntry> listing = os::utf8::ListFolder(medium.Folder);
-  files.LauncherPath = FindOne(medium, listing, kLauncherName);
+  files.LauncherPath =
+      medium.SingleFile.empty() ? FindOne(medium, listing, kLauncherName) : medium.SingleFile;
   if (files.LauncherPath.empty()) {
     (complete ? medium.Faults : medium.Notes)
         .Add(FindingCode::kNoLauncher, std::string("no ") + kLauncherName +

@@ -10,11 +10,16 @@ namespace cvpack {
 
 os::Sha256Digest HashFile(const std::string& path) {
   os::utf8::File file = os::utf8::File::OpenRead(path);
+  const os::Sha256Digest digest = HashFile(file);
+  file.Close();
+  return digest;
+}
+
+os::Sha256Digest HashFile(os::utf8::File& file) {
   os::Sha256 hash;
   constexpr std::size_t kBlock = 1 << 20;
   const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[kBlock]);
   while (const std::size_t n = file.ReadSome(block.get(), kBlock)) hash.Update(block.get(), n);
-  file.Close();
   return hash.Finish();
 }
 
@@ -43,18 +48,19 @@ cv::ProfileSeal SealOfPackage(const std::string& folder) {
   return SealOf(paths[0], paths[1], paths[2]);
 }
 
-std::vector<std::string> SealMismatches(const cv::ProfileSeal& seal, const std::string& catalogue,
-                                        const std::string& payload, const std::string& blockFile) {
+std::vector<std::string> SealMismatches(const cv::ProfileSeal& seal, const PackagePart& catalogue,
+                                        const PackagePart& payload, const PackagePart& blockFile) {
   std::vector<std::string> mismatches;
   const struct {
-    const std::string& Path;
+    const PackagePart& Part;
     const os::Sha256Digest& Sealed;
   } files[] = {{catalogue, seal.Catalogue}, {payload, seal.Payload}, {blockFile, seal.BlockFile}};
   for (const auto& file : files) {
     try {
-      const os::Sha256Digest digest = HashFile(file.Path);
+      os::utf8::File opened = OpenPart(file.Part);
+      const os::Sha256Digest digest = HashFile(opened);
       if (digest != file.Sealed) {
-        mismatches.push_back(file.Path +
+        mismatches.push_back(opened.Path() +
                              " is not the file the launcher was sealed to: its SHA-256 is " +
                              DigestHex(digest) + ", the seal's " + DigestHex(file.Sealed));
       }

@@ -26,17 +26,15 @@ std::vector<std::uint8_t> ReadBounded(const std::string& path) {
   return bytes;
 }
 
-// The folder a file is written into: the medium whose package --seal seals.
+}  // namespace
+
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   if (slash == std::string::npos) return ".";
   return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
-}  // namespace
-
-StampedLauncher StampFromFiles(const std::string& launcher, const std::string& profile,
-                               int namesCodePage) {
+StampRequest RequestFromFile(const std::string& profile, int namesCodePage) {
   StampRequest request = ReadProfileText(profile);
   if (namesCodePage != 0) {
     const std::uint32_t used = static_cast<std::uint32_t>(namesCodePage);
@@ -47,6 +45,10 @@ StampedLauncher StampFromFiles(const std::string& launcher, const std::string& p
     }
     request.Profile.NamesCodePage = used;
   }
+  return request;
+}
+
+StampedLauncher StampWithRequest(const std::string& launcher, const StampRequest& request) {
   StampedLauncher stamped;
   stamped.Changes.Profile = cv::SerializeProfile(request.Profile);
   if (!request.IconPath.empty()) {
@@ -60,6 +62,11 @@ StampedLauncher StampFromFiles(const std::string& launcher, const std::string& p
   stamped.Profile = request.Profile;
   stamped.Bytes = StampLauncher(stamped.Launcher, stamped.Changes, launcher);
   return stamped;
+}
+
+StampedLauncher StampFromFiles(const std::string& launcher, const std::string& profile,
+                               int namesCodePage) {
+  return StampWithRequest(launcher, RequestFromFile(profile, namesCodePage));
 }
 
 void SealStamped(StampedLauncher& stamped, const cv::ProfileSeal& seal) {

@@ -36,9 +36,17 @@ struct StampedLauncher {
 StampedLauncher StampFromFiles(const std::string& launcher, const std::string& profile,
                                int namesCodePage = 0);
 
+// The two steps of StampFromFiles: the profile text file read, the names' code page recorded in
+// it, and the launcher stamped with what it asks.
+StampRequest RequestFromFile(const std::string& profile, int namesCodePage);
+StampedLauncher StampWithRequest(const std::string& launcher, const StampRequest& request);
 // Stamps the launcher again, from what it was stamped from, with the seal in its profile: the
 // same bytes as stamping the launcher with that profile at once.
 void SealStamped(StampedLauncher& stamped, const cv::ProfileSeal& seal);
+
+// The folder a file is written into or lies in: the medium whose package --seal seals, the
+// folder of a single file. "." for a bare name.
+std::string FolderOf(const std::string& path);
 
 // Writes bytes to path under a temporary name beside it, puts it on the disk, then moves it to
 // path, replacing a file there: an interrupt or a failure leaves the earlier file or none.

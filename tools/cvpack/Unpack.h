@@ -44,8 +44,8 @@ Finding InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const Med
 
 // A worker's own way into the payload: its own descriptor and read-ahead (OrderedWork.h).
 struct PayloadCursor {
-  PayloadCursor(const std::string& path, bool drawsProgress)
-      : File(os::utf8::File::OpenRead(path)), Reader(File) {
+  PayloadCursor(const PackagePart& payload, bool drawsProgress)
+      : File(OpenPart(payload)), Reader(File) {
     Reader.DrawsProgress = drawsProgress;
   }
   os::utf8::File File;

@@ -106,11 +106,11 @@ int Verify(const VerifyOptions& options) {
   } else {
     Progress progress("verify", medium.PayloadSize, options.Quiet);
     const unsigned threads = ThreadsFor(options.Jobs, medium.CountRead ? medium.Count : 0);
-    const std::string payloadPath = medium.PayloadPath;
+    const PackagePart payloadPart = PartOf(medium, Part::kPayload);
     const std::int64_t payloadSize = medium.PayloadSize;
     OrderedWork<PayloadCursor, Run> work(
         threads, threads * kEntriesAheadPerThread,
-        [&] { return std::make_unique<PayloadCursor>(payloadPath, threads == 1); },
+        [&] { return std::make_unique<PayloadCursor>(payloadPart, threads == 1); },
         [&](Run& run) {
           for (Checked& checked : run) tell(checked, &progress);
           return true;
