@@ -1735,7 +1735,8 @@ class SingleFile(CvpackCase):
             with self.subTest(command=command):
                 out, _ = self.run_cvpack(command, "cut.exe", "--json", expect=1)
                 faults = json.loads(out)["faults"]
-                self.assertTrue(any("cut short: the package it carries ends at byte" in f
+                self.assertTrue(any(f["code"] == "single-file-cut" and
+                                    "cut short: the package it carries ends at byte" in f["text"]
                                     for f in faults), faults)
         self.run_cvpack("extract", "cut.exe", "out", expect=1)
         self.assertFalse(os.path.exists(self.path("out")))

@@ -264,8 +264,9 @@ int main(int argc, char** argv) {
   const bool publisher = (argc == 4 || (argc == 6 && std::string(argv[4]) == "--language")) &&
                          std::string(argv[1]) == "--medium";
   if (argc != 3 && !publisher) {
-    std::cerr << "usage: cv_demo OUTPUT_FOLDER CVPACK\n"
-                 "       cv_demo --medium MEDIUM_FOLDER|SINGLE_FILE OUTPUT_FOLDER [--language LANGID]\n";
+    std::cerr
+        << "usage: cv_demo OUTPUT_FOLDER CVPACK\n"
+           "       cv_demo --medium MEDIUM_FOLDER|SINGLE_FILE OUTPUT_FOLDER [--language LANGID]\n";
     return 2;
   }
   try {
