@@ -492,7 +492,8 @@ class Verify(CvpackCase):
                          [(e.name.decode("gbk"), "%08X" % e.adler, True, None)
                           for e in self.entries])
         self.assertEqual((good["ok"], good["faults"], good["fault_count"]), (True, [], 0))
-        self.assertEqual(good["unpacked_bytes"], sum(len(data) for data in self.FILES.values()))
+        self.assertEqual(good["unpacked_total"], sum(len(data) for data in self.FILES.values()))
+        self.assertNotIn("unpacked_bytes", good)  # one name for one figure
 
         # A bad stream before a bad name: the stream's fault comes first, as the launcher would
         # meet it, though the name is found while the catalogue is read.
@@ -1628,7 +1629,6 @@ class WholeMedium(CvpackCase):
             self.assertEqual(listing[key], verified[key], key)
         self.assertEqual((listing["entry_count"], listing["unpacked_total"]),
                          (2, len(PROGRAM) + 50000))
-        self.assertEqual(verified["unpacked_bytes"], verified["unpacked_total"])
         self.assertEqual((listing["fault_count"], verified["fault_count"]), (0, 1))
         self.assertEqual(len(verified["faults"]), 1)
         for listed, checked in zip(listing["entries"], verified["entries"]):

@@ -163,8 +163,6 @@ int Verify(const VerifyOptions& options) {
     out << "  \"entries_read\": " + std::to_string(medium.EntriesRead) + ",\n";
     out << "  \"packed_total\": " + std::to_string(medium.PackedTotal) + ",\n";
     out << "  \"unpacked_total\": " + std::to_string(plainBytes) + ",\n";
-    // The name of 1.0's manual, kept for the pipelines that read it.
-    out << "  \"unpacked_bytes\": " + std::to_string(plainBytes) + ",\n";
     out << "  \"payload_size\": " + std::to_string(medium.PayloadSize) + ",\n";
     out << "  \"catalogue_size\": " + std::to_string(medium.CatalogueSize) + ",\n";
     out << "  \"code_page\": " + std::to_string(options.CodePage) + ",\n";
