@@ -480,13 +480,24 @@ class Bench:
         n_medium = self.work / f"{label}-N"
         # In place the inner program is written as CVSetup.exe, beside the launcher.
         in_place = {"Setup.exe": "CVSetup.exe"}
+        # On the large entry a question's cost is measured right before and right after the run,
+        # and the run is held against their mean.
+        priced = label == "large"
+        costs = self.queue_rounds.setdefault(s_medium.name, []) if priced else None
+        before_cost = []
+
+        def before_s():
+            clean_medium(s_medium)
+            if priced:
+                before_cost[:] = [self.queue_cost()]
+
         def after_s():
             self.check_output(s_medium, label, 4, in_place)
-            if label == "large":
-                self.queue_rounds.setdefault(s_medium.name, []).append(self.queue_cost())
+            if priced:
+                costs.append((before_cost[0] + self.queue_cost()) / 2)
 
         yield (f"wine setup /S {label}", ["wine", w.path(s_medium / "setup.exe"), "/S"],
-               lambda: clean_medium(s_medium), after_s)
+               before_s, after_s)
         if s9_medium.exists():
             yield (f"wine setup /S {label} level 9",
                    ["wine", w.path(s9_medium / "setup.exe"), "/S"],
@@ -663,12 +674,12 @@ class Bench:
         for medium in self.launcher_media():
             label = medium.split("-")[0]
             self.questions[medium] = queue_questions(self.work / medium, self.work / SOURCES[label])
-        self.asked = {m: questions_asked(self.work / m) for m in self.queue_rounds}
+        self.asked = {m: questions_asked(self.work / m) for m, c in self.queue_rounds.items() if c}
 
     def queue_cost(self):
         """µs per question to the message queue now: under Wine it is a request to the Wine
-        server, whose cost swings several times over with the machine's load within a minute, so
-        a launcher run is held against the cost measured beside it."""
+        server, whose cost swung from 12 to 60 µs within a minute on a machine shared with other
+        work, so a launcher run is held against the cost measured beside it."""
         with tempfile.TemporaryFile() as out:
             subprocess.run(["wine", Wine.path(self.win / "queue_cost.exe")], env=self.wine.env,
                            check=True, stdout=out, stderr=subprocess.DEVNULL)
