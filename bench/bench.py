@@ -520,6 +520,8 @@ class Bench:
         if label == "many":
             yield (f"wine setup normal {label}", ["wine", w.path(n_medium / "setup.exe")],
                    None, lambda: self.check_no_temp())
+            yield (f"wine sealed setup normal {label}", ["wine", w.path(n_medium / "sealed.exe")],
+                   None, lambda: self.check_no_temp())
 
 
     def check_output(self, folder, label, extra=0, renamed=None):
@@ -636,6 +638,10 @@ class Bench:
         # The media are kept from run to run; the launcher is the one just built.
         for medium in self.launcher_media() + ["many-N", "large-N", "small-N"]:
             shutil.copyfile(self.win / "setup.exe", self.work / medium / "setup.exe")
+        # The same launcher sealed to many-N's package, for its row beside the unsealed one.
+        subprocess.run([str(self.native / "cvpack"), "stamp", str(self.win / "setup.exe"),
+                        str(Path(__file__).parent.parent / "docs/examples/english.profile"), "-o",
+                        str(self.work / "many-N/sealed.exe"), "--seal", "-q"], check=True)
         if self.wine:
             self.wine.start()
         try:
@@ -816,6 +822,8 @@ def table(bench):
     split_row(bench, rows, large)
     cost("2", "normal run (splash, window, hand-over) over /S, Wine, many files",
          "wine setup normal many", "wine setup /S many", 1.05, media=["many-S", "many-S"])
+    as_fast("2", "normal run sealed to its package over unsealed, same medium, Wine, many files",
+            "wine sealed setup normal many", "wine setup normal many", ["many-S", "many-S"])
     one = "cvpack extract --jobs 1"
     for label, what in (("many", "many files"), ("large", large)):
         for ours in ("ExtractAll", one):

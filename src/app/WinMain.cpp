@@ -12,6 +12,7 @@
 #include "core/CommandLine.h"
 #include "core/DeleteFolder.h"
 #include "core/LauncherState.h"
+#include "core/NamesEncoding.h"
 #include "core/Unattended.h"
 #include "os/AnsiFace.h"
 
@@ -33,6 +34,8 @@ void RestrictDllSearch() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   RestrictDllSearch();
+  // Before the command line is read: a folder to remove is spelled as every other path is.
+  cv::ChooseNamesEncoding();
   const std::vector<std::string> items = cv::SplitCommandLine(os::CommandLine());
   const std::vector<std::string> arguments(items.empty() ? items.end() : items.begin() + 1,
                                            items.end());

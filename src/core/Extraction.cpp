@@ -4,12 +4,16 @@
 
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/InflateStream.h"
 #include "core/LauncherState.h"
 #include "core/NameRule.h"
+#include "core/NamesEncoding.h"
+#include "core/PackageFiles.h"
 #include "core/PackageReader.h"
+#include "core/PackageSeal.h"
 #include "core/Paths.h"
 #include "core/Texts.h"
 #include "os/AnsiFace.h"
@@ -36,8 +40,15 @@ std::string OutputName(const std::string& name, bool inPlace) {
   return inPlace && IsInnerSetupName(name) ? "CV" + name : name;
 }
 
-std::string CheckedOutputName(const TPackEntry& entry, std::int64_t index, bool inPlace) {
-  const std::string name = entry.Name();
+// The entry's name as the file functions take it (core/NamesEncoding.h); raises for a name that is
+// no text in the names' code page.
+std::string EntryName(const TPackEntry& entry, std::int64_t index) {
+  std::optional<std::string> name = PackageTextForFiles(entry.Name());
+  if (!name) throw Failure(EntryLabel(index) + ": " + NotInNamesCodePage());
+  return std::move(*name);
+}
+
+std::string CheckedOutputName(const std::string& name, std::int64_t index, bool inPlace) {
   const std::string problem = EntryNameProblem(name);
   if (!problem.empty()) throw Failure(EntryLabel(index) + ": " + problem);
   return OutputName(name, inPlace);
@@ -62,8 +73,12 @@ class InPlaceScan {
  public:
   InPlaceScan() {
     const LauncherState& state = Launcher();
-    for (const char* name : {kCatalogueOpenName, kPayloadOpenName, kBlockFileOpenName}) {
-      AddOwnFile(state.SourceDir + name);
+    // A launcher that carries its package is its own package file: the files beside it are
+    // no part of the medium.
+    if (!state.CarriedPackage) {
+      for (const char* name : {kCatalogueOpenName, kPayloadOpenName, kBlockFileOpenName}) {
+        AddOwnFile(state.SourceDir + name);
+      }
     }
     if (!state.LauncherName.empty()) AddOwnFile(state.SourceDir + state.LauncherName);
     launcher_ = EntryCharacters(state.LauncherName);
@@ -72,8 +87,9 @@ class InPlaceScan {
 
   void Check(const TPackEntry& entry, std::int64_t index) {
     const LauncherState& state = Launcher();
-    const std::string output = CheckedOutputName(entry, index, true);
-    const std::string label = EntryLabel(index) + " (" + entry.Name() + ")";
+    const std::string name = EntryName(entry, index);
+    const std::string output = CheckedOutputName(name, index, true);
+    const std::string label = EntryLabel(index) + " (" + name + ")";
     const std::u32string characters = EntryCharacters(output);
     if (IsPackageFileName(characters) ||
         (!launcher_.empty() && SameFileName(characters, launcher_))) {
@@ -89,7 +105,7 @@ class InPlaceScan {
                       ", one of the medium's own files, which unpacking in place would write over");
       }
     }
-    if (IsInnerSetupName(entry.Name())) {
+    if (IsInnerSetupName(name)) {
       if (innerEntry_.empty()) innerEntry_ = label;
     } else if (clashingEntry_.empty() && (SameFileName(characters, Characters(kRenamedInner)) ||
                                           (reached && reached == renamedInner_))) {
@@ -127,7 +143,7 @@ class InPlaceScan {
 
 void RefuseWhatInPlaceWouldLose(std::int64_t count) {
   InPlaceScan scan;
-  os::File file = os::File::OpenRead(Launcher().SourceDir + kCatalogueOpenName);
+  os::File file = OpenPackageFile(PackageFile::kCatalogue);
   CatalogueReader catalogue(file);
   for (std::int64_t index = 0; count != 0; ++index, --count) scan.Check(catalogue.Next(), index);
 }
@@ -198,8 +214,20 @@ struct ExtractionFiles {
     Launcher().OutFile = os::File();
     Launcher().PackFile = os::File();
     Launcher().PackedBytes = PackedReader();
+    Launcher().PayloadHash.reset();
   }
 };
+
+// A sealed launcher's payload hash has seen every byte the entries read; the bytes after the last
+// entry count too (create writes none, but the seal is of the whole file).
+void CheckPayloadSealed(const ProfileSeal& seal) {
+  LauncherState& state = Launcher();
+  std::uint8_t buffer[16384];
+  while (const std::size_t n = state.PackedBytes.ReadRest(state.PackFile, buffer, sizeof buffer)) {
+    state.PayloadHash->Update(buffer, n);
+  }
+  CheckSealed(state.PayloadHash->Finish(), seal.Payload, state.PackFile.Path());
+}
 
 }  // namespace
 
@@ -208,6 +236,7 @@ std::int32_t ReadPacked(std::uint8_t* buffer, std::int32_t count) {
   state.Ui->PumpEvents();
   const std::int32_t n =
       state.PackedBytes.Read(state.PackFile, state.PackedRemaining, buffer, count);
+  if (state.PayloadHash) state.PayloadHash->Update(buffer, static_cast<std::size_t>(n));
   state.Ui->AdvanceGauge(n);
   return n;
 }
@@ -221,13 +250,15 @@ void WritePlain(const std::uint8_t* buffer, std::int32_t count) {
 void ExtractAll() {
   LauncherState& state = Launcher();
   ExtractionFiles release;
-  os::File catalogueFile = os::File::OpenRead(state.SourceDir + kCatalogueOpenName);
+  const ProfileSeal* seal = LauncherSeal();
+  os::File catalogueFile = OpenPackageFile(PackageFile::kCatalogue);
+  if (seal) CheckWholeFileSealed(catalogueFile, seal->Catalogue);
   CatalogueReader catalogue(catalogueFile);
   // Wider than the count: a negative count is not guarded against, so records are read until a
   // read fails, and counting down from -2147483648 must not overflow on the way.
   std::int64_t remaining = catalogue.Count();
 
-  state.PackFile = os::File::OpenRead(state.SourceDir + kPayloadOpenName);
+  state.PackFile = OpenPackageFile(PackageFile::kPayload);
   state.PackedBytes = PackedReader();
   const std::int64_t payloadSize = state.PackFile.Size();
   // The gauge counts in signed 32-bit; a larger payload cannot be a package of ours.
@@ -237,13 +268,22 @@ void ExtractAll() {
   }
   state.Ui->SetGaugeMax(static_cast<std::int32_t>(payloadSize));
 
+  if (seal) {
+    // In place nothing may be written before the whole package is known to be the sealed one;
+    // elsewhere the payload is hashed as it is inflated, and nothing runs before the check.
+    if (state.InPlaceMode) {
+      CheckWholeFileSealed(state.PackFile, seal->Payload);
+    } else {
+      state.PayloadHash.emplace();
+    }
+  }
   if (state.InPlaceMode) RefuseWhatInPlaceWouldLose(remaining);
 
   std::uint32_t innerSetupAdler = 0;
   for (std::int64_t index = 0; remaining != 0; ++index, --remaining) {
     const TPackEntry entry = catalogue.Next();
     state.PackedRemaining = entry.PackedSize;
-    const std::string name = CheckedOutputName(entry, index, state.InPlaceMode);
+    const std::string name = CheckedOutputName(EntryName(entry, index), index, state.InPlaceMode);
     const bool innerSetup = !state.InPlaceMode && IsInnerSetupName(name);
     // A later entry of that name replaces it: the hold would refuse that.
     if (innerSetup) state.InnerSetup = os::File();
@@ -263,6 +303,7 @@ void ExtractAll() {
       innerSetupAdler = entry.Adler;
     }
   }
+  if (state.PayloadHash) CheckPayloadSealed(*seal);
   if (state.InnerSetup.IsOpen()) CheckHeldInnerSetup(innerSetupAdler);
   state.PackFile.Close();
   catalogueFile.Close();

@@ -8,7 +8,10 @@
 #include "core/Extraction.h"
 #include "core/LauncherState.h"
 #include "core/LauncherTexts.h"
+#include "core/NamesEncoding.h"
+#include "core/PackageFiles.h"
 #include "core/PackageReader.h"
+#include "core/PackageSeal.h"
 #include "core/Paths.h"
 #include "core/RunLog.h"
 #include "core/SilentProgressUi.h"
@@ -68,6 +71,10 @@ void LogFailure(const Run& run, const char* description) noexcept {
 }
 
 void CheckPackage(const std::string& sourceDir, Run& run) {
+  if (ChooseCarriedPackage()) {
+    if (run.Log.Enabled()) run.Log.Line("reading the package carried in " + LauncherPath());
+    return;
+  }
   struct PackageFile {
     const char* Name;
     const char* Missing;
@@ -252,6 +259,9 @@ std::int32_t LaunchRun(ProgressUi& ui, LaunchServices& services, Run& run) {
     run.FailureCode = kExitNoPackage;
     CheckPackage(state.SourceDir, run);
     run.FailureCode = kExitUnpackingFailed;
+    if (state.CarriedPackage) {
+      WithContext(ProfileText::kContextExtraction, [] { CheckCarriedPackageIsWhole(); });
+    }
 
     if (state.InPlaceMode) {
       state.TargetDir = state.SourceDir;
@@ -270,7 +280,12 @@ std::int32_t LaunchRun(ProgressUi& ui, LaunchServices& services, Run& run) {
 
     std::string title;
     try {
-      os::File blockFile = os::File::OpenRead(state.SourceDir + kBlockFileOpenName);
+      os::File blockFile = OpenPackageFile(PackageFile::kBlockFile);
+      // A sealed launcher shows no title of a block file it was not sealed to.
+      if (const ProfileSeal* seal = LauncherSeal()) {
+        WithContext(ProfileText::kContextExtraction,
+                    [&] { CheckWholeFileSealed(blockFile, seal->BlockFile); });
+      }
       title = ReadTitle(blockFile);
       blockFile.Close();
     } catch (const ReadFailure&) {
@@ -278,7 +293,9 @@ std::int32_t LaunchRun(ProgressUi& ui, LaunchServices& services, Run& run) {
       // holds the package, so in place nothing is removed.
       if (!state.InPlaceMode) DeleteFolder(state.TargetDir, std::move(state.TargetHold));
       if (run.Log.Enabled()) {
-        run.FailureDetail = "the block file " + state.SourceDir + kBlockFileName +
+        run.FailureDetail = "the block file " +
+                            (state.CarriedPackage ? LauncherPath() + " (" + kBlockFileName + ")"
+                                                  : state.SourceDir + kBlockFileName) +
                             " is too short for the package title";
       }
       LogFailure(run, "");
@@ -287,7 +304,9 @@ std::int32_t LaunchRun(ProgressUi& ui, LaunchServices& services, Run& run) {
     ui.SetStatusText(title, state.Stamped ? state.Stamped->NamesCodePage : 0,
                      Text(ProfileText::kStatusSentence));
     if (run.Log.Enabled()) {
-      run.Log.Line("unpacking the package \"" + title + "\" into " + state.TargetDir);
+      // In the face's code page, as the paths are; a title that is no text there as it stands.
+      run.Log.Line("unpacking the package \"" + PackageTextForFiles(title).value_or(title) +
+                   "\" into " + state.TargetDir);
     }
 
     WithContext(ProfileText::kContextExtraction, [] { ExtractAll(); });

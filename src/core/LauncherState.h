@@ -12,6 +12,7 @@
 #include "core/Profile.h"
 #include "core/ProgressUi.h"
 #include "os/AnsiFace.h"
+#include "os/Sha256.h"
 
 namespace cv {
 
@@ -25,6 +26,12 @@ struct LauncherState {
   // The publisher's profile the launcher was stamped with; none for a launcher as built, which
   // then does exactly what it always did.
   std::optional<Profile> Stamped;
+  // The code page the catalogue's names and the title are turned into UTF-8 from, with every path
+  // in UTF-8 (core/NamesEncoding.h); 0: names are the system's ANSI bytes, as always.
+  std::uint32_t NamesCodePage = 0;
+  // The run reads the package the launcher carries in its own file (core/PackageFiles.h), not
+  // the three files beside it.
+  bool CarriedPackage = false;
   // What the windows and boxes say, chosen once at start (core/LauncherTexts.h).
   TextTable Texts;
   // The temporary folder, held from its creation until it is removed, so that nobody can swap
@@ -38,8 +45,10 @@ struct LauncherState {
   os::File PackFile;         // _SETUP.z, read strictly forward across all entries
   PackedReader PackedBytes;  // the block of PackFile that the entries' reads are served from
   std::int32_t PackedRemaining = 0;  // compressed bytes of the current entry not yet read
-  os::File OutFile;                  // the output file of the current entry
-  ProgressUi* Ui = nullptr;          // the windows the callbacks pump and advance
+  // A sealed launcher's hash of the payload, fed every byte that ReadPacked reads.
+  std::optional<os::Sha256> PayloadHash;
+  os::File OutFile;          // the output file of the current entry
+  ProgressUi* Ui = nullptr;  // the windows the callbacks pump and advance
 };
 
 // The one instance, for the whole process.

@@ -4,8 +4,9 @@
 //
 // The rule judges characters, never bytes: in a double-byte code page the second byte of a
 // character may be 0x5C ("\") or any other ASCII byte, and such a character is just a letter.
-// The caller decodes the name first: the launcher in the system code page (EntryCharacters),
-// which is what the ANSI file functions will use, cvpack in the code page of the package.
+// The caller decodes the name first: the launcher as its file functions will read it
+// (EntryCharacters: in the system code page, or in UTF-8 once a stamped launcher has turned its
+// names into UTF-8, core/NamesEncoding.h), cvpack in the code page of the package.
 //
 // Only what Windows would write somewhere else is refused. A name that Windows stores otherwise
 // than it is written ("readme." is stored as "readme") is written all the same: the inner program
@@ -33,7 +34,8 @@ bool SameFileName(const std::u32string& a, const std::u32string& b);
 // Whether the name is that of one of the package's three files, as Windows compares names.
 bool IsPackageFileName(const std::u32string& name);
 
-// The characters of name bytes as the ANSI file functions read them in the system code page.
+// The characters of name bytes as the launcher's file functions read them: in the system code
+// page, or in UTF-8 with UTF-8 names (os/AnsiFace.h).
 // Bytes that are not valid text there still reach the file system: the system turns a pair or a
 // byte it does not know into a character of its own, never into "\" or another ASCII one, so such
 // a character stands here as U+FFFD.

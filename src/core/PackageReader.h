@@ -67,6 +67,11 @@ class PackedReader {
   // ReadFailure, naming the payload, when it ends first.
   std::int32_t Read(os::OwnedFile& payload, std::int32_t& remaining, std::uint8_t* buffer,
                     std::int32_t count);
+  // Reads up to count of the bytes that follow, whatever entry they belong to: after the last
+  // entry, the bytes no entry covers. Fewer only at the payload's end.
+  std::size_t ReadRest(os::OwnedFile& payload, std::uint8_t* buffer, std::size_t count) {
+    return blocks_.ReadSome(payload, buffer, count);
+  }
 
  private:
   os::BlockReader blocks_{kPayloadBlockSize};

@@ -1,6 +1,7 @@
 #include "core/Profile.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/Failure.h"
 #include "base/Utf8.h"
@@ -14,8 +15,9 @@ constexpr std::uint16_t kFlagPassArguments = 1u << 0;
 constexpr std::uint16_t kFlagExitWithInnerCode = 1u << 1;
 constexpr std::uint16_t kFlagFolderWithoutBackslash = 1u << 2;
 constexpr std::uint16_t kFlagSealed = 1u << 3;
-constexpr std::uint16_t kKnownFlags =
-    kFlagPassArguments | kFlagExitWithInnerCode | kFlagFolderWithoutBackslash | kFlagSealed;
+constexpr std::uint16_t kFlagCarried = 1u << 4;
+constexpr std::uint16_t kKnownFlags = kFlagPassArguments | kFlagExitWithInnerCode |
+                                      kFlagFolderWithoutBackslash | kFlagSealed | kFlagCarried;
 constexpr std::uint32_t kMaxCodePage = 0xFFFF;  // Windows code pages are 16-bit numbers
 
 [[noreturn]] void Malformed(const std::string& what) {
@@ -68,6 +70,31 @@ void CheckText(const std::u16string& text, const std::string& what) {
   }
 }
 
+// The ranges of a carried package lie in one file, in the order catalogue, payload, block file,
+// none overlapping the one before: a file offset past 2^63 is no offset any system seeks to. A
+// launcher that carries its package is always sealed to it: whoever could change the package in a
+// copied download could otherwise make the publisher's signed program run anything.
+void CheckCarried(const CarriedPackage& carried, const ProfileSeal& seal) {
+  if (!carried.Present) return;
+  if (!seal.Present) Malformed("a carried package without its seal");
+  constexpr std::uint64_t kMostOffset = std::uint64_t{1} << 63;
+  std::uint64_t end = 0;
+  const std::pair<const char*, const ProfileRange*> ranges[] = {{"catalogue", &carried.Catalogue},
+                                                                {"payload", &carried.Payload},
+                                                                {"block file", &carried.BlockFile}};
+  for (const auto& [name, range] : ranges) {
+    const std::string what = std::string("the carried ") + name;
+    if (range->Offset < end) {
+      Malformed(what + " starts at byte " + std::to_string(range->Offset) +
+                ", inside what comes before it (up to byte " + std::to_string(end) + ")");
+    }
+    if (range->Offset > kMostOffset || range->Size > kMostOffset - range->Offset) {
+      Malformed(what + " runs past 2^63 bytes");
+    }
+    end = range->Offset + range->Size;
+  }
+}
+
 // What a profile must hold beyond its bytes being there: the rules ParseProfile applies once it
 // has read every field, and SerializeProfile before it writes one.
 void CheckProfile(const Profile& profile) {
@@ -94,6 +121,7 @@ void CheckProfile(const Profile& profile) {
       CheckText(language.Texts[slot], what);
     }
   }
+  CheckCarried(profile.Carried, profile.Seal);
 }
 
 // Reads the fields in order, each only from bytes that are there.
@@ -134,6 +162,11 @@ class FieldReader {
     return text;
   }
 
+  std::uint64_t U64(const std::string& what) {
+    const std::uint64_t low = U32(what);
+    return low | (std::uint64_t{U32(what)} << 32);
+  }
+
   std::size_t Left() const { return size_ - at_; }
 
  private:
@@ -150,6 +183,11 @@ void PutU16(std::vector<std::uint8_t>& out, std::uint16_t value) {
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8)
     out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void PutU64(std::vector<std::uint8_t>& out, std::uint64_t value) {
+  PutU32(out, static_cast<std::uint32_t>(value));
+  PutU32(out, static_cast<std::uint32_t>(value >> 32));
 }
 
 void PutText(std::vector<std::uint8_t>& out, const std::u16string& text) {
@@ -179,11 +217,20 @@ bool operator==(const ProfileSeal& a, const ProfileSeal& b) {
          (a.Catalogue == b.Catalogue && a.Payload == b.Payload && a.BlockFile == b.BlockFile);
 }
 
+bool operator==(const CarriedPackage& a, const CarriedPackage& b) {
+  const auto same = [](const ProfileRange& x, const ProfileRange& y) {
+    return x.Offset == y.Offset && x.Size == y.Size;
+  };
+  if (a.Present != b.Present) return false;
+  return !a.Present || (same(a.Catalogue, b.Catalogue) && same(a.Payload, b.Payload) &&
+                        same(a.BlockFile, b.BlockFile));
+}
+
 bool operator==(const Profile& a, const Profile& b) {
   return a.Languages == b.Languages && a.NamesCodePage == b.NamesCodePage &&
          a.PassArguments == b.PassArguments && a.ExitWithInnerCode == b.ExitWithInnerCode &&
          a.FolderWithoutBackslash == b.FolderWithoutBackslash && a.QuietSwitch == b.QuietSwitch &&
-         a.LogFile == b.LogFile && a.Seal == b.Seal;
+         a.LogFile == b.LogFile && a.Seal == b.Seal && a.Carried == b.Carried;
 }
 
 // The profile, as the resource CVPROFILE holds it. All numbers little-endian, no padding.
@@ -192,7 +239,8 @@ bool operator==(const Profile& a, const Profile& b) {
 //        0     4  mark "CVPF"
 //        4     2  version, 1
 //        6     2  flags: bit 0 PassArguments, bit 1 ExitWithInnerCode, bit 2
-//                 FolderWithoutBackslash, bit 3 the seal follows the languages; the rest 0
+//                 FolderWithoutBackslash, bit 3 the seal follows the languages, bit 4 the
+//                 launcher carries its package; the rest 0
 //        8     4  NamesCodePage, 0 to 65535 (0: the system's ANSI code page)
 //       12     T  QuietSwitch, may be empty
 //              T  LogFile, may be empty
@@ -202,6 +250,9 @@ bool operator==(const Profile& a, const Profile& b) {
 //                    8T  the texts, in the order of ProfileText, none empty
 //             96  the seal, only when flag bit 3 is set: the SHA-256 digests of the catalogue,
 //                 the payload and the block file, 32 bytes each
+//             48  the carried package, only when flag bit 4 is set: for the catalogue, the
+//                 payload and the block file in turn, its offset in the launcher's file (u64)
+//                 and its size (u64); in that order in the file, none overlapping the one before
 //                 the end: no byte follows
 //
 //   A text T:    2  N, its length in UTF-16 units, 0 to 1024
@@ -245,6 +296,14 @@ Profile ParseProfile(const std::uint8_t* data, std::size_t size) {
       std::copy(bytes, bytes + digest->size(), digest->begin());
     }
   }
+  if ((flags & kFlagCarried) != 0) {
+    CarriedPackage& carried = profile.Carried;
+    carried.Present = true;
+    for (ProfileRange* range : {&carried.Catalogue, &carried.Payload, &carried.BlockFile}) {
+      range->Offset = in.U64("the carried package");
+      range->Size = in.U64("the carried package");
+    }
+  }
   if (in.Left() != 0) {
     Malformed(std::to_string(in.Left()) + (in.Left() == 1 ? " byte" : " bytes") + " after its end");
   }
@@ -261,6 +320,7 @@ std::vector<std::uint8_t> SerializeProfile(const Profile& profile) {
   if (profile.ExitWithInnerCode) flags |= kFlagExitWithInnerCode;
   if (profile.FolderWithoutBackslash) flags |= kFlagFolderWithoutBackslash;
   if (profile.Seal.Present) flags |= kFlagSealed;
+  if (profile.Carried.Present) flags |= kFlagCarried;
   PutU16(out, flags);
   PutU32(out, profile.NamesCodePage);
   PutText(out, profile.QuietSwitch);
@@ -274,6 +334,13 @@ std::vector<std::uint8_t> SerializeProfile(const Profile& profile) {
     for (const auto* digest :
          {&profile.Seal.Catalogue, &profile.Seal.Payload, &profile.Seal.BlockFile}) {
       out.insert(out.end(), digest->begin(), digest->end());
+    }
+  }
+  if (profile.Carried.Present) {
+    const CarriedPackage& carried = profile.Carried;
+    for (const ProfileRange* range : {&carried.Catalogue, &carried.Payload, &carried.BlockFile}) {
+      PutU64(out, range->Offset);
+      PutU64(out, range->Size);
     }
   }
   return out;

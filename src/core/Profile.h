@@ -60,6 +60,20 @@ struct ProfileSeal {
   std::array<std::uint8_t, 32> BlockFile = {};
 };
 
+// Where a launcher that carries its own package finds the three files: byte ranges of its own
+// file, after its image and before any certificate table. A launcher that carries none reads
+// them beside itself.
+struct ProfileRange {
+  std::uint64_t Offset = 0;  // from the start of the launcher's file
+  std::uint64_t Size = 0;
+};
+struct CarriedPackage {
+  bool Present = false;
+  ProfileRange Catalogue;
+  ProfileRange Payload;
+  ProfileRange BlockFile;
+};
+
 struct Profile {
   // At least one; the first is taken when none matches the user's UI language.
   std::vector<ProfileLanguage> Languages;
@@ -73,19 +87,21 @@ struct Profile {
   std::u16string QuietSwitch;           // e.g. u"/quiet"; empty: no quiet mode
   std::u16string LogFile;               // where the quiet mode logs; empty: no log
   ProfileSeal Seal;
+  CarriedPackage Carried;
 };
 
 // Field by field; a seal that is not present compares equal whatever its digests hold.
 bool operator==(const ProfileLanguage& a, const ProfileLanguage& b);
 bool operator==(const ProfileSeal& a, const ProfileSeal& b);
+bool operator==(const CarriedPackage& a, const CarriedPackage& b);
 bool operator==(const Profile& a, const Profile& b);
 inline bool operator!=(const Profile& a, const Profile& b) {
   return !(a == b);
 }
 
 // Parses the bytes of a profile. Raises cv::Failure naming what is malformed: a wrong mark or
-// version, a field running past the end, no language, a text that is no valid UTF-16, bytes left
-// over.
+// version, a field running past the end, no language, a text that is no valid UTF-16, a carried
+// package without a seal or whose ranges overlap or run past 2^63, bytes left over.
 Profile ParseProfile(const std::uint8_t* data, std::size_t size);
 // The bytes that ParseProfile reads back as profile. Raises cv::Failure, naming the fault as
 // ParseProfile would, for a profile that ParseProfile would refuse, so nothing malformed is ever

@@ -4,12 +4,14 @@
 #include "core/TestSeams.h"
 
 #include "core/LauncherState.h"
+#include "os/AnsiFace.h"
 
 namespace cv {
 
 void ResetForTests() {
   ResetInflateAllocationForTests();
   Launcher() = LauncherState();
+  os::UseUtf8Names(false);
 }
 
 }  // namespace cv

@@ -3,12 +3,13 @@
 // exposes a Win32 type. What it does alike with cvpack's face (Utf8Face.h), the File class and the
 // verbs on files and folders, is declared once, in FaceVerbs.h; the rest is the launcher's alone.
 //
-// Paths are byte strings in the system ANSI code page, handed to the file system unchanged. The
-// core writes them Windows style, with "\" between folder and name; the POSIX twin accepts both
-// separators and hands back paths with "\", and matches a name without regard to the case of its
-// ASCII letters when no entry matches it exactly, so the core's path rules run unchanged in native
-// tests. It also mimics the Windows read-only attribute with the owner's write bit: a file without
-// it can be neither deleted nor replaced, even by root.
+// Paths are byte strings in the system ANSI code page, handed to the file system unchanged, unless
+// the launcher switched the face to UTF-8 names (UseUtf8Names, below). The core writes them Windows
+// style, with "\" between folder and name; the POSIX twin accepts both separators and hands back
+// paths with "\", and matches a name without regard to the case of its ASCII letters when no entry
+// matches it exactly, so the core's path rules run unchanged in native tests. It also mimics the
+// Windows read-only attribute with the owner's write bit: a file without it can be neither deleted
+// nor replaced, even by root.
 #pragma once
 
 #include <cstddef>
@@ -27,14 +28,32 @@ namespace os {
 
 #include "os/FaceVerbs.h"
 
+// How the face spells every name and path that passes it, both ways: the system's ANSI code page,
+// as the launcher is built, or UTF-8, chosen once at start, before the command line is read, by a
+// launcher whose names come in a code page of their own. With UTF-8 names the Win32 twin turns
+// each path into UTF-16 and calls the wide functions, and what the system gives (the program's
+// path, the temporary-files folder, the command line, listed names, the system's reasons) comes
+// through the wide functions as UTF-8, which loses nothing; CharacterSize, DecodeText, AnsiToUtf8
+// and WriteDebugText then read UTF-8 too. The POSIX twin's names are bytes either way; only its
+// reading of texts changes. Not for threads that run at the same time as the switch.
+void UseUtf8Names(bool utf8);
+bool Utf8Names();
+
+// bytes, text in the Windows code page codePage, as UTF-8; false when they are not valid text
+// there (a lead byte without its second byte, a byte or a pair the code page does not define) or
+// the system has no such code page. The Win32 twin asks the system (MB_ERR_INVALID_CHARS), the
+// POSIX twin the C library's converter of that code page. Never raises but for memory.
+bool CodePageToUtf8(std::string_view bytes, std::uint32_t codePage, std::string& utf8);
+
 // Texts as the system reads them: in its ANSI code page, the one the ANSI file functions use. In
 // a double-byte code page a character may take two bytes, and its second byte may be 0x5C, the
 // byte of "\": 嘰 is 87 5C in code page 936. So a name or a path is judged by its characters,
 // never by its bytes. The Win32 twin asks the system; the POSIX twin reads as code page 936 does
-// (0x81 to 0xFE lead a two-byte character).
+// (0x81 to 0xFE lead a two-byte character). With UTF-8 names both read UTF-8, where a character
+// takes one to four bytes and no byte of one is ASCII.
 
-// The number of bytes (1 or 2) of the character that starts at text[at]; a lead byte that ends
-// the text stands alone.
+// The number of bytes (1 or 2; up to 4 with UTF-8 names) of the character that starts at
+// text[at]; a lead byte that ends the text, or a byte that starts no character, stands alone.
 std::size_t CharacterSize(std::string_view text, std::size_t at);
 // The text's characters as Unicode code points; false when the bytes are not valid text in the
 // code page (a lead byte without its second byte, a pair the code page does not know).
@@ -148,8 +167,8 @@ constexpr int kShowNormal = 5;  // SW_SHOW
 // to the caller; its reason goes to the debugger (WriteDebugText).
 void RequestRestart();
 
-// Writes text (system ANSI code page) where a debugger or a support person's tool can read it;
-// nothing in a native build. Never raises.
+// Writes text (system ANSI code page, or UTF-8 with UTF-8 names) where a debugger or a support
+// person's tool can read it; nothing in a native build. Never raises.
 void WriteDebugText(const std::string& text);
 
 // text with every %NAME% replaced by the environment variable NAME, as Windows expands it: a
@@ -160,7 +179,7 @@ std::u16string ExpandEnvironment(const std::u16string& text);
 // opened or written whole. Never raises.
 bool AppendToFile(const std::u16string& path, const std::string& bytes);
 // text (system ANSI code page) as UTF-8; a byte that starts no character of the code page
-// becomes "?". Never raises but for memory.
+// becomes "?". With UTF-8 names, text as it is but for such bytes. Never raises but for memory.
 std::string AnsiToUtf8(const std::string& text);
 
 }  // namespace os

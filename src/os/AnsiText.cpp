@@ -1,9 +1,35 @@
-// What both twins do alike with texts of the system code page, built on their CharacterSize.
+// What both twins do alike with texts of the system code page, built on their CharacterSize, and
+// the face's choice of UTF-8 names with the reading of UTF-8 that it brings.
 #include "os/AnsiFace.h"
 
 #include "base/Utf8.h"
+#include "os/AnsiTextUtf8.h"
 
 namespace os {
+
+namespace {
+bool utf8Names = false;
+}  // namespace
+
+void UseUtf8Names(bool utf8) {
+  utf8Names = utf8;
+}
+
+bool Utf8Names() {
+  return utf8Names;
+}
+
+std::size_t Utf8CharacterSize(std::string_view text, std::size_t at) {
+  std::size_t next = at;
+  bool valid = false;
+  cv::NextCodePoint(text, next, valid);
+  return next - at;
+}
+
+bool DecodeUtf8Text(std::string_view text, std::u32string& characters) {
+  characters.clear();
+  return cv::DecodeUtf8(text, characters);
+}
 
 std::size_t FindLastBackslash(std::string_view text) {
   std::size_t found = std::string::npos;

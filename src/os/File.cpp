@@ -11,6 +11,7 @@ std::int64_t WriteAllowance = -1;
 int RenamesBeforeTheFailure = -1;
 bool ExactNames = false;
 bool KeepRunning = false;
+bool RefuseSearchFlag = false;
 
 }  // namespace
 
@@ -49,7 +50,12 @@ void KeepRunningOnInterruptForTests(bool keep) {
   KeepRunning = keep;
 }
 
+void RefuseSystemFolderSearchForTests(bool refuse) {
+  RefuseSearchFlag = refuse;
+}
+
 void ResetForTests() {
+  RefuseSystemFolderSearchForTests(false);
   LimitWritesForTests(-1);
   FailOneRenameForTests(-1);
   MatchNamesExactlyForTests(false);
@@ -59,6 +65,10 @@ void ResetForTests() {
 
 bool KeepsRunningOnInterrupt() {
   return KeepRunning;
+}
+
+bool RefusesSystemFolderSearch() {
+  return RefuseSearchFlag;
 }
 
 bool NamesMatchExactly() {

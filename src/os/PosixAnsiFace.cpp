@@ -2,7 +2,8 @@
 // path rules (see AnsiFace.h): "\" and "/" both separate, a name that is not there as written
 // matches one that differs only in the case of ASCII letters, and the read-only attribute is the
 // owner's write bit. Texts read as code page 936 reads them, the code page of the launcher's own
-// texts and of the packages it is made for.
+// texts and of the packages it is made for, or as UTF-8 with UTF-8 names; names are the bytes
+// they are either way.
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
@@ -21,9 +22,11 @@
 #include "base/UpperAscii.h"
 #include "base/Utf8.h"
 #include "os/AnsiFace.h"
+#include "os/AnsiTextUtf8.h"
 #include "os/PosixOpen.h"
 #include "os/PosixOwners.h"
 #include "os/TestSeams.h"
+#include "os/Utf8Face.h"
 
 namespace os {
 
@@ -135,10 +138,12 @@ File File::CreateInFolder(const std::string& folder) {
 }
 
 std::size_t CharacterSize(std::string_view text, std::size_t at) {
+  if (Utf8Names()) return Utf8CharacterSize(text, at);
   return IsLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? 2 : 1;
 }
 
 bool DecodeText(std::string_view text, std::u32string& characters) {
+  if (Utf8Names()) return DecodeUtf8Text(text, characters);
   characters.clear();
   // glibc's CP936 is the same table as Windows' for every assigned character.
   const iconv_t cd = iconv_open("UTF-32LE", "CP936");
@@ -163,6 +168,17 @@ bool DecodeText(std::string_view text, std::u32string& characters) {
     if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
   }
   return true;
+}
+
+bool CodePageToUtf8(std::string_view bytes, std::uint32_t codePage, std::string& utf8) {
+  // The converters cvpack reads packages with; a code page the C library does not know converts
+  // nothing.
+  try {
+    if (utf8::Decode(std::string(bytes), static_cast<int>(codePage), utf8)) return true;
+  } catch (const cv::Failure&) {
+  }
+  utf8.clear();
+  return false;
 }
 
 bool IsFile(const std::string& path) {

@@ -34,6 +34,10 @@ int InterruptForTests(unsigned long event);
 void ReplaceProgramResourceForTests(const char* name, std::vector<std::uint8_t> bytes);
 // os::UserUiLanguage() gives language from now on; 0 gives the system's answer again.
 void UseUiLanguageForTests(std::uint16_t language);
+// The Win32 twin of os/Sha256.h loads bcrypt.dll as on a Windows 7 that refuses the flag
+// LOAD_LIBRARY_SEARCH_SYSTEM32 (no KB2533623): by the system folder's full path. The POSIX twin
+// loads nothing.
+void RefuseSystemFolderSearchForTests(bool refuse);
 // Every switch above off.
 void ResetForTests();
 
@@ -44,6 +48,7 @@ std::size_t WritableBytes(std::size_t count);
 bool RenameAllowed();
 bool NamesMatchExactly();
 bool KeepsRunningOnInterrupt();
+bool RefusesSystemFolderSearch();
 // The bytes set for the resource name, or null when no test replaced it.
 const std::vector<std::uint8_t>* ProgramResourceReplacement(const char* name);
 // The UI language set by a test, or 0.

@@ -1,5 +1,6 @@
 // The machine twin of the Windows program. File names go to the ANSI functions as the bytes they
-// are (the system code page); the system's reasons come back as its own message texts.
+// are (the system code page), or with UTF-8 names to the wide functions as UTF-16 (Win32Names.h);
+// the system's reasons come back as its own message texts, in the face's code page.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <sddl.h>
@@ -8,8 +9,10 @@
 #include <vector>
 
 #include "os/AnsiFace.h"
+#include "os/AnsiTextUtf8.h"
 #include "os/TestSeams.h"
 #include "os/Win32ChildProcess.h"
+#include "os/Win32Names.h"
 #include "os/Win32OpenFile.h"
 #include "os/Win32Owners.h"
 #include "os/Win32Reason.h"
@@ -25,7 +28,7 @@ HANDLE AsHandle(std::intptr_t handle) {
 }
 
 std::string Reason(DWORD error) {
-  return win32::SystemReason(error);
+  return win32::SystemReason(error, win32::NamesCodePage());
 }
 
 [[noreturn]] void Raise(const std::string& what, const std::string& path) {
@@ -33,13 +36,18 @@ std::string Reason(DWORD error) {
 }
 
 DWORD Attributes(const std::string& path) {
-  return GetFileAttributesA(path.c_str());
+  return win32::OnPath(path, [](auto p) { return win32::AttributesOf(p); });
+}
+
+// The face's form of a name the wide functions gave.
+std::string FromWide(const wchar_t* wide) {
+  return win32::Utf8FromWide(wide, std::char_traits<wchar_t>::length(wide));
 }
 
 }  // namespace
 
 File File::OpenRead(const std::string& path) {
-  const HANDLE h = win32::OpenForReading(path.c_str());
+  const HANDLE h = win32::OnPath(path, [](auto p) { return win32::OpenForReading(p); });
   if (h == INVALID_HANDLE_VALUE) Raise("cannot open", path);
   return File(reinterpret_cast<std::intptr_t>(h), path);
 }
@@ -52,13 +60,13 @@ File File::OpenPlainRead(const std::string& path) {
 }
 
 File File::Create(const std::string& path) {
-  const HANDLE h = win32::CreateReplacingPlainFile(path.c_str());
+  const HANDLE h = win32::OnPath(path, [](auto p) { return win32::CreateReplacingPlainFile(p); });
   if (h == INVALID_HANDLE_VALUE) Raise("cannot create", path);
   return File(reinterpret_cast<std::intptr_t>(h), path);
 }
 
 File File::CreateNew(const std::string& path) {
-  const HANDLE h = win32::CreateNewFile(path.c_str());
+  const HANDLE h = win32::OnPath(path, [](auto p) { return win32::CreateNewFile(p); });
   if (h == INVALID_HANDLE_VALUE) {
     if (win32::IsTakenError(GetLastError())) return File();
     Raise("cannot create", path);
@@ -69,6 +77,13 @@ File File::CreateNew(const std::string& path) {
 File File::CreateInFolder(const std::string& folder) {
   // GetTempFileNameA makes the file itself (CREATE_NEW, trying name after name), so no file of
   // the folder is ever taken over; Create then opens the empty plain file it made.
+  if (Utf8Names()) {
+    wchar_t name[MAX_PATH];
+    if (GetTempFileNameW(win32::WideFromUtf8(folder).data(), L"~cv", 0, name) == 0) {
+      Raise("cannot create a temporary file in", folder);
+    }
+    return Create(FromWide(name));
+  }
   char name[MAX_PATH];
   if (GetTempFileNameA(folder.c_str(), "~cv", 0, name) == 0) {
     Raise("cannot create a temporary file in", folder);
@@ -77,11 +92,13 @@ File File::CreateInFolder(const std::string& folder) {
 }
 
 std::size_t CharacterSize(std::string_view text, std::size_t at) {
+  if (Utf8Names()) return Utf8CharacterSize(text, at);
   const bool lead = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(text[at])) != 0;
   return lead && at + 1 < text.size() ? 2 : 1;
 }
 
 bool DecodeText(std::string_view text, std::u32string& characters) {
+  if (Utf8Names()) return DecodeUtf8Text(text, characters);
   characters.clear();
   if (text.empty()) return true;
   const int size = static_cast<int>(text.size());
@@ -121,9 +138,10 @@ bool IsFolder(const std::string& path) {
 std::optional<FileIdentity> IdentifyFile(const std::string& path) {
   // No access to the data, so no other open of the file can refuse this one by its sharing;
   // FILE_FLAG_BACKUP_SEMANTICS opens a folder as well.
-  const win32::KernelHandle h(
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  const win32::KernelHandle h(win32::OnPath(path, [](auto p) {
+    return win32::CreateFileOf(p, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  }));
   if (!win32::Holds(h)) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
@@ -143,10 +161,15 @@ std::vector<FolderEntry> ListFolder(const std::string& folder) {
                                              FindLastBackslash(folder) == folder.size() - 1);
   const std::string pattern = folder + (separated ? "*" : "\\*");
   std::vector<FolderEntry> entries;
-  if (!win32::ListFolder(folder.c_str(), pattern.c_str(), entries,
-                         [](const char* name) { return std::string(name); })) {
-    Raise("cannot list", folder);
+  bool listed;
+  if (Utf8Names()) {
+    listed = win32::ListFolder(win32::WideFromUtf8(folder).data(),
+                               win32::WideFromUtf8(pattern).data(), entries, &FromWide);
+  } else {
+    listed = win32::ListFolder(folder.c_str(), pattern.c_str(), entries,
+                               [](const char* name) { return std::string(name); });
   }
+  if (!listed) Raise("cannot list", folder);
   return entries;
 }
 
@@ -155,19 +178,22 @@ void MoveOver(const std::string& from, const std::string& to) {
     SetLastError(ERROR_WRITE_FAULT);
     Raise("cannot move " + from + " over", to);
   }
-  if (!win32::MoveOver(from.c_str(), to.c_str())) Raise("cannot move " + from + " over", to);
+  const bool moved = Utf8Names() ? win32::MoveOver(win32::WideFromUtf8(from).data(),
+                                                   win32::WideFromUtf8(to).data())
+                                 : win32::MoveOver(from.c_str(), to.c_str());
+  if (!moved) Raise("cannot move " + from + " over", to);
 }
 
 bool RemoveFile(const std::string& path) {
-  return DeleteFileA(path.c_str()) != 0;
+  return win32::OnPath(path, [](auto p) { return win32::DeleteFileOf(p); }) != 0;
 }
 
 bool RemoveFolder(const std::string& path) {
-  return RemoveDirectoryA(path.c_str()) != 0;
+  return win32::OnPath(path, [](auto p) { return win32::RemoveDirectoryOf(p); }) != 0;
 }
 
 bool CreateFolder(const std::string& path) {
-  if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+  if (win32::OnPath(path, [](auto p) { return win32::CreateDirectoryOf(p, nullptr); })) return true;
   if (GetLastError() != ERROR_ALREADY_EXISTS) Raise("cannot create the folder", path);
   return false;
 }
@@ -201,10 +227,12 @@ namespace {
 // later): what is deleted is what was looked at. The sharing is DeleteFileA's, so that a file in
 // use stays as it does there.
 win32::KernelHandle OpenForDeletion(const std::string& path) {
-  return win32::KernelHandle(
-      CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  return win32::KernelHandle(win32::OnPath(path, [](auto p) {
+    return win32::CreateFileOf(p, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+  }));
 }
 
 // The attributes of what the handle reaches; INVALID_FILE_ATTRIBUTES when they cannot be read.
@@ -248,12 +276,13 @@ bool ReachesTheEntry(HANDLE entry, HANDLE folder, const std::string& name) {
   std::vector<wchar_t> expected = FinalPath(folder);
   if (reached.empty() || expected.empty()) return true;
   const int size = static_cast<int>(name.size());
-  const int n = MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);
+  const UINT codePage = win32::NamesCodePage();
+  const int n = MultiByteToWideChar(codePage, 0, name.data(), size, nullptr, 0);
   if (n <= 0) return false;
   if (expected.back() != L'\\') expected.push_back(L'\\');
   const std::size_t start = expected.size();
   expected.resize(start + static_cast<std::size_t>(n));
-  MultiByteToWideChar(CP_ACP, 0, name.data(), size, expected.data() + start, n);
+  MultiByteToWideChar(codePage, 0, name.data(), size, expected.data() + start, n);
   return CompareStringOrdinal(reached.data(), static_cast<int>(reached.size()), expected.data(),
                               static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
 }
@@ -276,10 +305,11 @@ FolderHold FolderHold::Open(const std::string& folder) {
   // No FILE_SHARE_DELETE: a rename or a deletion of the folder needs delete access, which this
   // handle's sharing refuses to everyone while it is open. FILE_FLAG_OPEN_REPARSE_POINT opens a
   // link itself, so that it is seen and refused instead of followed.
-  win32::KernelHandle h(CreateFileA(
-      WithoutTrailingSeparators(folder).c_str(),
-      FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  win32::KernelHandle h(win32::OnPath(WithoutTrailingSeparators(folder), [](auto p) {
+    return win32::CreateFileOf(p, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+  }));
   if (!win32::Holds(h)) Raise("cannot hold the folder", folder);
   BY_HANDLE_FILE_INFORMATION info;
   // Raise reads the error at once, before the owner closes the handle on the way out.
@@ -339,7 +369,8 @@ bool CreatePrivateFolder(const std::string& path) {
     Raise("cannot create the folder", path);
   }
   SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
-  const BOOL created = CreateDirectoryA(path.c_str(), &attributes);
+  const BOOL created = win32::OnPath(
+      path, [&attributes](auto p) { return win32::CreateDirectoryOf(p, &attributes); });
   const DWORD error = GetLastError();
   LocalFree(descriptor);
   if (created) return true;
@@ -394,6 +425,15 @@ std::string TempFolderInCodePage(const std::string& ansi, const wchar_t* wide, U
 }
 
 std::string TempFolder() {
+  if (Utf8Names()) {
+    // Every character has its UTF-8 form: no short name is needed to reach the folder.
+    wchar_t wide[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, wide);
+    if (n == 0 || n > MAX_PATH) return {};
+    std::string folder = win32::Utf8FromWide(wide, n);
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    return folder;
+  }
   char buffer[MAX_PATH];
   std::string ansi = TempFolderFromAnswer(GetTempPathA(MAX_PATH, buffer), buffer);
   if (ansi.empty()) return ansi;
@@ -403,35 +443,60 @@ std::string TempFolder() {
   return TempFolderInCodePage(ansi, wide, GetACP(), &GetShortPathNameW);
 }
 
-std::string ProgramFolder() {
-  std::vector<char> buffer(MAX_PATH);
-  while (true) {
-    const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return ".\\";
-    if (n < buffer.size()) {
-      std::string path(buffer.data(), n);
-      const std::size_t separator = FindLastBackslash(path);
-      return separator == std::string::npos ? ".\\" : path.substr(0, separator + 1);
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
+namespace {
 
-std::string ProgramFileName() {
+// The running program's path, as GetModuleFileName gives it in the face's code page; empty when
+// the system cannot tell.
+std::string ProgramPath() {
+  if (Utf8Names()) {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    while (true) {
+      const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+      if (n == 0) return {};
+      if (n < buffer.size()) return win32::Utf8FromWide(buffer.data(), n);
+      buffer.resize(buffer.size() * 2);
+    }
+  }
   std::vector<char> buffer(MAX_PATH);
   while (true) {
     const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0) return {};
-    if (n < buffer.size()) {
-      const std::string path(buffer.data(), n);
-      const std::size_t separator = FindLastBackslash(path);
-      return separator == std::string::npos ? path : path.substr(separator + 1);
-    }
+    if (n < buffer.size()) return std::string(buffer.data(), n);
     buffer.resize(buffer.size() * 2);
   }
 }
 
+// What a Get...W call that fills a buffer of a size it answers gave, as UTF-8; empty when it
+// failed. call(size, buffer) returns what the system returned.
+template <typename Call>
+std::string WideAnswer(Call call) {
+  const DWORD needed = call(0, nullptr);
+  if (needed == 0) return {};
+  std::vector<wchar_t> buffer(needed);
+  const DWORD n = call(needed, buffer.data());
+  if (n == 0 || n >= needed) return {};
+  return win32::Utf8FromWide(buffer.data(), n);
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+  const std::string path = ProgramPath();
+  const std::size_t separator = FindLastBackslash(path);
+  return separator == std::string::npos ? ".\\" : path.substr(0, separator + 1);
+}
+
+std::string ProgramFileName() {
+  const std::string path = ProgramPath();
+  const std::size_t separator = FindLastBackslash(path);
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
 std::string CurrentFolder() {
+  if (Utf8Names()) {
+    return WideAnswer(
+        [](DWORD size, wchar_t* buffer) { return GetCurrentDirectoryW(size, buffer); });
+  }
   const DWORD needed = GetCurrentDirectoryA(0, nullptr);
   if (needed == 0) return {};
   std::vector<char> buffer(needed);
@@ -441,6 +506,12 @@ std::string CurrentFolder() {
 }
 
 std::string FullPath(const std::string& path) {
+  if (Utf8Names()) {
+    const std::vector<wchar_t> wide = win32::WideFromUtf8(path);
+    return WideAnswer([&wide](DWORD size, wchar_t* buffer) {
+      return GetFullPathNameW(wide.data(), size, buffer, nullptr);
+    });
+  }
   const DWORD needed = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return {};
   std::vector<char> buffer(needed);
@@ -450,7 +521,7 @@ std::string FullPath(const std::string& path) {
 }
 
 std::string CommandLine() {
-  return GetCommandLineA();
+  return Utf8Names() ? FromWide(GetCommandLineW()) : std::string(GetCommandLineA());
 }
 
 std::int32_t RunAndWait(const std::string& commandLine, int showMode, std::string* startFailure,
@@ -467,14 +538,37 @@ void RequestRestart() {
 void WriteDebugText(const std::string& text) {
   try {
     const int size = static_cast<int>(text.size());
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    const UINT codePage = win32::NamesCodePage();
+    const int n = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
     // A vector, not std::wstring: that would link the runtime's whole wide string into setup.exe.
     std::vector<wchar_t> wide(static_cast<std::size_t>(n) + 1, L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), n);
+    if (n > 0) MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), n);
     OutputDebugStringW(wide.data());
   } catch (const std::bad_alloc&) {
     // Nothing to write it with.
   }
+}
+
+bool CodePageToUtf8(std::string_view bytes, std::uint32_t codePage, std::string& utf8) {
+  utf8.clear();
+  if (bytes.empty()) return true;
+  const int size = static_cast<int>(bytes.size());
+  const auto page = static_cast<UINT>(codePage);
+  // MB_ERR_INVALID_CHARS: bytes the code page does not define fail instead of turning into a
+  // default character, which would give two names one spelling.
+  const int n = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  if (n <= 0) return false;
+  std::vector<wchar_t> wide(static_cast<std::size_t>(n));
+  if (MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), n) != n) {
+    return false;
+  }
+  // A character outside the Basic Multilingual Plane would be a pair; a lone half has no UTF-8.
+  const int m = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), n, nullptr, 0,
+                                    nullptr, nullptr);
+  if (m <= 0) return false;
+  utf8.assign(static_cast<std::size_t>(m), '\0');
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), n, &utf8[0], m, nullptr, nullptr);
+  return true;
 }
 
 std::u16string ExpandEnvironment(const std::u16string& text) {

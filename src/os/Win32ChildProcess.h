@@ -30,6 +30,14 @@ struct ChildProcessCalls {
   BOOL(WINAPI* getExitCodeProcess)(HANDLE process, LPDWORD exitCode);
   BOOL(WINAPI* closeHandle)(HANDLE handle);
   DWORD(WINAPI* getLastError)();
+  // The same two for UTF-8 names (AnsiFace.h): the command line, the folder and the program reach
+  // them as UTF-16.
+  BOOL(WINAPI* createProcessW)
+  (LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+   LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
+   LPVOID environment, LPCWSTR currentFolder, LPSTARTUPINFOW startup,
+   LPPROCESS_INFORMATION process);
+  BOOL(WINAPI* shellExecuteExW)(SHELLEXECUTEINFOW* info);
 };
 
 // The real ones.
@@ -47,9 +55,10 @@ ProgramAndParameters SplitProgram(const std::string& commandLine);
 // ERROR_ELEVATION_REQUIRED, which MinGW-w64's winerror.h lacks.
 constexpr DWORD kElevationRequired = 740;
 
-// os::RunAndWait over the given calls: the exit code, or -1 when the program could not be
-// started, and then startFailure (when given) says what and why. afterStart (when given) runs
-// once the call that starts the program has returned, before the wait.
+// os::RunAndWait over the given calls, the ANSI ones or with UTF-8 names the wide ones, which
+// count the command line's and the folder's length in UTF-16 units: the exit code, or -1 when the
+// program could not be started, and then startFailure (when given) says what and why. afterStart
+// (when given) runs once the call that starts the program has returned, before the wait.
 std::int32_t RunAndWait(const ChildProcessCalls& calls, const std::string& commandLine,
                         int showMode, std::string* startFailure,
                         const std::function<void()>& afterStart = nullptr);

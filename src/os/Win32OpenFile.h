@@ -36,6 +36,24 @@ inline BOOL MoveFileOf(const char* from, const char* to, DWORD flags) {
 inline BOOL MoveFileOf(const wchar_t* from, const wchar_t* to, DWORD flags) {
   return MoveFileExW(from, to, flags);
 }
+inline BOOL DeleteFileOf(const char* path) {
+  return DeleteFileA(path);
+}
+inline BOOL DeleteFileOf(const wchar_t* path) {
+  return DeleteFileW(path);
+}
+inline BOOL RemoveDirectoryOf(const char* path) {
+  return RemoveDirectoryA(path);
+}
+inline BOOL RemoveDirectoryOf(const wchar_t* path) {
+  return RemoveDirectoryW(path);
+}
+inline BOOL CreateDirectoryOf(const char* path, SECURITY_ATTRIBUTES* attributes) {
+  return CreateDirectoryA(path, attributes);
+}
+inline BOOL CreateDirectoryOf(const wchar_t* path, SECURITY_ATTRIBUTES* attributes) {
+  return CreateDirectoryW(path, attributes);
+}
 inline HANDLE FindFirstOf(const char* pattern, WIN32_FIND_DATAA* data) {
   return FindFirstFileA(pattern, data);
 }

@@ -1,6 +1,7 @@
 #include "ui/Controls.h"
 
 #include "base/Failure.h"
+#include "os/AnsiFace.h"
 #include "ui/Form.h"
 #include "ui/LayoutValues.h"
 #include "ui/WideText.h"
@@ -101,8 +102,12 @@ void TGraphicControl::Repaint() {
 }
 
 GdiObject<HBITMAP> LoadBmpFile(const std::string& path) {
-  GdiObject<HBITMAP> bitmap(static_cast<HBITMAP>(LoadImageA(
-      nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION)));
+  // The path is spelled as the machine's face spells it: in UTF-8 for the wide call, or in the
+  // system's code page.
+  constexpr UINT kLoad = LR_LOADFROMFILE | LR_CREATEDIBSECTION;
+  GdiObject<HBITMAP> bitmap(static_cast<HBITMAP>(
+      os::Utf8Names() ? LoadImageW(nullptr, WideFromUtf8(path).c_str(), IMAGE_BITMAP, 0, 0, kLoad)
+                      : LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, kLoad)));
   if (!bitmap) throw cv::Failure("cannot read the picture " + path);
   return bitmap;
 }

@@ -1,7 +1,11 @@
 #include "ui/ProgressForm.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
+#include "base/Failure.h"
+#include "core/SplashPicture.h"
 #include "os/AnsiFace.h"
 #include "ui/Application.h"
 #include "ui/Placement.h"
@@ -46,7 +50,25 @@ bool TForm1::ShowSplash(const std::string& sourceDir) {
   return true;
 }
 
+namespace {
+
+// LoadImage trusts the picture's headers and, under Wine, reads past the end of a file that is
+// shorter than they promise, which ends the process; so the picture is judged first, as cvpack
+// verify judges it, and one that fails is a picture that cannot be read.
+void CheckSplashPicture(const std::string& path) {
+  os::File file = os::File::OpenRead(path);
+  const std::int64_t size = file.Size();
+  std::vector<std::uint8_t> head(
+      static_cast<std::size_t>(std::min<std::int64_t>(size, cv::kPictureHeadBytes)));
+  if (!head.empty()) file.ReadExact(head.data(), head.size());
+  const cv::PictureVerdict verdict = cv::JudgePicture(head.data(), head.size(), size);
+  if (!verdict.Fault.empty()) throw cv::Failure("the picture " + path + ": " + verdict.Fault);
+}
+
+}  // namespace
+
 void TForm1::LoadSplash(const std::string& path) {
+  CheckSplashPicture(path);
   // Read once to learn the size before any window exists; a file that is no readable bitmap
   // stops here.
   const SIZE size = BitmapSize(LoadBmpFile(path).Get());

@@ -13,6 +13,7 @@ objdump, windres and osslsigncode.
 """
 
 import argparse
+import hashlib
 import json
 import os
 import random
@@ -62,6 +63,16 @@ def windows_program(machine=0x014C, lfanew=0x40, magic=b"MZ", signature=b"PE\0\0
 
 
 PROGRAM = windows_program()
+
+
+def texts(findings):
+    """The texts of a JSON list of notes or faults."""
+    return [finding["text"] for finding in findings]
+
+
+def coded(findings):
+    """What a script reads of a JSON list of notes or faults: each one's code and entry."""
+    return [(finding["code"], finding["entry"]) for finding in findings]
 
 
 class CvpackCase(unittest.TestCase):
@@ -290,6 +301,22 @@ class Refusals(CvpackCase):
         # Read as code page 1252 the same bytes hold "\\": a fault there.
         out, _ = self.run_cvpack("verify", "med", "--codepage", "1252", expect=1)
 
+    def test_names_and_a_title_beyond_ascii_warn_without_a_profile(self):
+        self.make_files({"Setup.exe": PROGRAM, "café.txt": b"c", "plain.txt": b"p"})
+        why = "; give --profile to make it right everywhere"
+        _, err = self.create()
+        in936 = " reads right only where the ANSI code page is 936" + why
+        self.assertIn('warning: "café.txt"' + in936, err)
+        self.assertIn('warning: the title "测试安装"' + in936, err)
+        self.assertEqual(err.count(why), 2, err)  # once for each, none for the ASCII names
+        # The code page the names were written in is the one named.
+        report = json.loads(self.create("--codepage", "1252", "--force", "--json",
+                                        title="Plain")[0])
+        self.assertEqual(report["notes"],
+                         [{"code": "name-needs-profile", "entry": 1,
+                           "text": '"café.txt" reads right only where the ANSI code page is 1252'
+                                   + why}])
+
     @unittest.skipIf(ON_WINE, "a Windows file system cannot hold both names")
     def test_names_equal_without_regard_to_case(self):
         self.refuse({"Read.me": b"1", "READ.ME": b"2"}, "are the same without regard to case")
@@ -474,10 +501,14 @@ class Verify(CvpackCase):
         out, err = self.run_cvpack("verify", "med", "--json", expect=1)
         bad = json.loads(out)
         self.assertEqual([e["ok"] for e in bad["entries"]], [True, False, False])
-        self.assertIn("but the catalogue records 00000007", bad["entries"][1]["fault"])
-        self.assertIn('it holds "\\"', bad["entries"][2]["fault"])
-        self.assertEqual([fault.split(":")[0] for fault in bad["faults"]],
+        self.assertIn("but the catalogue records 00000007", bad["entries"][1]["fault"]["text"])
+        self.assertIn('it holds "\\"', bad["entries"][2]["fault"]["text"])
+        self.assertEqual([e["fault"] and (e["fault"]["code"], e["fault"]["entry"])
+                          for e in bad["entries"]],
+                         [None, ("adler-mismatch", 1), ("name-refused", 2)])
+        self.assertEqual([fault["text"].split(":")[0] for fault in bad["faults"]],
                          ['entry 1 "a.bin"', 'entry 2 "..\\evil.exe"'])
+        self.assertEqual(coded(bad["faults"]), [("adler-mismatch", 1), ("name-refused", 2)])
         self.assertEqual((bad["ok"], bad["fault_count"]), (False, 2))
         self.assertIn("med: 2 faults", err.replace(os.sep, "/"))
         table = self.verify(1)
@@ -511,26 +542,29 @@ class Verify(CvpackCase):
         cases = [
             # The count in the last record's Reserved field: 93 x N bytes, readable all the same.
             ("count in a record", lambda: write_catalogue(catalogue[:93 * 3 - 4] + catalogue[-4:]),
-             "_SETUP.LST is 279 bytes; 3 entries take 93 x 3 + 4 = 283"),
+             "catalogue-size", "_SETUP.LST is 279 bytes; 3 entries take 93 x 3 + 4 = 283"),
             ("bytes before the count", lambda: write_catalogue(catalogue[:-4] + b"x" * 7 +
                                                                catalogue[-4:]),
-             "_SETUP.LST is 290 bytes; 3 entries take 93 x 3 + 4 = 283"),
+             "catalogue-size", "_SETUP.LST is 290 bytes; 3 entries take 93 x 3 + 4 = 283"),
             # Cut inside the first record where its bytes read as a count of 0.
             ("cut inside a record", lambda: write_catalogue(catalogue[:46] + bytes(4)),
-             "_SETUP.LST is 50 bytes; 0 entries take 93 x 0 + 4 = 4"),
-            ("no entries", package(), "the catalogue holds no entries",
+             "catalogue-size", "_SETUP.LST is 50 bytes; 0 entries take 93 x 0 + 4 = 4"),
+            ("no entries", package(), "no-entries", "the catalogue holds no entries",
              "no entry is named Setup.exe"),
-            ("no Setup.exe", package((b"a.txt", b"x")), "no entry is named Setup.exe"),
-            ("surplus payload", lambda: append_payload(b"extra"),
+            ("no Setup.exe", package((b"a.txt", b"x")), "no-inner-setup",
+             "no entry is named Setup.exe"),
+            ("surplus payload", lambda: append_payload(b"extra"), "payload-surplus",
              "5 bytes after the last stream: no entry covers them"),
         ]
-        for name, spoil, message, *listed in cases:
+        for name, spoil, code, message, *listed in cases:
             with self.subTest(name):
                 self.setUp()
                 spoil()
                 self.assertIn("cvpack: " + message, self.verify(1))
                 report = json.loads(self.run_cvpack("verify", "med", "--json", expect=1)[0])
-                self.assertTrue(any(message in fault for fault in report["faults"]), report)
+                self.assertTrue(any(message in fault["text"] and
+                                    (fault["code"], fault["entry"]) == (code, None)
+                                    for fault in report["faults"]), report)
                 # list reads as the launcher does: a note, and no failure.
                 out, _ = self.run_cvpack("list", "med")
                 self.assertIn("note: " + (listed[0] if listed else message), out)
@@ -557,10 +591,12 @@ class Verify(CvpackCase):
                 if fault is None:
                     self.assertEqual((entry["ok"], report["faults"]), (True, []))
                 else:
-                    self.assertIn("it is not a Windows program for i386 or AMD64", entry["fault"])
-                    self.assertIn(fault, entry["fault"])
-                    self.assertEqual(report["faults"], [
-                        'entry 1 "%s": %s' % (entry_name.decode(), entry["fault"])])
+                    self.assertEqual(coded([entry["fault"]]), [("inner-setup-not-program", 1)])
+                    told = entry["fault"]["text"]
+                    self.assertIn("it is not a Windows program for i386 or AMD64", told)
+                    self.assertIn(fault, told)
+                    self.assertEqual(report["faults"], [dict(
+                        entry["fault"], text='entry 1 "%s": %s' % (entry_name.decode(), told))])
 
 
     def test_names_of_another_code_page_are_told_where_they_are_valid(self):
@@ -602,15 +638,18 @@ class CreateVerifyAgree(CvpackCase):
         short = ("its packed size ends before its zlib stream does: the launcher checks only the "
                  "Adler-32 of what came out, not the stream's own trailer")
         cases = [
-            ("junk after the stream", {"stream": stream + b"junk"}, "4 bytes follow " + follows),
+            ("junk after the stream", {"stream": stream + b"junk"}, "stream-trailing-bytes",
+             "4 bytes follow " + follows),
             ("a second zlib stream", {"stream": stream + zlib.compress(b"more")},
-             "%d bytes follow %s" % (len(zlib.compress(b"more")), follows)),
-            ("78 9C after the stream", {"stream": stream + b"\x78\x9c"}, "2 bytes follow " + follows),
-            ("no stream", {"stream": b"", "adler": 1},
+             "stream-trailing-bytes", "%d bytes follow %s" % (len(zlib.compress(b"more")), follows)),
+            ("78 9C after the stream", {"stream": stream + b"\x78\x9c"}, "stream-trailing-bytes",
+             "2 bytes follow " + follows),
+            ("no stream", {"stream": b"", "adler": 1}, "stream-empty",
              "its packed size is 0: it has no zlib stream, and the launcher makes an empty file "
              "of it"),
-        ] + [("cut by %d" % cut, {"stream": stream[:-cut]}, short) for cut in (1, 4, 5)]
-        for name, spoilt, message in cases:
+        ] + [("cut by %d" % cut, {"stream": stream[:-cut]}, "stream-unfinished", short)
+             for cut in (1, 4, 5)]
+        for name, spoilt, code, message in cases:
             with self.subTest(name):
                 for folder in ("out", "out2"):
                     shutil.rmtree(self.path(folder), True)
@@ -619,13 +658,14 @@ class CreateVerifyAgree(CvpackCase):
                 inflater = zlib.decompressobj()
                 self.assertEqual(inflater.decompress(spoilt["stream"]), data, "the Adler-32 matches")
                 fault = 'entry 1 "a.txt": ' + message
+                finding = {"code": code, "entry": 1, "text": fault}
                 report = json.loads(self.run_cvpack("verify", "med", "--json", expect=1)[0])
                 self.assertEqual([(e["ok"], e["fault"]) for e in report["entries"]],
-                                 [(True, None), (False, message), (True, None)])
-                self.assertEqual(report["faults"], [fault])
+                                 [(True, None), (False, dict(finding, text=message)), (True, None)])
+                self.assertEqual(report["faults"], [finding])
                 # The launcher unpacks it: list --sizes and extract tell it as a note.
                 listing = json.loads(self.run_cvpack("list", "med", "--sizes", "--json")[0])
-                self.assertEqual(listing["notes"], [fault])
+                self.assertEqual(listing["notes"], [finding])
                 self.assertEqual(listing["entries"][1]["size"], len(data))
                 _, err = self.run_cvpack("extract", "med", "out")
                 self.assertIn("cvpack: note: " + fault + "\n", err)
@@ -639,7 +679,7 @@ class CreateVerifyAgree(CvpackCase):
                 self.assertEqual(out.splitlines(), ["Setup.exe", "b.txt"])  # the sound ones
                 self.assertIn("note: " + fault, self.run_cvpack("list", "med", "--sizes")[0])
                 done = json.loads(self.run_cvpack("extract", "med", "out2", "--json")[0])
-                self.assertEqual(done["notes"], [fault])
+                self.assertEqual(done["notes"], [finding])
 
     def test_a_payload_over_2_gib_minus_1(self):
         self.make_files({"Setup.exe": PROGRAM, "a.txt": b"a"})
@@ -660,7 +700,8 @@ class CreateVerifyAgree(CvpackCase):
         self.assertIn("fault: " + too_large, out)
         self.assertIn("the launcher would not unpack this package", err)
         listing = json.loads(self.run_cvpack("list", "med", "--json", expect=1)[0])
-        self.assertEqual((listing["faults"], listing["ok"]), ([too_large], False))
+        self.assertEqual((listing["faults"], listing["ok"]),
+                         ([{"code": "payload-too-large", "entry": None, "text": too_large}], False))
         _, err = self.run_cvpack("extract", "med", "out", expect=1)
         self.assertIn("cvpack: " + too_large, err)
         self.assertIn("nothing was extracted", err)
@@ -672,7 +713,9 @@ class CreateVerifyAgree(CvpackCase):
                                                     (b"setup.exe.", b"not a program")])
         report = json.loads(self.run_cvpack("verify", "med", "--json", expect=1)[0])
         self.assertEqual(len(report["faults"]), 1, report)
-        self.assertIn('entry 2 "setup.exe.": it is not a Windows program', report["faults"][0])
+        self.assertIn('entry 2 "setup.exe.": it is not a Windows program',
+                      report["faults"][0]["text"])
+        self.assertEqual(coded(report["faults"]), [("inner-setup-not-program", 2)])
         # Alone, such a name is the inner program: no fault for a missing Setup.exe.
         package_io.write_package(self.path("med"), [(b"SETUP.EXE ", PROGRAM)])
         report = json.loads(self.run_cvpack("verify", "med", "--json")[0])
@@ -869,10 +912,13 @@ class Jobs(CvpackCase):
         results = self.outcomes("verify", "med", "--json", expect=1)
         self.assertAllAlike(results)
         report = json.loads(results["1"][0])
-        self.assertEqual([f.split(":")[0] for f in report["faults"]],
+        self.assertEqual([f["text"].split(":")[0] for f in report["faults"]],
                          ['entry 5 "f003.txt"', 'entry 70 "f068.txt"', 'entry 100 "sub/f098.txt"',
                           'entry 151 "f149.txt"', "4 bytes after the last stream"])
-        self.assertIn("has the name of", " ".join(report["notes"]))
+        self.assertEqual(coded(report["faults"]),
+                         [("adler-mismatch", 5), ("adler-mismatch", 70), ("name-refused", 100),
+                          ("adler-mismatch", 151), ("payload-surplus", None)])
+        self.assertIn("has the name of", " ".join(texts(report["notes"])))
         self.assertAllAlike(self.outcomes("verify", "med", "-v", expect=1))
 
 
@@ -886,7 +932,7 @@ class ListOddities(CvpackCase):
         self.assertEqual(listing["packed_total"], len(streams[0]) + len(streams[1]))
         self.assertEqual(listing["payload_size"], listing["packed_total"] + 3)
         self.assertEqual(listing["title"], "标题")
-        notes = " | ".join(listing["notes"])
+        notes = " | ".join(texts(listing["notes"]))
         self.assertIn("3 bytes after the last stream", notes)
         self.assertIn("no entry is named Setup.exe", notes)
 
@@ -917,7 +963,7 @@ class InPlaceNames(CvpackCase):
         err = self.run_cvpack("verify", "med", expect=1)[1]
         self.assertIn(told, err)
         listing = json.loads(self.run_cvpack("list", "med", "--json")[0])
-        self.assertIn(told, " | ".join(listing["notes"]))
+        self.assertIn(told, " | ".join(texts(listing["notes"])))
         self.assertEqual(listing["faults"], [])
         # A run into a fresh folder writes every name (as Windows stores it, without the dots at
         # its end).
@@ -1023,7 +1069,8 @@ class Selection(CvpackCase):
         self.assertEqual({e["name"]: e["size"] for e in listing["entries"]}["core.dll"], None)
         self.assertEqual(listing["unpacked_total"],
                          sum(map(len, self.FILES.values())) - len(self.FILES["core.dll"]))
-        self.assertTrue(any('"core.dll"' in fault for fault in listing["faults"]), listing)
+        self.assertEqual(coded(listing["faults"]), [("stream-invalid", 2)])
+        self.assertIn('"core.dll"', listing["faults"][0]["text"])
         out, _ = self.run_cvpack("list", "med", "core.dll", "--sizes", expect=1)
         self.assertRegex(out, r" +- [0-9A-F]{8}  core.dll\n")
 
@@ -1043,7 +1090,10 @@ class Json(CvpackCase):
             [(e.name.decode("gbk"), len(e.data), e.packed_size, "%08X" % e.adler)
              for e in package.entries])
         self.assertEqual(made["payload_size"], package.payload_size)
-        self.assertTrue(any("乗.txt" in note for note in made["notes"]), made)
+        # Without a profile the name and the title beyond ASCII each warn as well.
+        self.assertEqual(coded(made["notes"]),
+                         [("name-note", 2), ("name-needs-profile", 2), ("name-needs-profile", None)])
+        self.assertIn("乗.txt", made["notes"][0]["text"])
 
         done = json.loads(self.run_cvpack("extract", "med", "out", "--json")[0])
         self.assertEqual((done["command"], done["ok"], done["extracted_count"], done["faults"]),
@@ -1054,8 +1104,10 @@ class Json(CvpackCase):
         out, err = self.run_cvpack("extract", "med", "out", "--json", expect=1)
         failed = json.loads(out)
         self.assertEqual((failed["ok"], failed["extracted_count"]), (False, 0))
-        self.assertIn("--force replaces it", failed["faults"][0])
-        self.assertIn(failed["faults"][-1], err)
+        self.assertIn("--force replaces it", failed["faults"][0]["text"])
+        self.assertEqual(coded(failed["faults"]), [("target-exists", k) for k in range(3)] +
+                         [("extract-stopped", None)])
+        self.assertIn(failed["faults"][-1]["text"], err)
 
     def test_a_bad_entry_ends_the_extract_object_with_its_fault(self):
         package_io.write_package(self.path("med"), [(b"a.txt", b"a"), (b"b.txt", b"b")])
@@ -1066,7 +1118,8 @@ class Json(CvpackCase):
             f.write(bytes([last[0] ^ 1]))
         done = json.loads(self.run_cvpack("extract", "med", "out", "--json", expect=1)[0])
         self.assertEqual([e["name"] for e in done["entries"]], ["a.txt"])
-        self.assertIn('entry 1 "b.txt"', done["faults"][0])
+        self.assertIn('entry 1 "b.txt"', done["faults"][0]["text"])
+        self.assertEqual(coded(done["faults"]), [("stream-invalid", 1), ("extract-stopped", 1)])
         self.assertFalse(done["ok"])
         self.assertEqual(self.snapshot("out"), {"a.txt": b"a"})
 
@@ -1273,6 +1326,8 @@ class Stamp(CvpackCase):
         out, _ = self.create("--profile", "chinese.profile", "--launcher", launcher, "--json")
         report = json.loads(out)
         self.assertTrue(report["ok"])
+        # The stamped launcher reads the title in its code page on every system: no warning.
+        self.assertEqual(report["notes"], [])
         self.assertEqual(re.split(r"[\\/]", report["launcher"])[-1], "setup.exe")
         self.assertEqual(sorted(os.listdir(self.path("med"))),
                          ["_SETUP.LIB", "_SETUP.LST", "_SETUP.z", "setup.exe"])
@@ -1297,6 +1352,56 @@ class Stamp(CvpackCase):
             _, err = self.create("--profile", "chinese.profile", medium="m2", expect=2)
             self.assertIn("--profile needs --launcher SETUP_EXE", err)
             self.assertFalse(os.path.exists(self.path("m2")))
+
+    def test_a_sealed_launcher_carries_the_packages_digests_and_verify_holds_it_to_them(self):
+        launcher, _ = next(self.launchers())
+        self.make_files({"Setup.exe": PROGRAM, "a.txt": sample(30000, 3)})
+        out, _ = self.create("--codepage", "1252", "--profile", "english.profile", "--launcher",
+                             launcher, "--seal", "--json", title="Example Writer 2.1")
+        self.assertTrue(json.loads(out)["ok"])
+        names = ["_SETUP.LST", "_SETUP.z", "_SETUP.LIB"]
+        files = {name: self.read(os.path.join("med", name)) for name in names}
+        # The profile ends in the three digests, in the order of the files above.
+        seal = b"".join(hashlib.sha256(files[name]).digest() for name in names)
+        sealed = self.read(os.path.join("med", "setup.exe"))
+        self.assertIn(seal, sealed)
+        # stamp --seal seals to the package beside its output, the same bytes as create's.
+        self.run_cvpack("stamp", launcher, "english.profile", "-o", "med/again.exe", "--seal")
+        self.assertTrue(self.read(os.path.join("med", "again.exe")) == sealed)
+        os.remove(self.path("med", "again.exe"))
+        report = json.loads(self.run_cvpack("verify", "med", "--codepage", "1252", "--json")[0])
+        self.assertTrue(report["ok"], report["faults"])
+        self.assertTrue(report["launcher"]["profile"]["sealed"])
+        for name in names:
+            with self.subTest(changed=name):
+                changed = bytearray(files[name])
+                changed[len(changed) - 1] ^= 0x01
+                with open(self.path("med", name), "wb") as f:
+                    f.write(changed)
+                out, err = self.run_cvpack("verify", "med", "--codepage", "1252", "--json",
+                                           expect=1)
+                faults = json.loads(out)["faults"]
+                sealed_faults = [fault["text"] for fault in faults
+                                 if fault["code"] == "launcher-seal-mismatch"]
+                self.assertEqual(len(sealed_faults), 1, faults)
+                self.assertIn(name + " is not the file the launcher was sealed to",
+                              sealed_faults[0])
+                with open(self.path("med", name), "wb") as f:
+                    f.write(files[name])
+        # An unsealed stamp of the same profile says so, and carries no digest.
+        report = json.loads(self.run_cvpack("stamp", launcher, "english.profile", "-o",
+                                            "med/setup.exe", "--json")[0])
+        self.assertFalse(report["sealed"])
+        self.assertNotIn(seal, self.read(os.path.join("med", "setup.exe")))
+        # Nothing to seal: refused, nothing written.
+        os.makedirs(self.path("empty"))
+        _, err = self.run_cvpack("stamp", launcher, "english.profile", "-o", "empty/setup.exe",
+                                 "--seal", expect=1)
+        self.assertIn("_SETUP.LST is missing", err)
+        self.assertEqual(os.listdir(self.path("empty")), [])
+        _, err = self.create("--seal", medium="m2", expect=2)
+        self.assertIn("--seal is for --profile", err)
+        self.assertFalse(os.path.exists(self.path("m2")))
 
 
 def bitmap(width=2, height=2, bits=24, compression=0, colours=0, core=False, pixels=None,
@@ -1348,15 +1453,14 @@ class WholeMedium(CvpackCase):
         result, _ = self.verify()
         self.assertIsNone(result["launcher"])
         self.assertEqual(result["faults"], [])
-        self.assertEqual([n for n in result["notes"] if "no setup.exe" in n], [
-            "no setup.exe beside the package: the medium is not complete until the launcher is "
-            "copied there"])
+        missing = {"code": "no-launcher", "entry": None, "text":
+                   "no setup.exe beside the package: the medium is not complete until the "
+                   "launcher is copied there"}
+        self.assertEqual([n for n in result["notes"] if n["code"] == "no-launcher"], [missing])
         _, err = self.run_cvpack("verify", "med")
         self.assertIn("note: no setup.exe beside the package", err)
         result, _ = self.verify("--complete", expect=1)
-        self.assertEqual(result["faults"], [
-            "no setup.exe beside the package: the medium is not complete until the launcher is "
-            "copied there"])
+        self.assertEqual(result["faults"], [missing])
         self.assertFalse(result["ok"])
 
     def test_a_launcher_windows_would_not_start_is_a_fault(self):
@@ -1369,9 +1473,9 @@ class WholeMedium(CvpackCase):
             with self.subTest(told=told):
                 self.put("SETUP.EXE", data)  # found without regard to case, as Windows finds it
                 result, _ = self.verify("--complete", expect=1)
-                self.assertEqual(len(result["faults"]), 1, result["faults"])
-                self.assertIn(told, result["faults"][0])
-                self.assertTrue(result["faults"][0].startswith("SETUP.EXE: "))
+                self.assertEqual(coded(result["faults"]), [("launcher-not-program", None)])
+                self.assertIn(told, result["faults"][0]["text"])
+                self.assertTrue(result["faults"][0]["text"].startswith("SETUP.EXE: "))
                 self.assertEqual(result["launcher"]["architecture"], None)
 
     def test_two_launchers_that_differ_only_in_case(self):
@@ -1381,9 +1485,9 @@ class WholeMedium(CvpackCase):
         shutil.copy(launcher, self.path("med", "setup.exe"))
         shutil.copy(launcher, self.path("med", "Setup.EXE"))
         result, _ = self.verify(expect=1)
-        self.assertEqual(result["faults"], [
+        self.assertEqual(result["faults"], [{"code": "names-differ-in-case", "entry": None, "text":
             "Setup.EXE and setup.exe differ only in letter case, and Windows keeps only one of "
-            "them"])
+            "them"}])
 
     def test_the_launchers_as_built_and_stamped(self):
         self.assertTrue(OPTIONS.launcher, "needs --launcher")
@@ -1402,17 +1506,19 @@ class WholeMedium(CvpackCase):
                 self.assertTrue(result["launcher"]["path"].endswith("setup.exe"))
                 self.assertEqual((result["ok"], result["faults"], result["code_page"]),
                                  (True, [], 936))
-                self.assertEqual([n for n in result["notes"] if "x86-64 launcher" in n],
-                                 ["setup.exe is the x86-64 launcher, which no 32-bit Windows "
-                                  "starts; the i686 one runs on 32-bit and 64-bit Windows alike"]
+                self.assertEqual([n for n in result["notes"] if n["code"] == "launcher-x86-64"],
+                                 [{"code": "launcher-x86-64", "entry": None, "text":
+                                   "setup.exe is the x86-64 launcher, which no 32-bit Windows "
+                                   "starts; the i686 one runs on 32-bit and 64-bit Windows alike"}]
                                  if arch == "x86-64" else [])
 
                 self.put("setup.exe", self.stamped("launcher.exe"))
                 # The English example reads the names in 1252; verify read them in 936.
                 result, _ = self.verify(expect=1)
-                self.assertEqual(result["faults"], [
-                    "setup.exe reads the names in code page 1252, and they were checked in 936 "
-                    "(give --codepage 1252)"])
+                self.assertEqual(result["faults"], [{"code": "launcher-code-page", "entry": None,
+                                                     "text": "setup.exe reads the names in code "
+                                                     "page 1252, and they were checked in 936 "
+                                                     "(give --codepage 1252)"}])
                 result, _ = self.verify("--codepage", "1252")
                 self.assertEqual((result["ok"], result["code_page"]), (True, 1252))
                 self.assertEqual(result["launcher"]["architecture"], arch)
@@ -1439,11 +1545,11 @@ class WholeMedium(CvpackCase):
                 spoilt[at:at + len(spoil)] = spoil
                 self.put("setup.exe", bytes(spoilt))
                 result, err = self.verify("--codepage", "1252", expect=1)
-                self.assertEqual(len(result["faults"]), 1, result["faults"])
-                self.assertTrue(result["faults"][0].startswith(
+                self.assertEqual(coded(result["faults"]), [("launcher-profile", None)])
+                self.assertTrue(result["faults"][0]["text"].startswith(
                     "setup.exe: the launcher would end in its general error box: "),
                     result["faults"][0])
-                self.assertIn(told, result["faults"][0])
+                self.assertIn(told, result["faults"][0]["text"])
                 self.assertFalse(result["launcher"]["stamped"])
 
     def test_splash_pictures_are_judged_as_the_launcher_loads_them(self):
@@ -1487,26 +1593,28 @@ class WholeMedium(CvpackCase):
                 with self.subTest(name=name, case=case):
                     self.put(name, data)
                     result, _ = self.verify()
-                    self.assertEqual([n for n in result["notes"] if "splash" in n], [])
+                    self.assertEqual([n for n in result["notes"]
+                                      if n["code"] == "picture-no-splash"], [])
             for case, data, told in not_shown:
                 with self.subTest(name=name, case=case):
                     self.put(name, data)
                     result, _ = self.verify()
                     self.assertTrue(result["ok"])
-                    notes = [n for n in result["notes"] if "splash" in n]
-                    self.assertEqual(len(notes), 1, notes)
-                    self.assertTrue(notes[0].startswith(name + ": the launcher would show no "
-                                                        "splash: "), notes[0])
-                    self.assertIn(told, notes[0])
+                    notes = [n for n in result["notes"] if "splash" in n["text"]]
+                    self.assertEqual(coded(notes), [("picture-no-splash", None)])
+                    self.assertTrue(notes[0]["text"].startswith(
+                        name + ": the launcher would show no splash: "), notes[0])
+                    self.assertIn(told, notes[0]["text"])
             for case, data, told in cut:
                 with self.subTest(name=name, case=case):
                     self.put(name, data)
                     result, _ = self.verify(expect=1)
-                    self.assertEqual(len(result["faults"]), 1, result["faults"])
-                    self.assertTrue(result["faults"][0].startswith(
-                        name + " is cut short, and the launcher may end reading it: "),
+                    self.assertEqual(coded(result["faults"]), [("picture-cut", None)])
+                    self.assertTrue(result["faults"][0]["text"].startswith(
+                        name + " is cut short: LoadImage would read past its end, so the launcher "
+                        "shows no splash: "),
                         result["faults"][0])
-                    self.assertIn(told, result["faults"][0])
+                    self.assertIn(told, result["faults"][0]["text"])
             os.remove(self.path("med", name))
 
     def test_list_and_verify_give_the_same_figures_the_same_names(self):
@@ -1526,6 +1634,126 @@ class WholeMedium(CvpackCase):
         for listed, checked in zip(listing["entries"], verified["entries"]):
             for key in ["index", "name", "packed_size", "size", "adler32"]:
                 self.assertEqual(listed[key], checked[key], key)
+
+
+class SingleFile(CvpackCase):
+    """create --single-file: one launcher that carries the package after its image, a sound
+    program with its checksum right, which list, verify and extract read as a medium, which signs
+    and verifies, and which any byte changed after signing spoils; one cut short is a fault."""
+
+    def setUp(self):
+        super().setUp()
+        self.assertTrue(OPTIONS.launcher, "needs --launcher")
+        self.files = {"Setup.exe": PROGRAM, "b.bin": sample(300000, 3), "c.txt": b"c\r\n"}
+        self.make_files(self.files)
+        shutil.copy(os.path.join(ROOT, "docs", "examples", "english.profile"),
+                    self.path("english.profile"))
+
+    def single(self, launcher, *extra, out="single.exe", title="测试安装", expect=0):
+        return self.run_cvpack("create", "src", "--single-file", out, "--title", title,
+                               "--launcher", launcher, *extra, expect=expect)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def test_a_single_file_is_a_sound_program_that_reads_as_its_medium(self):
+        for launcher in OPTIONS.launcher:
+            arch = subprocess.run([os.path.join(ROOT, "scripts", "pe-arch"), launcher],
+                                  capture_output=True, text=True, check=True).stdout.strip()
+            for profile, title, codepage in [
+                    ([], "测试安装", 936),
+                    (["--profile", "english.profile", "--codepage", "1252"], "Démo", 1252)]:
+                with self.subTest(launcher=arch, profile=profile):
+                    self.single(launcher, *profile, "--force", title=title)
+                    data = self.read("single.exe")
+                    status, text = tool_output(os.path.join(ROOT, "scripts", "check-pe"),
+                                               self.path("single.exe"))
+                    self.assertEqual(status, 0, text)
+                    status, headers = tool_output("%s-w64-mingw32-objdump" % arch, "-p",
+                                                  self.path("single.exe"))
+                    self.assertEqual(status, 0, headers)
+                    checksum = re.search(r"^CheckSum\s+([0-9a-f]+)$", headers, re.M)
+                    self.assertEqual(int(checksum.group(1), 16), pe_checksum(data))
+                    self.assertEqual(len(data) % 8, 0, "a certificate table starts aligned")
+
+                    cp = ["--codepage", str(codepage)]
+                    listed = json.loads(self.run_cvpack("list", "single.exe", "--json", *cp)[0])
+                    self.assertEqual(listed["title"], title)
+                    self.assertEqual(sorted(e["name"] for e in listed["entries"]),
+                                     sorted(self.files))
+                    report = json.loads(self.run_cvpack("verify", "single.exe", "--json",
+                                                        *cp)[0])
+                    self.assertTrue(report["ok"], report)
+                    self.assertTrue(report["launcher"]["stamped"])
+                    self.assertEqual(report["launcher"]["architecture"], arch.replace("_", "-"))
+                    self.assertEqual(report["launcher"]["profile"]["languages"],
+                                     ["0409"] if profile else ["0804"])
+                    self.assertEqual(report["launcher"]["profile"]["code_page"], codepage)
+                    shutil.rmtree(self.path("out"), ignore_errors=True)
+                    self.run_cvpack("extract", "single.exe", "out", *cp)
+                    self.assertSameFiles(self.snapshot("out"), self.files)
+
+    def test_it_signs_verifies_and_a_byte_changed_after_signing_fails(self):
+        keys = self.path("keys")
+        os.makedirs(keys)
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=Throwaway test publisher", "-keyout", keys + "/key.pem",
+                        "-out", keys + "/cert.pem"], capture_output=True, check=True, timeout=120)
+        self.single(OPTIONS.launcher[0])
+        status, text = tool_output("osslsigncode", "sign", "-certs", keys + "/cert.pem", "-key",
+                                   keys + "/key.pem", "-n", "Test setup", "-h", "sha256",
+                                   "-in", self.path("single.exe"), "-out", self.path("signed.exe"))
+        self.assertEqual(status, 0, text)
+        status, text = tool_output("osslsigncode", "verify", "-in", self.path("signed.exe"),
+                                   "-CAfile", keys + "/cert.pem")
+        self.assertEqual(status, 0, text)
+        # The signature appends after the package and moves nothing of it.
+        self.assertTrue(self.read("signed.exe").startswith(self.read("single.exe")[:200]))
+        report = json.loads(self.run_cvpack("verify", "signed.exe", "--json")[0])
+        self.assertTrue(report["ok"] and report["launcher"]["signed"], report)
+        # A byte of the image's code, of the payload, of the block file.
+        data = self.read("signed.exe")
+        size = len(self.read("single.exe"))
+        for at in [2048, size - 2000, size - 300]:
+            with self.subTest(at=at):
+                spoilt = bytearray(data)
+                spoilt[at] ^= 0x20
+                with open(self.path("spoilt.exe"), "wb") as f:
+                    f.write(spoilt)
+                status, text = tool_output("osslsigncode", "verify", "-in",
+                                           self.path("spoilt.exe"), "-CAfile", keys + "/cert.pem")
+                self.assertNotEqual(status, 0, text)
+
+    def test_one_cut_short_or_carrying_nothing_is_refused(self):
+        launcher = OPTIONS.launcher[0]
+        self.single(launcher)
+        data = self.read("single.exe")
+        with open(self.path("cut.exe"), "wb") as f:
+            f.write(data[:len(data) - 600])
+        for command in ["verify", "list"]:
+            with self.subTest(command=command):
+                out, _ = self.run_cvpack(command, "cut.exe", "--json", expect=1)
+                faults = json.loads(out)["faults"]
+                self.assertTrue(any(f["code"] == "single-file-cut" and
+                                    "cut short: the package it carries ends at byte" in f["text"]
+                                    for f in faults), faults)
+        self.run_cvpack("extract", "cut.exe", "out", expect=1)
+        self.assertFalse(os.path.exists(self.path("out")))
+        shutil.copy(launcher, self.path("plain.exe"))
+        _, err = self.run_cvpack("list", "plain.exe", expect=1)
+        self.assertIn("plain.exe is a launcher without a profile: it carries no package", err)
+
+    def test_create_replaces_no_file_unasked_and_takes_no_medium_folder_besides(self):
+        launcher = OPTIONS.launcher[0]
+        with open(self.path("single.exe"), "wb") as f:
+            f.write(b"an earlier download")
+        _, err = self.single(launcher, expect=1)
+        self.assertIn("single.exe exists; --force replaces it", err)
+        self.assertEqual(self.read("single.exe"), b"an earlier download")
+        _, err = self.single(launcher, "-o", "med", expect=2)
+        self.assertIn("--single-file and -o contradict each other", err)
+        self.assertEqual(sorted(os.listdir(self.work)), ["english.profile", "single.exe", "src"])
 
 
 class Usage(CvpackCase):

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzScratchFile.h"
 #include "base/Failure.h"
 #include "core/PackageReader.h"
 #include "os/AnsiFace.h"
@@ -53,23 +54,8 @@ void FuzzTitle(const std::uint8_t* data, std::size_t size) {
   Require(title.size() == sizeof field || field[title.size()] == 0, "nothing is cut before a zero");
 }
 
-// One scratch file for the whole run, removed at exit.
-std::string ScratchFile;
-
-void RemoveScratchFile() {
-  unlink(ScratchFile.c_str());
-}
-
 const std::string& ScratchPath() {
-  if (ScratchFile.empty()) {
-    char name[] = "/tmp/cv-catalogue-fuzz-XXXXXX";
-    const int fd = mkstemp(name);
-    Require(fd >= 0, "a scratch file can be made");
-    close(fd);
-    ScratchFile = name;
-    std::atexit(RemoveScratchFile);
-  }
-  return ScratchFile;
+  return cvfuzz::ScratchPath("catalogue");
 }
 
 void FuzzCatalogue(const std::uint8_t* data, std::size_t size) {

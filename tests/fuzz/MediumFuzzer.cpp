@@ -186,13 +186,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!verified) return 0;
   Require(extracted, "a medium verify passes is one extract unpacks");
   Require(unpacked, "a medium verify passes is one the launcher unpacks");
-  // cvpack writes names in UTF-8, the launcher as the catalogue's code-page bytes.
+  // cvpack writes names in UTF-8, the launcher as the catalogue's code-page bytes. Natively
+  // cvpack writes a name as it stands, while the launcher's twin drops the dots and blanks at its
+  // end, as Windows does ("Setup." is "Setup"); two names that Windows would make one are not
+  // compared, as which of them the native extract kept last cannot be told from the folder.
   std::map<std::string, std::string> fromCvpack;
   for (const auto& [name, bytes] : Files(cvpackTarget)) {
     std::string encoded;
     Require(os::utf8::Encode(name, cvpack::kDefaultCodePage, encoded),
             "extract writes names the code page spells");
-    fromCvpack[encoded] = bytes;
+    const std::size_t kept = encoded.find_last_not_of(". ");
+    if (kept != std::string::npos) encoded.erase(kept + 1);
+    if (!fromCvpack.emplace(encoded, bytes).second) return 0;
   }
   Require(fromCvpack == Files(launcherTarget), "launcher and extract write the same files");
   return 0;

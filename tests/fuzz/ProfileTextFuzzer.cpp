@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzScratchFile.h"
 #include "base/Failure.h"
 #include "core/Profile.h"
 #include "cvpack/ProfileText.h"
@@ -21,23 +22,8 @@ void Require(bool condition, const char* what) {
   std::abort();
 }
 
-// One scratch file for the whole run, removed at exit.
-std::string ScratchFile;
-
-void RemoveScratchFile() {
-  unlink(ScratchFile.c_str());
-}
-
 const std::string& ScratchPath() {
-  if (ScratchFile.empty()) {
-    char name[] = "/tmp/cv-profile-text-fuzz-XXXXXX";
-    const int fd = mkstemp(name);
-    Require(fd >= 0, "a scratch file can be made");
-    close(fd);
-    ScratchFile = name;
-    std::atexit(RemoveScratchFile);
-  }
-  return ScratchFile;
+  return cvfuzz::ScratchPath("profile-text");
 }
 
 }  // namespace

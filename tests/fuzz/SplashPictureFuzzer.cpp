@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "cvpack/SplashPicture.h"
+#include "core/SplashPicture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
@@ -16,12 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(&extra, data, sizeof extra);
   data += 4;
   size -= 4;
-  const std::size_t headSize = size < cvpack::kPictureHeadBytes ? size : cvpack::kPictureHeadBytes;
+  const std::size_t headSize = size < cv::kPictureHeadBytes ? size : cv::kPictureHeadBytes;
   const std::unique_ptr<std::uint8_t[]> head(new std::uint8_t[headSize + 1]);
   std::memcpy(head.get(), data, headSize);
   const std::int64_t fileSize = static_cast<std::int64_t>(size) + (extra & 0xFFFFFF) -
                                 (extra >> 31 ? static_cast<std::int64_t>(size / 2) : 0);
-  const cvpack::PictureVerdict verdict = cvpack::JudgePicture(head.get(), headSize, fileSize);
+  const cv::PictureVerdict verdict = cv::JudgePicture(head.get(), headSize, fileSize);
   if (verdict.Fault.empty() && verdict.Cut) {
     std::fprintf(stderr, "the picture check broke a promise: cut short without a fault\n");
     std::abort();

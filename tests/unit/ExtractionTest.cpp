@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "core/LauncherState.h"
+#include "core/NamesEncoding.h"
 #include "core/TestSeams.h"
 #include "core/Texts.h"
 #include "os/AnsiFace.h"
@@ -500,6 +501,45 @@ TEST_F(ExtractionTest, ANameIsReadInTheSystemCodePage) {
   } else {
     EXPECT_NE(failure.find("entry 1"), std::string::npos) << failure;
     EXPECT_EQ(ListFolder(target_), std::vector<std::string>{"before.txt"});
+  }
+}
+
+// A launcher stamped with a names' code page writes each name as it reads in that code page,
+// spelled in UTF-8 on every system: 表 of code page 932 is 95 5C, a letter and no "\\" there. A
+// name that is no text in it is refused before anything is written for it.
+TEST_F(ExtractionTest, WithANamesCodePageEachNameIsWrittenAsThatCodePageReadsIt) {
+  struct Row {
+    std::uint32_t codePage;
+    std::string name;  // the catalogue's bytes
+    std::string utf8;  // the file written; empty: refused
+  };
+  const Row rows[] = {
+      {1252, "caf\xE9 r\xE9sum\xE9.txt", "caf\xC3\xA9 r\xC3\xA9sum\xC3\xA9.txt"},
+      {932, "\x93\xFA\x96\x7B.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt"},
+      {932, "\x95\x5C.txt", "\xE8\xA1\xA8.txt"},
+      {936, "\x87\x5C.dat", "\xE5\x98\xB0.dat"},
+      {932, "\x82\x20", ""},
+      {936, "a\x81", ""},  // a lead byte without its second byte
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(target_);
+    fs::create_directory(target_);
+    UseNamesCodePage(row.codePage);
+    TestPackage package;
+    package.entries = {{"before.txt", "kept"}, {row.name, "entry"}};
+    const std::string failure = Extract(package);
+    if (row.utf8.empty()) {
+      EXPECT_EQ(
+          failure.rfind("entry 1: it is no text in code page " + std::to_string(row.codePage), 0),
+          0u)
+          << failure;
+      EXPECT_EQ(ListFolder(target_), std::vector<std::string>{"before.txt"});
+      continue;
+    }
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(cvtest::utf8::ReadBytes(target_ + "/" + row.utf8), "entry");
+    EXPECT_EQ(cvtest::utf8::Listing(target_), "before.txt " + row.utf8);
   }
 }
 

@@ -4,14 +4,18 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "base/Utf8.h"
 #include "core/LauncherState.h"
 #include "core/LauncherTexts.h"
+#include "core/NamesEncoding.h"
 #include "core/TestSeams.h"
 #include "core/Texts.h"
 #include "core/Unattended.h"
+#include "os/AnsiFace.h"
+#include "os/Sha256.h"
 #include "os/TestSeams.h"
 #include "support/RecordingUi.h"
 #include "support/TestFiles.h"
@@ -46,15 +50,25 @@ void ResetAndChooseTexts() {
 class LaunchSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    os::ResetForTests();
-    ResetAndChooseTexts();
     medium_ = scratch_.Join("medium");
     temp_ = scratch_.Join("temp");
-    fs::create_directory(medium_);
-    fs::create_directory(temp_);
+    Fresh();
+  }
+  // The state every test starts from: empty medium and temporary folders, a package of two
+  // entries not yet written, the launcher as it starts.
+  void Fresh() {
+    os::ResetForTests();
+    ResetAndChooseTexts();
+    for (const std::string& folder : {medium_, temp_}) {
+      fs::remove_all(folder);
+      fs::create_directory(folder);
+    }
+    ui_ = {};
+    services_ = {};
     services_.programFolder = medium_;
     services_.tempFolder = temp_;
     services_.draws = {17};
+    package_ = {};
     package_.title = "Demo \xB0\xB2\xD7\xB0";
     package_.entries = {{"Setup.exe", "MZ inner program"}, {"data.bin", std::string(70000, 'd')}};
   }
@@ -153,17 +167,71 @@ TEST_F(LaunchSequenceTest, InPlaceAnEntryOfTheLaunchersOwnNameGivesTheExtraction
             (std::vector<std::string>{"_SETUP.LIB", "_SETUP.LST", "_SETUP.z"}));
 }
 
-TEST_F(LaunchSequenceTest, AMissingPackageFileGivesTheGeneralBoxAfterTheSplash) {
-  for (const char* missing : {"_SETUP.LST", "_SETUP.z", "_SETUP.LIB"}) {
+// Each failure ends the run in exactly one box, with the caption of every box, and starts no
+// inner program unless the failure came after its start.
+TEST_F(LaunchSequenceTest, EachFailureEndsInItsOneBox) {
+  const std::u16string tempFolderBox = BytesAsUtf16(texts::kTempFolderError);
+  struct Row {
+    const char* what;
+    std::function<void()> cause;  // after the package is written
+    const std::u16string& box;
+    bool innerStarted;
+    bool boxRightAfterSplash;                // nothing else shows before the box
+    std::vector<std::string> tempLeft = {};  // what the temporary-files folder holds after
+  };
+  const auto removeFromMedium = [&](const char* name) {
+    return [this, name] { fs::remove(medium_ + "/" + name); };
+  };
+  const Row rows[] = {
+      {"no catalogue", removeFromMedium("_SETUP.LST"), kGeneralBox, false, true},
+      {"no payload", removeFromMedium("_SETUP.z"), kGeneralBox, false, true},
+      {"no block file", removeFromMedium("_SETUP.LIB"), kGeneralBox, false, true},
+      {"the system names no temporary-files folder", [&] { services_.tempFolder = ""; },
+       tempFolderBox, false, true},
+      {"every drawn folder name is taken",
+       [&] {
+         fs::create_directory(TempName(5));
+         services_.alwaysDraw = 5;
+       },
+       kGeneralBox,
+       false,
+       false,
+       {"~cv5.dir"}},
+      // A folder of the block file's name passes no presence test and fails to open.
+      {"a block file that cannot be opened",
+       [&] {
+         fs::remove(medium_ + "/_SETUP.LIB");
+         fs::create_directory(medium_ + "/_SETUP.LIB");
+       },
+       kGeneralBox, false, false},
+      {"the inner program cannot be waited for",
+       [&] {
+         services_.innerProgram = [] {
+           throw Failure("the inner program could not be waited for");
+         };
+       },
+       kHandOverBox, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Fresh();
     package_.WriteTo(medium_);
-    fs::remove(medium_ + "/" + missing);
-    ui_ = {};
+    row.cause();
     Run();
-    EXPECT_EQ(ui_.calls, (Calls{"ShowSplash " + SourceDir(), "ShowErrorBox"})) << missing;
-    EXPECT_EQ(ui_.errorBoxes, Boxes{kGeneralBox}) << missing;
+    EXPECT_EQ(ui_.errorBoxes, Boxes{row.box});
+    EXPECT_EQ(ui_.errorCaptions, Boxes{BytesAsUtf16(texts::kCaptionError)});
+    ASSERT_FALSE(ui_.calls.empty());
+    EXPECT_EQ(ui_.calls.back(), "ShowErrorBox");
+    if (row.boxRightAfterSplash) {
+      EXPECT_EQ(ui_.calls, (Calls{"ShowSplash " + SourceDir(), "ShowErrorBox"}));
+    }
+    EXPECT_EQ(services_.commandLines.empty(), !row.innerStarted);
+    EXPECT_EQ(ListFolder(temp_), row.tempLeft);
+    // The drawing of folder names stops after its last try.
+    if (services_.alwaysDraw >= 0) {
+      EXPECT_EQ(services_.drawCount, kMaxFolderDraws);
+    }
   }
-  EXPECT_TRUE(ListFolder(temp_).empty());
-  EXPECT_TRUE(services_.commandLines.empty());
 }
 
 TEST_F(LaunchSequenceTest, ATakenFolderNameIsDrawnAgain) {
@@ -176,25 +244,6 @@ TEST_F(LaunchSequenceTest, ATakenFolderNameIsDrawnAgain) {
   EXPECT_NE(services_.commandLines.at(0).find("~cv42.dir\\setup.exe"), std::string::npos);
   EXPECT_TRUE(fs::exists(TempName(17)));
   EXPECT_EQ(ListFolder(temp_), (std::vector<std::string>{"~cv17.dir", "~cv3.dir"}));
-}
-
-TEST_F(LaunchSequenceTest, WhenEveryDrawnNameIsTakenTheDrawingEndsInTheBox) {
-  package_.WriteTo(medium_);
-  fs::create_directory(TempName(5));
-  services_.alwaysDraw = 5;
-  Run();
-  EXPECT_EQ(services_.drawCount, kMaxFolderDraws);
-  EXPECT_EQ(ui_.errorBoxes, Boxes{kGeneralBox});
-  EXPECT_TRUE(services_.commandLines.empty());
-}
-
-TEST_F(LaunchSequenceTest, NoTemporaryFilesFolderGivesItsOwnBoxAndStops) {
-  package_.WriteTo(medium_);
-  services_.tempFolder = "";
-  Run();
-  EXPECT_EQ(ui_.calls, (Calls{"ShowSplash " + SourceDir(), "ShowErrorBox"}));
-  EXPECT_EQ(ui_.errorBoxes, Boxes{BytesAsUtf16(texts::kTempFolderError)});
-  EXPECT_EQ(ui_.errorCaptions, Boxes{BytesAsUtf16(texts::kCaptionError)});
 }
 
 // The box is the general one; the description, which only a debugger sees, names the folder and
@@ -225,14 +274,6 @@ TEST_F(LaunchSequenceTest, AShortBlockFileEndsSilently) {
               (std::vector<std::string>{"_SETUP.LIB", "_SETUP.LST", "_SETUP.z"}))
         << "the medium is left alone";
   }
-}
-
-TEST_F(LaunchSequenceTest, AMissingBlockFileOnOpenIsAFailureOfTheSequence) {
-  package_.WriteTo(medium_);
-  fs::remove(medium_ + "/_SETUP.LIB");
-  fs::create_directory(medium_ + "/_SETUP.LIB");  // passes no presence test, fails to open
-  Run();
-  EXPECT_EQ(ui_.errorBoxes, Boxes{kGeneralBox});
 }
 
 TEST_F(LaunchSequenceTest, AnExtractionFailureShowsItsContextOverTheGoodFiles) {
@@ -322,13 +363,6 @@ TEST_F(LaunchSequenceTest, AFolderSwappedForALinkWhileTheInnerProgramRunsCostsNo
     EXPECT_FALSE(fs::exists(fs::symlink_status(TempName(17))));
   }
   EXPECT_TRUE(ui_.errorBoxes.empty());
-}
-
-TEST_F(LaunchSequenceTest, AFailureDuringTheHandOverShowsItsContext) {
-  package_.WriteTo(medium_);
-  services_.innerProgram = [] { throw Failure("the inner program could not be waited for"); };
-  Run();
-  EXPECT_EQ(ui_.errorBoxes, Boxes{kHandOverBox});
 }
 
 TEST_F(LaunchSequenceTest, AnInnerProgramThatCannotStartIsAFailureOfTheHandOver) {
@@ -834,6 +868,171 @@ TEST_F(StampedLaunchTest, AMalformedProfileLeavesTheLauncherUnstampedWithItsOwnT
     EXPECT_FALSE(Launcher().Stamped.has_value());
     EXPECT_EQ(Text(ProfileText::kErrorBoxGeneral), kGeneralBox);
     EXPECT_EQ(Text(ProfileText::kErrorCaption), BytesAsUtf16(texts::kCaptionError));
+  }
+}
+
+// Only a profile that parses and names a code page turns the names into UTF-8; any other launcher
+// keeps the system's ANSI code page, a malformed profile's code page untrusted like the rest of it.
+TEST(NamesEncoding, OnlyASoundProfileWithACodePageSpellsNamesInUtf8) {
+  Profile withCodePage;
+  withCodePage.Languages = {LanguageOf(0x0409, u"English")};
+  withCodePage.NamesCodePage = 932;
+  Profile without = withCodePage;
+  without.NamesCodePage = 0;
+  std::vector<std::uint8_t> malformed = SerializeProfile(withCodePage);
+  malformed.push_back(0);  // a byte past the last field
+  struct Row {
+    const char* what;
+    std::vector<std::uint8_t> resource;
+    std::uint32_t codePage;
+  };
+  const Row rows[] = {
+      {"no profile", {}, 0},
+      {"a profile without a code page", SerializeProfile(without), 0},
+      {"a profile with one", SerializeProfile(withCodePage), 932},
+      {"a malformed profile", malformed, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ResetForTests();
+    os::UseUtf8Names(true);  // what an earlier choice left must not stay
+    os::ReplaceProgramResourceForTests(kProfileResource, row.resource);
+    ChooseNamesEncoding();
+    EXPECT_EQ(Launcher().NamesCodePage, row.codePage);
+    EXPECT_EQ(os::Utf8Names(), row.codePage != 0);
+  }
+  os::ResetForTests();
+  ResetForTests();
+}
+
+// A launcher that carries its package: its image, then the three files, as its profile says.
+class CarriedLaunchTest : public LaunchSequenceTest {
+ protected:
+  void SetUp() override {
+    LaunchSequenceTest::SetUp();
+    // A third entry that no 64 KiB block holds whole with the others.
+    package_.entries.push_back({"more.bin", std::string(200000, 'm')});
+  }
+  // Writes medium/setup.exe carrying package_, the last cut bytes left out.
+  void WriteLauncher(std::size_t cut = 0) {
+    const std::string image = "MZ the launcher's own image " + std::string(1000, 'i');
+    const std::string parts[] = {package_.Catalogue(), package_.Payload(), package_.BlockFile()};
+    Profile profile;
+    profile.Carried.Present = true;
+    profile.Seal.Present = true;
+    os::Sha256Digest* digests[] = {&profile.Seal.Catalogue, &profile.Seal.Payload,
+                                   &profile.Seal.BlockFile};
+    std::uint64_t at = image.size();
+    ProfileRange* ranges[] = {&profile.Carried.Catalogue, &profile.Carried.Payload,
+                              &profile.Carried.BlockFile};
+    std::string file = image;
+    for (int i = 0; i < 3; ++i) {
+      *ranges[i] = {at, parts[i].size()};
+      os::Sha256 hash;
+      hash.Update(parts[i].data(), parts[i].size());
+      *digests[i] = hash.Finish();
+      at += parts[i].size();
+      file += parts[i];
+    }
+    // What a signature appends after the package is never read.
+    file += std::string(8, '\0') + "certificate table";
+    const std::size_t end = static_cast<std::size_t>(at);
+    if (cut != 0) file.resize(end - cut);
+    cvtest::WriteBytes(medium_ + "/setup.exe", file);
+    Launcher().Stamped = profile;
+    payloadOffset_ = ranges[1]->Offset;
+    blockOffset_ = ranges[2]->Offset;
+  }
+  std::uint64_t payloadOffset_ = 0;
+  std::uint64_t blockOffset_ = 0;
+};
+
+TEST_F(CarriedLaunchTest, ARunReadsTheCarriedPackageAsItReadsThreeFiles) {
+  WriteLauncher();
+  std::vector<std::string> seen;
+  services_.innerProgram = [&] {
+    seen = ListFolder(TempName(17));
+    for (const cvtest::TestEntry& entry : package_.entries) {
+      EXPECT_EQ(ReadBytes(TempName(17) + "/" + entry.name), entry.data) << entry.name;
+    }
+  };
+  Run();
+  const std::int64_t payload = static_cast<std::int64_t>(package_.Payload().size());
+  EXPECT_EQ(ui_.calls,
+            (Calls{"ShowSplash " + SourceDir(), "ShowProgressWindow centred",
+                   "SetStatusText " + package_.title, "SetGaugeMax " + std::to_string(payload),
+                   "AdvanceGauge", "CloseWindows"}));
+  EXPECT_EQ(ui_.advanced, payload);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Setup.exe", "data.bin", "more.bin"}));
+  const std::string target = temp_ + "\\~cv17.dir\\";
+  EXPECT_EQ(services_.commandLines, Calls{"\"" + target + "setup.exe\" \"" + SourceDir() + "\""});
+  EXPECT_FALSE(fs::exists(TempName(17)));
+  EXPECT_TRUE(ui_.errorBoxes.empty());
+}
+
+TEST_F(CarriedLaunchTest, InPlaceUnpacksBesideTheLauncher) {
+  WriteLauncher();
+  Run({"/S"});
+  EXPECT_TRUE(ui_.errorBoxes.empty());
+  EXPECT_EQ(ListFolder(medium_),
+            (std::vector<std::string>{"CVSetup.exe", "data.bin", "more.bin", "setup.exe"}));
+  EXPECT_EQ(ReadBytes(medium_ + "/CVSetup.exe"), package_.entries[0].data);
+  EXPECT_EQ(ReadBytes(medium_ + "/more.bin"), package_.entries[2].data);
+  EXPECT_TRUE(services_.commandLines.empty());
+}
+
+// The package files' names are still refused in place: the next run would read them instead.
+TEST_F(CarriedLaunchTest, InPlaceAnEntryOfAPackageFilesNameIsRefused) {
+  package_.entries.push_back({"_setup.z", "a payload of its own"});
+  WriteLauncher();
+  Run({"/S"});
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kExtractionBox});
+  EXPECT_EQ(ListFolder(medium_), std::vector<std::string>{"setup.exe"});
+}
+
+// A catalogue beside the launcher wins, as it always has: the package beside is read, and the seal
+// refuses it, so nothing planted beside a download runs.
+TEST_F(CarriedLaunchTest, APackageBesideTheLauncherIsReadInsteadAndRefusedByTheSeal) {
+  WriteLauncher();
+  TestPackage beside;
+  beside.entries = {{"Setup.exe", "MZ the one beside"}};
+  beside.WriteTo(medium_);
+  Run();
+  EXPECT_EQ(ui_.errorBoxes, Boxes{kExtractionBox});
+  EXPECT_TRUE(services_.commandLines.empty());
+  EXPECT_TRUE(ListFolder(temp_).empty());
+}
+
+// A download cut short anywhere in the package, or a byte changed in it, ends in the extraction
+// box with nothing started and no folder left: a byte of the block file that no title holds only
+// the seal sees.
+TEST_F(CarriedLaunchTest, ALauncherCutShortOrSpoiledGivesTheExtractionBox) {
+  struct Row {
+    const char* what;
+    std::size_t cut;
+    bool inPayload;      // else in the block file
+    std::size_t spoilt;  // the byte changed there; 0 for none
+  };
+  const Row rows[] = {{"a byte cut", 1, false, 0},
+                      {"the block file cut", 556, false, 0},
+                      {"into the payload", 556 + 10, false, 0},
+                      {"a payload byte changed", 0, true, 100},
+                      {"a block file byte changed", 0, false, 10}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ui_ = {};
+    WriteLauncher(row.cut);
+    if (row.spoilt != 0) {
+      std::string file = ReadBytes(medium_ + "/setup.exe");
+      const std::uint64_t start = row.inPayload ? payloadOffset_ : blockOffset_;
+      file[static_cast<std::size_t>(start) + row.spoilt] ^= 0x55;
+      cvtest::WriteBytes(medium_ + "/setup.exe", file);
+    }
+    Run();
+    EXPECT_EQ(ui_.errorBoxes, Boxes{kExtractionBox});
+    EXPECT_TRUE(services_.commandLines.empty());
+    EXPECT_TRUE(ListFolder(temp_).empty());
+    EXPECT_EQ(ListFolder(medium_), std::vector<std::string>{"setup.exe"});
   }
 }
 

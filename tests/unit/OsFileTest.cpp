@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "os/AnsiFace.h"
@@ -60,13 +63,23 @@ struct Utf8Face {
   static bool RemoveFolder(const std::string& path) { return os::utf8::RemoveFolder(path); }
 };
 
+// The launcher's face with UTF-8 names (UseUtf8Names): its verbs keep the one contract in that
+// mode too, where the Win32 twin reaches the system through the wide calls.
+struct AnsiFaceWithUtf8Names : AnsiFace {};
+
 template <typename Face>
 class FileContract : public ::testing::Test {
  protected:
-  void TearDown() override { ResetForTests(); }
+  void SetUp() override {
+    if constexpr (std::is_same_v<Face, AnsiFaceWithUtf8Names>) UseUtf8Names(true);
+  }
+  void TearDown() override {
+    ResetForTests();
+    UseUtf8Names(false);
+  }
 };
 
-using Faces = ::testing::Types<AnsiFace, Utf8Face>;
+using Faces = ::testing::Types<AnsiFace, Utf8Face, AnsiFaceWithUtf8Names>;
 TYPED_TEST_SUITE(FileContract, Faces);
 
 // What the names of a test folder hold: each kind that the contract's rows speak of. Links only
@@ -476,6 +489,156 @@ TYPED_TEST(FileContract, ABlockReaderServesWhatTheFileHoldsWhereverItIsSought) {
   blocks.Seek(file, 35);
   char two[2];
   EXPECT_THROW(blocks.ReadExact(file, two, 2), cv::ReadFailure);
+}
+
+// Names beyond ASCII and beyond any one code page (é of 1252, 日本 of 932 and 936, 한 of neither)
+// reach the system whole through every verb of a face that spells UTF-8: the launcher's with UTF-8
+// names, as much as cvpack's. Through the launcher's ANSI calls they would reach it as "?" or not
+// at all under any code page.
+template <typename Face>
+class Utf8NameContract : public FileContract<Face> {};
+
+using Utf8Faces = ::testing::Types<Utf8Face, AnsiFaceWithUtf8Names>;
+TYPED_TEST_SUITE(Utf8NameContract, Utf8Faces);
+
+TYPED_TEST(Utf8NameContract, NamesBeyondAnyCodePageReachTheSystemWhole) {
+  const ScratchFolder scratch;
+  const std::string name = "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xED\x95\x9C.txt";
+  const std::string moved = "\xCE\xA9 moved.txt";
+  const std::string folder = scratch.Utf8("\xD0\xB4\xD0\xB8\xD1\x80");
+  typename TypeParam::File file = TypeParam::File::Create(scratch.Utf8(name));
+  file.WriteExact("bytes", 5);
+  file.Close();
+  EXPECT_TRUE(fs::exists(fs::u8path(scratch.Utf8(name))));
+  EXPECT_TRUE(TypeParam::IsFile(scratch.Utf8(name)));
+  std::vector<std::string> listed;
+  for (const auto& entry : TypeParam::ListFolder(scratch.Utf8(""))) listed.push_back(entry.Name);
+  EXPECT_EQ(listed, std::vector<std::string>{name});
+  EXPECT_EQ(TypeParam::File::OpenRead(scratch.Utf8(name)).Size(), 5);
+
+  TypeParam::MoveOver(scratch.Utf8(name), scratch.Utf8(moved));
+  EXPECT_FALSE(TypeParam::IsFile(scratch.Utf8(name)));
+  EXPECT_TRUE(fs::exists(fs::u8path(scratch.Utf8(moved))));
+  EXPECT_FALSE(TypeParam::File::CreateNew(scratch.Utf8(moved)).IsOpen());
+
+  EXPECT_TRUE(TypeParam::CreateFolder(folder));
+  EXPECT_TRUE(TypeParam::IsFolder(folder));
+  EXPECT_TRUE(fs::is_directory(fs::u8path(folder)));
+  const std::string made = TypeParam::File::CreateInFolder(folder).Path();
+  EXPECT_TRUE(TypeParam::IsFile(made)) << made;
+  EXPECT_EQ(TypeParam::ListFolder(folder).size(), 1u);
+  EXPECT_TRUE(TypeParam::RemoveFile(made));
+  EXPECT_TRUE(TypeParam::RemoveFolder(folder));
+  EXPECT_TRUE(TypeParam::RemoveFile(scratch.Utf8(moved)));
+  EXPECT_TRUE(fs::is_empty(scratch.Path()));
+}
+
+// What only the launcher's face does, with UTF-8 names: its texts read as UTF-8, a file is known
+// by its identity and a held folder removes its entries under such names, and the program's and
+// the current folder come back as UTF-8.
+TEST(Utf8Names, TheLaunchersOwnVerbsTakeAndGiveUtf8) {
+  UseUtf8Names(true);
+  struct Off {
+    ~Off() { UseUtf8Names(false); }
+  } off;
+  const std::string ri = "\xE6\x97\xA5";  // 日, three bytes
+  EXPECT_EQ(CharacterSize(ri + "\\", 0), 3u);
+  EXPECT_EQ(FindLastBackslash("a\\" + ri + "\\b"), 5u);
+  std::u32string characters;
+  EXPECT_TRUE(DecodeText(ri + "x", characters));
+  EXPECT_EQ(characters, U"\u65E5x");
+  EXPECT_FALSE(DecodeText("\x87\x5C", characters));  // 嘰 of code page 936 is no UTF-8
+  EXPECT_EQ(AnsiToUtf8(ri + "\xFF"), ri + "?");
+
+  const ScratchFolder scratch;
+  const std::string folder = scratch.Utf8Folder(ri + " \xED\x95\x9C");
+  const std::string name = "caf\xC3\xA9.txt";
+  std::ofstream(fs::u8path(folder + "/" + name), std::ios::binary) << "c";
+  const std::optional<FileIdentity> identity = IdentifyFile(folder + "\\" + name);
+  ASSERT_TRUE(identity.has_value());
+  EXPECT_EQ(IdentifyFile(folder + "\\" + "CAF\xC3\xA9.TXT"), identity);
+  EXPECT_FALSE(IdentifyFile(folder + "\\" + "cafe.txt").has_value());
+  EXPECT_FALSE(IsLink(folder));
+  EXPECT_TRUE(IsFolder(FullPath(folder))) << FullPath(folder);
+  FolderHold hold = FolderHold::Open(folder);
+  EXPECT_TRUE(hold.RemoveEntry(name));
+  hold.Release();
+  EXPECT_TRUE(RemoveFolder(folder));
+  EXPECT_FALSE(fs::exists(fs::u8path(folder)));
+
+  const std::string program = ProgramFolder() + ProgramFileName();
+  EXPECT_TRUE(IsFile(program)) << program;
+  EXPECT_TRUE(IsFolder(CurrentFolder())) << CurrentFolder();
+  EXPECT_TRUE(IsFolder(TempFolder())) << TempFolder();
+}
+
+// Texts of a code page as UTF-8, refused where the bytes are no text there.
+TEST(Utf8Names, CodePagesConvertToUtf8AndRefuseWhatTheyDoNotDefine) {
+  struct Row {
+    std::uint32_t codePage;
+    std::string bytes;
+    bool converts;
+    std::string utf8;
+  };
+  const Row rows[] = {
+      {1252, "caf\xE9 r\xE9sum\xE9", true, "caf\xC3\xA9 r\xC3\xA9sum\xC3\xA9"},
+      {932, "\x93\xFA\x96\x7B.txt", true, "\xE6\x97\xA5\xE6\x9C\xAC.txt"},  // 日本
+      {936, "\x87\x5C.dat", true, "\xE5\x98\xB0.dat"},                      // 嘰
+      {936, "\x81", false, ""},      // a lead byte without its second byte
+      {932, "\x82\x20", false, ""},  // a lead byte with no character of that pair
+      {1252, "", true, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.codePage);
+    std::string utf8 = "left over";
+    EXPECT_EQ(CodePageToUtf8(row.bytes, row.codePage, utf8), row.converts) << row.bytes;
+    if (row.converts) {
+      EXPECT_EQ(utf8, row.utf8);
+    }
+  }
+}
+
+// A launcher that carries its package reads each of its three files as a slice of its own file:
+// offsets, sizes and the end are the slice's, through a block reader too, and a moved file keeps
+// its slice.
+TYPED_TEST(FileContract, ASliceIsReadAsAFileOfItsOwn) {
+  ScratchFolder scratch;
+  const std::string path = scratch.Join("setup.exe");
+  cvtest::WriteBytes(path, "0123456789abcdefghij");
+  typename TypeParam::File whole = TypeParam::File::OpenRead(path);
+  whole.LimitToSlice(5, 10, "setup.exe (_SETUP.z)");
+  typename TypeParam::File in = std::move(whole);
+  EXPECT_EQ(in.Size(), 10);
+  EXPECT_EQ(in.Path(), "setup.exe (_SETUP.z)");
+  char buffer[16] = {};
+  EXPECT_EQ(in.ReadSome(buffer, 3), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "567");
+  in.Seek(2);
+  in.ReadExact(buffer, 3);
+  EXPECT_EQ(std::string(buffer, 3), "789");
+  EXPECT_EQ(in.ReadSome(buffer, sizeof buffer), 5u);
+  EXPECT_EQ(std::string(buffer, 5), "abcde");
+  EXPECT_EQ(in.ReadSome(buffer, sizeof buffer), 0u);
+  in.Skip(-4);
+  in.ReadExact(buffer, 2);
+  EXPECT_EQ(std::string(buffer, 2), "bc");
+  in.Seek(8);
+  try {
+    in.ReadExact(buffer, 3);
+    ADD_FAILURE() << "read past the slice";
+  } catch (const cv::ReadFailure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("setup.exe (_SETUP.z): 2 of 3 bytes"),
+              std::string::npos)
+        << failure.what();
+  }
+
+  BlockReader blocks(4);
+  blocks.Seek(in, 7);
+  EXPECT_EQ(blocks.ReadSome(in, buffer, sizeof buffer), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "cde");
+  blocks.Seek(in, 0);
+  EXPECT_EQ(blocks.ReadSome(in, buffer, sizeof buffer), 10u);
+  EXPECT_EQ(std::string(buffer, 10), "56789abcde");
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ class Bytes {
     return *this;
   }
   Bytes& U32(std::uint32_t value) { return U16(value & 0xFFFF).U16(value >> 16); }
+  Bytes& U64(std::uint64_t value) {
+    return U32(static_cast<std::uint32_t>(value)).U32(static_cast<std::uint32_t>(value >> 32));
+  }
   Bytes& Text(const std::u16string& text) {
     U16(static_cast<unsigned>(text.size()));
     for (const char16_t unit : text) U16(unit);
@@ -80,7 +83,7 @@ TEST(Profile, MalformedBytesAreRefusedWithTheFault) {
       {"version 0", Bytes().Raw("CVPF").U16(0), "version 0; this launcher reads version 1"},
       {"no version", Bytes().Raw("CVPF").Raw("\x01"),
        "truncated at byte 4: the version needs 2 bytes, 1 left"},
-      {"an unknown flag", Bytes().Head(0x10 | 0x1), "profile: unknown flags 0x0010"},
+      {"an unknown flag", Bytes().Head(0x20 | 0x1), "profile: unknown flags 0x0020"},
       {"a code page cut short", Bytes().Raw("CVPF").U16(1).U16(0).U16(1252),
        "truncated at byte 8: the names' code page needs 4 bytes, 2 left"},
       {"no quiet switch", Bytes().Head(), "truncated at byte 12: the quiet switch's length"},
@@ -106,6 +109,62 @@ TEST(Profile, MalformedBytesAreRefusedWithTheFault) {
       {"the seal cut short",
        Bytes().Head(0x8).Text(u"").Text(u"").U16(1).Language(0x409).Raw(std::string(95, 'S')),
        "truncated at byte 132: the seal needs 32 bytes, 31 left"},
+      {"the carried package cut short",
+       Bytes()
+           .Head(0x18)
+           .Text(u"")
+           .Text(u"")
+           .U16(1)
+           .Language(0x409)
+           .Raw(std::string(96, 'S'))
+           .U64(1)
+           .U64(2)
+           .U64(3),
+       "truncated at byte 188: the carried package needs 4 bytes, 0 left"},
+      {"a carried package without its seal",
+       Bytes()
+           .Head(0x10)
+           .Text(u"")
+           .Text(u"")
+           .U16(1)
+           .Language(0x409)
+           .U64(100)
+           .U64(10)
+           .U64(110)
+           .U64(5)
+           .U64(200)
+           .U64(556),
+       "profile: a carried package without its seal"},
+      {"a carried package overlapping",
+       Bytes()
+           .Head(0x18)
+           .Text(u"")
+           .Text(u"")
+           .U16(1)
+           .Language(0x409)
+           .Raw(std::string(96, 'S'))
+           .U64(100)
+           .U64(10)
+           .U64(109)
+           .U64(5)
+           .U64(200)
+           .U64(556),
+       "the carried payload starts at byte 109, inside what comes before it (up to byte 110)"},
+      {"a carried package past 2^63",
+       Bytes()
+           .Head(0x18)
+           .Text(u"")
+           .Text(u"")
+           .U16(1)
+           .Language(0x409)
+           .Raw(std::string(96, 'S'))
+           .U64(100)
+           .U64(10)
+           .U64(110)
+           .U64(5)
+           .U64(~std::uint64_t{0} - 10)
+           .U64(5),
+       "the carried block file runs past 2^63 bytes"},
       {"a byte over", SoundHead().U16(1).Language(0x409).Raw(std::string(1, '\0')),
        "profile: 1 byte after its end"},
       {"a seal not flagged", SoundHead().U16(1).Language(0x409).Raw(std::string(96, 'S')),
@@ -165,6 +224,10 @@ Profile FullProfile() {
     profile.Seal.Payload[i] = static_cast<std::uint8_t>(0xFF - i);
     profile.Seal.BlockFile[i] = static_cast<std::uint8_t>(i * 7);
   }
+  profile.Carried.Present = true;
+  profile.Carried.Catalogue = {300000, 97};
+  profile.Carried.Payload = {300097, std::uint64_t{1} << 31};
+  profile.Carried.BlockFile = {300097 + (std::uint64_t{1} << 31), 556};
   return profile;
 }
 
@@ -202,8 +265,12 @@ TEST(Profile, TheWriterWritesTheDrawnLayout) {
   profile.Seal.Payload.fill(0xAB);
   profile.PassArguments = true;
   profile.ExitWithInnerCode = true;
+  profile.Carried.Present = true;
+  profile.Carried.Catalogue = {0x1122334455, 97};
+  profile.Carried.Payload = {0x1122334455 + 97, 3};
+  profile.Carried.BlockFile = {0x1122334455 + 100, 556};
   EXPECT_EQ(SerializeProfile(profile), Bytes()
-                                           .Head(0xF, 1252)
+                                           .Head(0x1F, 1252)
                                            .Text(u"/q")
                                            .Text(u"")
                                            .U16(1)
@@ -211,12 +278,19 @@ TEST(Profile, TheWriterWritesTheDrawnLayout) {
                                            .Raw(std::string(32, '\0'))
                                            .Raw(std::string(32, '\xAB'))
                                            .Raw(std::string(32, '\0'))
+                                           .U64(0x1122334455)
+                                           .U64(97)
+                                           .U64(0x1122334455 + 97)
+                                           .U64(3)
+                                           .U64(0x1122334455 + 100)
+                                           .U64(556)
                                            .Data());
 }
 
 // A seal that is not present is not written, whatever its digests hold.
 TEST(Profile, AnAbsentSealIsNotWritten) {
   Profile profile = FullProfile();
+  profile.Carried.Present = false;
   profile.Seal.Present = false;
   profile.Seal.Catalogue.fill(1);
   const Profile back = Parse(SerializeProfile(profile));
@@ -247,6 +321,12 @@ TEST(Profile, TheWriterRefusesWhatTheReaderWould) {
       {"a twin", [](Profile& p) { p.Languages[2].LanguageId = 0x409; },
        "languages 0 and 2 are both 0409"},
       {"a code page", [](Profile& p) { p.NamesCodePage = 0x10000; }, "65536 is no code page"},
+      {"the block file before the payload",
+       [](Profile& p) { p.Carried.BlockFile.Offset = p.Carried.Payload.Offset; },
+       "the carried block file starts at byte 300097"},
+      {"a payload past 2^63", [](Profile& p) { p.Carried.Payload.Size = std::uint64_t{1} << 63; },
+       "the carried payload runs past 2^63 bytes"},
+      {"no seal", [](Profile& p) { p.Seal.Present = false; }, "a carried package without its seal"},
   };
   for (const Row& row : rows) {
     Profile profile = FullProfile();

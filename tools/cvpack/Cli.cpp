@@ -32,6 +32,7 @@ const char kToolHelp[] =
     "  -h, --help   this help\n"
     "  --version    the version of cvpack\n"
     "\n"
+    "A MEDIUM_FOLDER may be a single file made by 'create --single-file' instead.\n"
     "'cvpack COMMAND --help' describes a command and its options. NAME is an entry's name or a\n"
     "pattern (* any characters, ? one), letter case ignored as Windows ignores it. With --json,\n"
     "an error that stops a command before its report is one JSON object on standard output too.\n"
@@ -41,6 +42,7 @@ const char kToolHelp[] =
 
 const char kCreateHelp[] =
     "usage: cvpack create SOURCE_FOLDER -o MEDIUM_FOLDER --title TEXT [options]\n"
+    "       cvpack create SOURCE_FOLDER --single-file FILE --title TEXT [options]\n"
     "\n"
     "Packs every file of SOURCE_FOLDER (no subfolders; Setup.exe, a Windows program for i386 or\n"
     "AMD64, among them) into _SETUP.LST, _SETUP.z and _SETUP.LIB in MEDIUM_FOLDER, ordered by\n"
@@ -61,6 +63,11 @@ const char kCreateHelp[] =
     "                              profile FILE as 'cvpack stamp' does\n"
     "  --launcher SETUP_EXE        the launcher --profile stamps (default: the i686 one\n"
     "                              installed with cvpack, share/cvpack/win32/setup.exe)\n"
+    "  --single-file FILE          instead of -o: one launcher that carries the package after\n"
+    "                              its image, stamped with --profile or else with the\n"
+    "                              launcher's own texts; sign it, then ship the one file\n"
+    "  --seal                      seal that setup.exe to the package made: it unpacks no\n"
+    "                              other (needs --profile; a single file is always sealed)\n"
     "  --follow-links              pack links that lead out of SOURCE_FOLDER too (refused\n"
     "                              otherwise; links inside it are packed as their files)\n"
     "  -f, --force                 replace a package that MEDIUM_FOLDER holds already\n"
@@ -124,7 +131,7 @@ const char kExtractHelp[] =
     "  -h, --help      this help\n";
 
 const char kStampHelp[] =
-    "usage: cvpack stamp LAUNCHER PROFILE -o OUTPUT [--json] [-q]\n"
+    "usage: cvpack stamp LAUNCHER PROFILE -o OUTPUT [--seal] [--json] [-q]\n"
     "\n"
     "Writes a copy of the launcher LAUNCHER (setup.exe as built, i686 or x86-64) to OUTPUT\n"
     "carrying the profile text file PROFILE: its texts and switches, and its icon and version\n"
@@ -133,6 +140,9 @@ const char kStampHelp[] =
     "refused: stamp first, then sign the stamped copy.\n"
     "\n"
     "  -o, --output OUTPUT  where the stamped copy goes (a file there is replaced)\n"
+    "  --seal               seal the copy to the package in OUTPUT's folder: it writes the\n"
+    "                       SHA-256 of _SETUP.LST, _SETUP.z and _SETUP.LIB into the profile,\n"
+    "                       and the launcher unpacks no other package\n"
     "  --json               the outcome as one JSON object\n"
     "  -q, --quiet          nothing but errors\n"
     "  -h, --help           this help\n";
@@ -270,7 +280,13 @@ unsigned Jobs(const Parsed& parsed) {
 }
 
 int RunCreate(const Parsed& parsed) {
-  if (!parsed.Has("--output")) throw UsageError(parsed.Command, "-o MEDIUM_FOLDER is missing");
+  const bool single = parsed.Has("--single-file");
+  if (single && parsed.Has("--output")) {
+    throw UsageError(parsed.Command, "--single-file and -o contradict each other");
+  }
+  if (!single && !parsed.Has("--output")) {
+    throw UsageError(parsed.Command, "-o MEDIUM_FOLDER (or --single-file FILE) is missing");
+  }
   if (!parsed.Has("--title")) throw UsageError(parsed.Command, "--title TEXT is missing");
   CreateOptions options;
   options.Source = parsed.Positional[0];
@@ -286,16 +302,22 @@ int RunCreate(const Parsed& parsed) {
   options.Json = parsed.Has("--json");
   options.Profile = parsed.Get("--profile");
   options.Launcher = parsed.Get("--launcher");
-  if (parsed.Has("--launcher") && !parsed.Has("--profile")) {
+  options.SingleFile = parsed.Get("--single-file");
+  // A single file is always sealed; --seal says so once more.
+  options.Seal = parsed.Has("--seal") || single;
+  if (parsed.Has("--launcher") && !parsed.Has("--profile") && !single) {
     throw UsageError(parsed.Command, "--launcher is for --profile, which is missing");
   }
-  if (parsed.Has("--profile") && options.Launcher.empty()) {
+  if (parsed.Has("--seal") && !parsed.Has("--profile") && !single) {
+    throw UsageError(parsed.Command, "--seal is for --profile, which is missing");
+  }
+  if ((parsed.Has("--profile") || single) && options.Launcher.empty()) {
     options.Launcher = InstalledLauncher();
     if (options.Launcher.empty()) {
-      throw UsageError(parsed.Command,
-                       "--profile needs --launcher SETUP_EXE: no launcher is "
-                       "installed with cvpack (" +
-                           InstalledLauncherPlace() + ")");
+      throw UsageError(parsed.Command, std::string(single ? "--single-file" : "--profile") +
+                                           " needs --launcher SETUP_EXE: no launcher is "
+                                           "installed with cvpack (" +
+                                           InstalledLauncherPlace() + ")");
     }
   }
   return Create(options);
@@ -349,6 +371,7 @@ int RunStamp(const Parsed& parsed) {
   options.Launcher = parsed.Positional[0];
   options.Profile = parsed.Positional[1];
   options.Output = parsed.Get("--output");
+  options.Seal = parsed.Has("--seal");
   options.Json = parsed.Has("--json");
   return Stamp(options);
 }
@@ -371,6 +394,8 @@ const CommandRow kCommands[] = {
       {"--follow-links", "", false},
       {"--profile", "", true},
       {"--launcher", "", true},
+      {"--single-file", "", true},
+      {"--seal", "", false},
       kForce,
       kCodePage,
       kQuiet,
@@ -392,7 +417,13 @@ const CommandRow kCommands[] = {
      2,
      true,
      RunExtract},
-    {"stamp", kStampHelp, {{"--output", "-o", true}, kJson, kQuiet}, 2, false, RunStamp, "file"},
+    {"stamp",
+     kStampHelp,
+     {{"--output", "-o", true}, {"--seal", "", false}, kJson, kQuiet},
+     2,
+     false,
+     RunStamp,
+     "file"},
 };
 
 int RunCommand(const std::string& command, const std::vector<std::string>& arguments) {

@@ -40,6 +40,10 @@ struct CreateOptions {
   bool Json = false;         // the outcome as one JSON object on standard output
   std::string Profile;       // a profile text file: write setup.exe stamped with it too
   std::string Launcher;      // the launcher that Profile stamps
+  // Instead of a medium folder: one launcher file carrying the package, stamped with Profile or,
+  // without one, with the launcher's own texts (cvpack/SingleFile.h).
+  std::string SingleFile;
+  bool Seal = false;  // seal that launcher to the package made
   cv::PackLimits Limits;
   // Called with each source file's path once its bytes are read, before create checks that it
   // stayed put: a test changes the file there, where a real writer would only race.

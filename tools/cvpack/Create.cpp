@@ -19,12 +19,16 @@
 
 #include "base/UpperAscii.h"
 #include "cvpack/Commands.h"
+#include "cvpack/FindingCodes.h"
 #include "cvpack/Loudness.h"
 #include "cvpack/NameChecks.h"
 #include "cvpack/OrderedWork.h"
 #include "cvpack/PackageSwap.h"
+#include "cvpack/PeImage.h"
 #include "cvpack/Progress.h"
 #include "cvpack/Report.h"
+#include "cvpack/Seal.h"
+#include "cvpack/SingleFile.h"
 #include "cvpack/SourceFile.h"
 #include "cvpack/Spill.h"
 #include "cvpack/Stamp.h"
@@ -329,13 +333,42 @@ void RefuseExistingPackage(const std::string& medium) {
 }
 
 // What is worth knowing about a package made without fault.
-std::vector<std::string> NotesOn(const std::vector<Source>& sources, const CreateOptions& options) {
-  std::vector<std::string> notes;
-  for (const Source& source : sources) {
-    const std::string note = EntryNameNote(source.Bytes, options.CodePage);
-    if (!note.empty()) notes.push_back(Quoted(source.Name) + " " + note);
+std::vector<Finding> NotesOn(const std::vector<Source>& sources, const CreateOptions& options) {
+  std::vector<Finding> notes;
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    const std::string note = EntryNameNote(sources[k].Bytes, options.CodePage);
+    if (!note.empty()) {
+      notes.push_back({FindingCode::kNameNote, static_cast<std::int32_t>(k),
+                       Quoted(sources[k].Name) + " " + note});
+    }
   }
   return notes;
+}
+
+bool IsPlainAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A launcher without a profile reads the names and the title in the system's ANSI code page: each
+// one beyond ASCII reads right only where that is the code page they were written in.
+std::vector<Finding> WarningsOn(const std::vector<Source>& sources, const CreateOptions& options) {
+  std::vector<Finding> warnings;
+  if (!options.Profile.empty()) return warnings;
+  const std::string why = " reads right only where the ANSI code page is " +
+                          std::to_string(options.CodePage) +
+                          "; give --profile to make it right everywhere";
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    if (!IsPlainAscii(sources[k].Name)) {
+      warnings.push_back({FindingCode::kNameNeedsProfile, static_cast<std::int32_t>(k),
+                          Quoted(sources[k].Name) + why});
+    }
+  }
+  if (!IsPlainAscii(options.Title)) {
+    warnings.push_back(
+        {FindingCode::kNameNeedsProfile, kNoEntry, "the title " + Quoted(options.Title) + why});
+  }
+  return warnings;
 }
 
 // The name of the launcher in the medium folder: the one there already in any letter case (the
@@ -370,31 +403,77 @@ class MadeFolder {
   bool made_;
 };
 
+// The profile a single file is stamped with: the publisher's, or the launcher's own texts.
+StampRequest SingleFileRequest(const CreateOptions& options) {
+  StampRequest request;
+  if (options.Profile.empty()) {
+    request.Profile = DefaultSingleFileProfile(options.CodePage);
+  } else {
+    request = RequestFromFile(options.Profile, options.CodePage);
+  }
+  return request;
+}
+
+// Stamps the launcher with the ranges of the parts after its image (and the seal request holds),
+// which the profile's size does not depend on: the image stamped with empty ranges and an empty
+// seal is as long as the final one.
+std::vector<std::uint8_t> StampForParts(const CreateOptions& options, StampRequest& request,
+                                        std::uint64_t imageSize, const SingleFileParts& parts) {
+  const auto size = [](const std::string& path) {
+    return static_cast<std::uint64_t>(os::utf8::File::OpenRead(path).Size());
+  };
+  request.Profile.Carried =
+      CarriedRanges(imageSize, size(parts.Catalogue), size(parts.Payload), size(parts.BlockFile));
+  StampedLauncher stamped = StampWithRequest(options.Launcher, request);
+  if (stamped.Bytes.size() != imageSize) {
+    throw cv::Failure(options.Launcher + ": stamped with the package's place it came out " +
+                      std::to_string(stamped.Bytes.size()) + " bytes instead of " +
+                      std::to_string(imageSize));
+  }
+  return std::move(stamped.Bytes);
+}
+
 }  // namespace
 
 int Create(const CreateOptions& options) {
   os::utf8::CheckCodePage(options.CodePage);
   if (!os::utf8::IsFolder(options.Source)) throw cv::Failure(options.Source + " is not a folder");
-  for (const std::string& line : FinishStoppedSwaps(options.Medium)) {
-    if (Chatty()) Complain("note: " + line);
+  const bool single = !options.SingleFile.empty();
+  if (single) {
+    if (!options.Force && os::utf8::Exists(options.SingleFile)) {
+      throw cv::Failure(options.SingleFile + " exists; --force replaces it");
+    }
+  } else {
+    for (const std::string& line : FinishStoppedSwaps(options.Medium)) {
+      if (Chatty()) Complain("note: " + line);
+    }
+    if (!options.Force) RefuseExistingPackage(options.Medium);
   }
-  if (!options.Force) RefuseExistingPackage(options.Medium);
   const std::string block = MakeBlock(options);
   // Stamped before anything is written, so that a bad profile or launcher leaves the medium as
   // it was.
   StampedLauncher stamped;
-  if (!options.Profile.empty()) {
+  StampRequest singleRequest;
+  if (single) {
+    singleRequest = SingleFileRequest(options);
+    // With the fields of a sealed single file, so that the image is as long as the final one.
+    singleRequest.Profile.Carried = CarriedRanges(0, 0, 0, 0);
+    singleRequest.Profile.Seal.Present = true;
+    stamped = StampWithRequest(options.Launcher, singleRequest);
+  } else if (!options.Profile.empty()) {
     stamped = StampFromFiles(options.Launcher, options.Profile, options.CodePage);
   }
   const std::vector<Source> sources = CollectSources(options);
   if (options.AfterListing) options.AfterListing();
-  MadeFolder made(options.Medium);
-  if (os::utf8::SameFolder(options.Source, options.Medium)) {
-    throw cv::Failure("the medium folder must not be the source folder");
+  const std::string folder = single ? FolderOf(options.SingleFile) : options.Medium;
+  MadeFolder made(folder);
+  if (os::utf8::SameFolder(options.Source, folder)) {
+    throw cv::Failure(single ? "the single file must not be written into the source folder"
+                             : "the medium folder must not be the source folder");
   }
 
   const std::string prefix =
-      os::utf8::Join(options.Medium, ".cvpack-" + std::to_string(os::utf8::ProcessId()) + ".");
+      os::utf8::Join(folder, ".cvpack-" + std::to_string(os::utf8::ProcessId()) + ".");
   TempFile payloadTemp(NewFileName(prefix, cv::kPayloadName));
   os::utf8::File payload = os::utf8::File::Create(payloadTemp.Path());
   const std::vector<cv::TPackEntry> entries = WritePayload(sources, options, prefix, payload);
@@ -405,30 +484,49 @@ int Create(const CreateOptions& options) {
   WriteWholeFile(catalogueTemp.Path(), cv::EncodeCatalogue(entries));
   TempFile blockTemp(NewFileName(prefix, cv::kBlockFileName));
   WriteWholeFile(blockTemp.Path(), block);
-
-  {
-    // An interrupt waits for the swap, which is renames only: otherwise it could leave the earlier
-    // package moved aside and the new one not yet in place.
-    const os::utf8::InterruptsHeld held;
-    SwapPackage(options.Medium, prefix,
-                {{&payloadTemp, cv::kPayloadName},
-                 {&catalogueTemp, cv::kCatalogueName},
-                 {&blockTemp, cv::kBlockFileName}});
-    made.Keep();
+  // Sealed to the files as written, before they are put in place: a failure leaves the medium as
+  // it was.
+  if (options.Seal && !single) {
+    SealStamped(stamped, SealOf(catalogueTemp.Path(), payloadTemp.Path(), blockTemp.Path()));
   }
+
   std::string launcher;
-  if (!options.Profile.empty()) {
-    launcher = os::utf8::Join(options.Medium, LauncherName(options.Medium));
-    WriteFileWhole(launcher, stamped.Bytes);
+  if (single) {
+    const SingleFileParts parts{catalogueTemp.Path(), payloadTemp.Path(), blockTemp.Path()};
+    // A single file is always sealed: nobody can swap what it carries for a package of their own.
+    singleRequest.Profile.Seal = SealOf(parts.Catalogue, parts.Payload, parts.BlockFile);
+    std::vector<std::uint8_t> image =
+        StampForParts(options, singleRequest, stamped.Bytes.size(), parts);
+    const std::size_t checkSumOffset = PeImage::Parse(image, options.Launcher).CheckSumOffset();
+    WriteSingleFile(options.SingleFile, std::move(image), parts, checkSumOffset);
+    made.Keep();
+    launcher = options.SingleFile;
+  } else {
+    {
+      // An interrupt waits for the swap, which is renames only: otherwise it could leave the
+      // earlier package moved aside and the new one not yet in place.
+      const os::utf8::InterruptsHeld held;
+      SwapPackage(options.Medium, prefix,
+                  {{&payloadTemp, cv::kPayloadName},
+                   {&catalogueTemp, cv::kCatalogueName},
+                   {&blockTemp, cv::kBlockFileName}});
+      made.Keep();
+    }
+    if (!options.Profile.empty()) {
+      launcher = os::utf8::Join(options.Medium, LauncherName(options.Medium));
+      WriteFileWhole(launcher, stamped.Bytes);
+    }
   }
 
   if (!Chatty()) return kDoneStatus;
-  const std::vector<std::string> notes = NotesOn(sources, options);
+  std::vector<Finding> notes = NotesOn(sources, options);
+  const std::vector<Finding> warnings = WarningsOn(sources, options);
   std::int64_t plainTotal = 0;
   for (const Source& source : sources) plainTotal += source.Size;
   if (options.Json) {
     Output out;
-    out << "{\n  \"command\": \"create\",\n  \"medium\": " + JsonString(options.Medium) +
+    out << "{\n  \"command\": \"create\",\n  \"medium\": " +
+               JsonString(single ? options.SingleFile : options.Medium) +
                ",\n  \"title\": " + JsonString(options.Title) + ",\n  \"entries\": [";
     for (std::size_t k = 0; k < sources.size(); ++k) {
       out << JsonEntryLead(static_cast<std::int32_t>(k)) + "{\"index\": " + std::to_string(k) +
@@ -442,16 +540,21 @@ int Create(const CreateOptions& options) {
     out << "  \"unpacked_total\": " + std::to_string(plainTotal) + ",\n";
     out << "  \"payload_size\": " + std::to_string(payloadSize) + ",\n";
     if (!launcher.empty()) out << "  \"launcher\": " + JsonString(launcher) + ",\n";
-    out << "  \"notes\": " + JsonList(notes) + ",\n  \"ok\": true\n}\n";
+    notes.insert(notes.end(), warnings.begin(), warnings.end());
+    out << "  \"notes\": " + FindingsJson(notes) + ",\n  \"ok\": true\n}\n";
     return kDoneStatus;
   }
-  for (const std::string& note : notes) Complain("note: " + note);
+  for (const Finding& note : notes) Complain("note: " + note.Text);
+  for (const Finding& warning : warnings) Complain("warning: " + warning.Text);
   os::utf8::WriteOut("packed " + std::to_string(sources.size()) + " files (" +
                      HumanBytes(plainTotal) + ") into " + HumanBytes(payloadSize) + " in " +
-                     options.Medium + "\n");
+                     (single ? options.SingleFile : options.Medium) + "\n");
   if (!launcher.empty()) {
-    os::utf8::WriteOut("stamped " + launcher + " from " + options.Launcher + " with " +
-                       options.Profile + "\n");
+    const std::string profile =
+        options.Profile.empty() ? "the launcher's own texts" : options.Profile;
+    os::utf8::WriteOut((single ? "wrote the single file " : "stamped ") + launcher + " from " +
+                       options.Launcher + " with " + profile +
+                       (options.Seal ? ", sealed to the package" : "") + "\n");
   }
   return kDoneStatus;
 }

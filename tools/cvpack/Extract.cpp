@@ -91,8 +91,8 @@ struct Unpacked {
   std::string Path;
   EntryFile::Name Mode = EntryFile::Name::kOwn;
   std::unique_ptr<EntryFile> Out;
-  std::string Fault;
-  std::string Oddity;        // what the launcher gets past, noted (Unpack.h)
+  Finding Fault;
+  Finding Oddity;            // what the launcher gets past, noted (Unpack.h)
   bool Removed = true;       // the file of a failed entry is gone again
   std::exception_ptr Error;  // what stopped it otherwise, raised again when its turn comes
 };
@@ -174,13 +174,19 @@ class ExtractReport {
                   "}";
     }
   }
-  void Fault(const std::string& fault) {
-    Complain(fault);
+  void Fault(const Finding& fault) {
+    Complain(fault.Text);
     faults_.push_back(fault);
   }
+  // The kept ones, each a fault, then the line that counts the rest, told only.
+  void Faults(const Problems& problems) {
+    for (const Finding& fault : problems.Kept()) Fault(fault);
+    const std::vector<std::string> lines = problems.Lines();
+    if (lines.size() > problems.Kept().size()) Complain(lines.back());
+  }
   // The closing line of a failure: it is the last fault too, so that the object says it as well.
-  int Failed(const std::string& line, const Medium& medium) {
-    Fault(line);
+  int Failed(const std::string& line, const Medium& medium, std::int32_t entry = kNoEntry) {
+    Fault({FindingCode::kExtractStopped, entry, line});
     Close(medium, false);
     return kFailedStatus;
   }
@@ -200,15 +206,15 @@ class ExtractReport {
     out << "{\n  \"command\": \"extract\",\n  \"target\": " + JsonString(options_.Target) +
                ",\n  \"entries\": [" + entries_ + JsonEntriesEnd(written_);
     out << "  \"extracted_count\": " + std::to_string(written_) + ",\n";
-    out << "  \"notes\": " + JsonList(medium.Notes.Lines()) + ",\n";
-    out << "  \"faults\": " + JsonList(faults_) + ",\n";
+    out << "  \"notes\": " + medium.Notes.Json() + ",\n";
+    out << "  \"faults\": " + FindingsJson(faults_) + ",\n";
     out << std::string("  \"ok\": ") + (ok ? "true" : "false") + "\n}\n";
   }
 
   const ExtractOptions& options_;
   std::int32_t written_ = 0;
   std::string entries_;
-  std::vector<std::string> faults_;
+  std::vector<Finding> faults_;
 };
 
 }  // namespace
@@ -234,11 +240,13 @@ int Extract(const ExtractOptions& options) {
     hashes.push_back(hash);
     if (!seen.insert(hash).second || !look) return;
     const std::string path = os::utf8::Join(options.Target, entry.Name);
-    if (os::utf8::Exists(path)) existing.Add(path + " exists; --force replaces it");
+    if (os::utf8::Exists(path)) {
+      existing.Add(FindingCode::kTargetExists, entry.Index, path + " exists; --force replaces it");
+    }
   });
   seen = {};
   if (!medium.Faults.Empty()) {
-    for (const std::string& fault : medium.Faults.Lines()) report.Fault(fault);
+    report.Faults(medium.Faults);
     return report.Failed(
         options.Medium + ": " + CountOfFaults(medium.Faults.Count()) + "; nothing was extracted",
         medium);
@@ -246,11 +254,13 @@ int Extract(const ExtractOptions& options) {
   ReportNotes(medium);
   const std::vector<std::string> unmatched = selection.Unmatched();
   if (!unmatched.empty()) {
-    for (const std::string& name : unmatched) report.Fault(Quoted(name) + ": no entry matches");
+    for (const std::string& name : unmatched) {
+      report.Fault({FindingCode::kNoMatch, kNoEntry, Quoted(name) + ": no entry matches"});
+    }
     return report.Failed(options.Target + ": nothing was extracted", medium);
   }
   if (!existing.Empty()) {
-    for (const std::string& line : existing.Lines()) report.Fault(line);
+    report.Faults(existing);
     return report.Failed(options.Target + ": nothing was extracted", medium);
   }
   std::sort(hashes.begin(), hashes.end());
@@ -271,24 +281,25 @@ int Extract(const ExtractOptions& options) {
       os::utf8::Join(options.Target, ".cvpack-" + std::to_string(os::utf8::ProcessId()) + "-");
   const unsigned threads = ThreadsFor(options.Jobs, selected);
   int status = kDoneStatus;
-  const std::string payloadPath = medium.PayloadPath;
+  const PackagePart payloadPart = PartOf(medium, Part::kPayload);
   const std::int64_t payloadSize = medium.PayloadSize;
   const auto tell = [&](Unpacked& done) {
     if (done.Error) std::rethrow_exception(done.Error);
-    if (!done.Fault.empty()) {
+    if (!done.Fault.Empty()) {
       progress.Finish();
-      report.Fault(Describe(done.Entry) + ": " + done.Fault);
+      const std::int32_t index = done.Entry.Index;
+      report.Fault({done.Fault.Code, index, Describe(done.Entry) + ": " + done.Fault.Text});
       if (!done.Removed) {
-        report.Fault("cannot remove " + done.Out->TempPath() + ", which holds only a part");
+        report.Fault({FindingCode::kPartLeft, index,
+                      "cannot remove " + done.Out->TempPath() + ", which holds only a part"});
       }
       status = report.Failed(
-          options.Target + ": extraction stopped at entry " + std::to_string(done.Entry.Index),
-          medium);
+          options.Target + ": extraction stopped at entry " + std::to_string(index), medium, index);
       return false;
     }
-    if (!done.Oddity.empty()) {
-      const std::string note = Describe(done.Entry) + ": " + done.Oddity;
-      medium.Notes.Add(note);
+    if (!done.Oddity.Empty()) {
+      const std::string note = Describe(done.Entry) + ": " + done.Oddity.Text;
+      medium.Notes.Add(done.Oddity.Code, done.Entry.Index, note);
       if (Chatty() && !options.Json) {
         progress.Finish();
         Complain("note: " + note);
@@ -301,7 +312,7 @@ int Extract(const ExtractOptions& options) {
   };
   OrderedWork<PayloadCursor, Run> work(
       threads, threads * kEntriesAheadPerThread,
-      [&] { return std::make_unique<PayloadCursor>(payloadPath, threads == 1); },
+      [&] { return std::make_unique<PayloadCursor>(payloadPart, threads == 1); },
       [&](Run& run) {
         // The files of a run after a bad entry go with the run, unkept.
         for (Unpacked& done : run) {
@@ -318,7 +329,7 @@ int Extract(const ExtractOptions& options) {
       out.File().WriteExact(bytes, count);
     };
     item.Fault = InflateEntry(cursor.Reader, payloadSize, item.Entry, write, progress, item.Oddity);
-    if (item.Fault.empty()) {
+    if (item.Fault.Empty()) {
       out.Close();
     } else {
       item.Removed = out.Discard();
@@ -336,7 +347,7 @@ int Extract(const ExtractOptions& options) {
         } catch (...) {
           item.Error = std::current_exception();
         }
-        if (item.Error || !item.Fault.empty()) break;  // the rest would be removed unseen
+        if (item.Error || !item.Fault.Empty()) break;  // the rest would be removed unseen
       }
       return std::move(*run);
     });

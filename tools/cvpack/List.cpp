@@ -58,18 +58,18 @@ class SizeReader {
  public:
   explicit SizeReader(const Medium& medium)
       : medium_(medium),
-        file_(os::utf8::File::OpenRead(medium.PayloadPath)),
+        file_(OpenPart(PartOf(medium, Part::kPayload))),
         payload_(file_),
         progress_("list", medium.PayloadSize, false) {}
 
   // The entry's unpacked size, or kNoSize with the reason in fault; oddity as InflateEntry's.
-  std::int64_t SizeOf(const MediumEntry& entry, std::string& fault, std::string& oddity) {
+  std::int64_t SizeOf(const MediumEntry& entry, Finding& fault, Finding& oddity) {
     std::int64_t size = 0;
     const PlainSink count = [&size](const std::uint8_t*, std::size_t n) {
       size += static_cast<std::int64_t>(n);
     };
     fault = InflateEntry(payload_, medium_.PayloadSize, entry, count, progress_, oddity);
-    return fault.empty() ? size : kNoSize;
+    return fault.Empty() ? size : kNoSize;
   }
   void Finish() { progress_.Finish(); }
 
@@ -96,10 +96,12 @@ int List(const ListOptions& options) {
       if (!selection.Selects(entry.Shown)) return;
       std::int64_t size = options.Sizes ? kNoSize : kNotAsked;
       if (sizes) {
-        std::string fault, oddity;
+        Finding fault, oddity;
         size = sizes->SizeOf(entry, fault, oddity);
-        if (!fault.empty()) medium.Faults.Add(Describe(entry) + ": " + fault);
-        if (!oddity.empty()) medium.Notes.Add(Describe(entry) + ": " + oddity);
+        if (!fault.Empty())
+          medium.Faults.Add(fault.Code, entry.Index, Describe(entry) + ": " + fault.Text);
+        if (!oddity.Empty())
+          medium.Notes.Add(oddity.Code, entry.Index, Describe(entry) + ": " + oddity.Text);
         if (size >= 0) unpackedTotal += size;
       }
       show(entry, size, shown++);
@@ -125,8 +127,8 @@ int List(const ListOptions& options) {
     out << "  \"payload_size\": " + std::to_string(medium.PayloadSize) + ",\n";
     out << "  \"catalogue_size\": " + std::to_string(medium.CatalogueSize) + ",\n";
     out << "  \"code_page\": " + std::to_string(options.CodePage) + ",\n";
-    out << "  \"notes\": " + JsonList(medium.Notes.Lines()) + ",\n";
-    out << "  \"faults\": " + JsonList(medium.Faults.Lines()) + ",\n";
+    out << "  \"notes\": " + medium.Notes.Json() + ",\n";
+    out << "  \"faults\": " + medium.Faults.Json() + ",\n";
     out << "  \"fault_count\": " + std::to_string(medium.Faults.Count()) + ",\n";
     const bool ok = medium.Faults.Empty() && selection.Unmatched().empty();
     out << std::string("  \"ok\": ") + (ok ? "true" : "false") + "\n}\n";

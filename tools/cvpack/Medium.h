@@ -21,6 +21,9 @@
 #include <vector>
 
 #include "core/PackageFormat.h"
+#include "core/Profile.h"
+#include "cvpack/FindingCodes.h"
+#include "os/Utf8Face.h"
 
 namespace cvpack {
 
@@ -40,22 +43,41 @@ class Problems {
  public:
   static constexpr std::size_t kShown = 20;
 
-  void Add(std::string problem);
+  // One of the whole medium, or of the entry of that index.
+  void Add(FindingCode code, std::string problem);
+  void Add(FindingCode code, std::int32_t entry, std::string problem);
+  void Add(Finding finding);
   // Those of later after these, as if each had been added here: the kept ones while room is
   // left, the rest counted.
   void Append(const Problems& later);
   bool Empty() const { return count_ == 0; }
   std::int64_t Count() const { return count_; }
-  // The kept ones, then "and N more" when there were more.
+  // The kept ones' texts, then "and N more" when there were more.
   std::vector<std::string> Lines() const;
+  // The kept ones as a JSON list of objects (FindingJson); Count() tells how many there were.
+  std::string Json() const;
+  const std::vector<Finding>& Kept() const { return shown_; }
 
  private:
-  std::vector<std::string> shown_;
+  std::vector<Finding> shown_;
   std::int64_t count_ = 0;
+};
+
+// Where one of the three package files is read: a file of its own, or a slice of a single file
+// (cvpack/SingleFile.h).
+struct PackagePart {
+  std::string Path;
+  std::int64_t Start = 0;
+  std::int64_t Size = -1;  // -1: the whole file
+  const char* Name = "";   // _SETUP.LST, ..., which a slice's failures name
 };
 
 struct Medium {
   std::string Folder;
+  // The single file that carries the package, when the medium is one; empty for a folder. Its
+  // three parts are slices of it, the paths below all its own.
+  std::string SingleFile;
+  cv::CarriedPackage Carried;
   int CodePage = 0;
   std::string CataloguePath, PayloadPath, BlockPath;  // empty when the file is missing
   std::int64_t CatalogueSize = 0, PayloadSize = 0, BlockSize = 0;
@@ -70,7 +92,21 @@ struct Medium {
   Problems Notes;
 };
 
-// Reads everything but the records: finds the three files, measures the payload, reads the
+// The path of the package file name in folder as the launcher finds it, without regard to case as
+// Windows ignores it (on Linux the listing is searched, so that a medium copied with lower-case
+// names reads the same); empty when there is none.
+std::string FindPackageFile(const std::string& folder,
+                            const std::vector<os::utf8::FolderEntry>& listing,
+                            const std::string& name);
+
+// Where the medium's catalogue, payload or block file is read, and that part opened for reading
+// as the launcher reads it.
+enum class Part { kCatalogue, kPayload, kBlockFile };
+PackagePart PartOf(const Medium& medium, Part which);
+os::utf8::File OpenPart(const PackagePart& part);
+
+// Reads everything but the records: finds the three files (or, given a file, the package it
+// carries), measures the payload, reads the
 // title and the entry count. Failures to read become faults; only a folder that cannot be listed
 // at all raises.
 enum class Reading { kAsTheLauncher, kStrictly };

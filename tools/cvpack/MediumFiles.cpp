@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Failure.h"
 #include "base/UpperAscii.h"
 #include "base/Utf8.h"
 #include "core/Profile.h"
+#include "core/SplashPicture.h"
 #include "cvpack/LauncherResources.h"
 #include "cvpack/PeImage.h"
 #include "cvpack/Report.h"
-#include "cvpack/SplashPicture.h"
+#include "cvpack/Seal.h"
+#include "cvpack/SingleFile.h"
 #include "cvpack/WindowsProgram.h"
 #include "os/Utf8Face.h"
 
@@ -43,8 +47,9 @@ std::string FindOne(Medium& medium, const std::vector<os::utf8::FolderEntry>& li
                     const std::string& name) {
   const std::vector<std::string> found = FilesNamed(listing, name);
   if (found.size() > 1) {
-    medium.Faults.Add(found[0] + " and " + found[1] +
-                      " differ only in letter case, and Windows keeps only one of them");
+    medium.Faults.Add(FindingCode::kNamesDifferInCase,
+                      found[0] + " and " + found[1] +
+                          " differ only in letter case, and Windows keeps only one of them");
   }
   return found.empty() ? std::string() : os::utf8::Join(medium.Folder, found[0]);
 }
@@ -95,24 +100,32 @@ std::string ProfileJson(const cv::Profile& profile) {
 void CheckLauncher(Medium& medium, MediumFiles& files, int codePage) {
   const std::string name = NameOf(files.LauncherPath);
   std::int64_t size = 0;
-  const std::vector<std::uint8_t> image = ReadStart(files.LauncherPath, kMaxLauncherSize, size);
+  // A single file is read up to the end of its image: the package after it is no part of it.
+  const std::vector<std::uint8_t> image =
+      medium.SingleFile.empty() ? ReadStart(files.LauncherPath, kMaxLauncherSize, size)
+                                : ReadLauncherImage(files.LauncherPath, kMaxLauncherSize, size);
+  if (!medium.SingleFile.empty()) size = static_cast<std::int64_t>(image.size());
   WindowsProgramCheck program;
   program.Feed(image.data(), image.size());
   if (!program.Fault().empty()) {
-    medium.Faults.Add(name + ": Windows would not start it: " + program.Fault());
+    medium.Faults.Add(FindingCode::kLauncherNotProgram,
+                      name + ": Windows would not start it: " + program.Fault());
     return;
   }
   if (size > kMaxLauncherSize) {
-    medium.Faults.Add(name + " is " + std::to_string(size) + " bytes, no launcher of cvpack's");
+    medium.Faults.Add(FindingCode::kLauncherTooLarge,
+                      name + " is " + std::to_string(size) + " bytes, no launcher of cvpack's");
     return;
   }
+  cv::ProfileSeal seal;
   try {
     const PeImage pe = PeImage::Parse(image, name);
     files.Architecture = pe.Plus ? "x86-64" : "i686";
     if (pe.Plus) {
-      medium.Notes.Add(name +
-                       " is the x86-64 launcher, which no 32-bit Windows starts; the i686 "
-                       "one runs on 32-bit and 64-bit Windows alike");
+      medium.Notes.Add(FindingCode::kLauncherX8664,
+                       name +
+                           " is the x86-64 launcher, which no 32-bit Windows starts; the i686 "
+                           "one runs on 32-bit and 64-bit Windows alike");
     }
     files.Signed = pe.Directories.size() > kCertificateDirectory &&
                    pe.Directories[kCertificateDirectory].Size != 0;
@@ -123,30 +136,48 @@ void CheckLauncher(Medium& medium, MediumFiles& files, int codePage) {
     files.Stamped = true;
     files.ProfileJson = ProfileJson(profile);
     files.NamesCodePage = profile.NamesCodePage;
+    seal = profile.Seal;
   } catch (const cv::Failure& failure) {
-    medium.Faults.Add(name +
-                      ": the launcher would end in its general error box: " + failure.what());
+    medium.Faults.Add(
+        FindingCode::kLauncherProfile,
+        name + ": the launcher would end in its general error box: " + failure.what());
     return;
   }
+  // A package file that is missing is a fault already.
+  if (seal.Present && !medium.CataloguePath.empty() && !medium.PayloadPath.empty() &&
+      !medium.BlockPath.empty()) {
+    for (const std::string& mismatch :
+         SealMismatches(seal, PartOf(medium, Part::kCatalogue), PartOf(medium, Part::kPayload),
+                        PartOf(medium, Part::kBlockFile))) {
+      std::string fault = name + " is sealed, and refuses the package: ";
+      fault += mismatch;
+      medium.Faults.Add(FindingCode::kLauncherSealMismatch, std::move(fault));
+    }
+  }
   if (files.NamesCodePage != 0 && files.NamesCodePage != static_cast<std::uint32_t>(codePage)) {
-    medium.Faults.Add(name + " reads the names in code page " +
-                      std::to_string(files.NamesCodePage) + ", and they were checked in " +
-                      std::to_string(codePage) + " (give --codepage " +
-                      std::to_string(files.NamesCodePage) + ")");
+    medium.Faults.Add(FindingCode::kLauncherCodePage,
+                      name + " reads the names in code page " +
+                          std::to_string(files.NamesCodePage) + ", and they were checked in " +
+                          std::to_string(codePage) + " (give --codepage " +
+                          std::to_string(files.NamesCodePage) + ")");
   }
 }
 
 void CheckPicture(Medium& medium, const std::string& path) {
   std::int64_t size = 0;
   const std::vector<std::uint8_t> head =
-      ReadStart(path, static_cast<std::int64_t>(kPictureHeadBytes), size);
-  const PictureVerdict verdict = JudgePicture(head.data(), head.size(), size);
+      ReadStart(path, static_cast<std::int64_t>(cv::kPictureHeadBytes), size);
+  const cv::PictureVerdict verdict = cv::JudgePicture(head.data(), head.size(), size);
   if (verdict.Fault.empty()) return;
   if (verdict.Cut) {
-    medium.Faults.Add(NameOf(path) +
-                      " is cut short, and the launcher may end reading it: " + verdict.Fault);
+    medium.Faults.Add(
+        FindingCode::kPictureCut,
+        NameOf(path) +
+            " is cut short: LoadImage would read past its end, so the launcher shows no splash: " +
+            verdict.Fault);
   } else {
-    medium.Notes.Add(NameOf(path) + ": the launcher would show no splash: " + verdict.Fault);
+    medium.Notes.Add(FindingCode::kPictureNoSplash,
+                     NameOf(path) + ": the launcher would show no splash: " + verdict.Fault);
   }
 }
 
@@ -155,16 +186,18 @@ void CheckPicture(Medium& medium, const std::string& path) {
 MediumFiles CheckMediumFiles(Medium& medium, int codePage, bool complete) {
   MediumFiles files;
   const std::vector<os::utf8::FolderEntry> listing = os::utf8::ListFolder(medium.Folder);
-  files.LauncherPath = FindOne(medium, listing, kLauncherName);
+  files.LauncherPath =
+      medium.SingleFile.empty() ? FindOne(medium, listing, kLauncherName) : medium.SingleFile;
   if (files.LauncherPath.empty()) {
     (complete ? medium.Faults : medium.Notes)
-        .Add(std::string("no ") + kLauncherName + " beside the package: the medium is not " +
-             "complete until the launcher is copied there");
+        .Add(FindingCode::kNoLauncher, std::string("no ") + kLauncherName +
+                                           " beside the package: the medium is not " +
+                                           "complete until the launcher is copied there");
   } else {
     try {
       CheckLauncher(medium, files, codePage);
     } catch (const cv::Failure& failure) {
-      medium.Faults.Add(failure.what());
+      medium.Faults.Add(FindingCode::kLauncherUnreadable, failure.what());
     }
   }
   for (const char* picture : {"Setup.bmp", "Setup16.bmp"}) {
@@ -173,8 +206,9 @@ MediumFiles CheckMediumFiles(Medium& medium, int codePage, bool complete) {
     try {
       CheckPicture(medium, path);
     } catch (const cv::Failure& failure) {
-      medium.Notes.Add(std::string(picture) +
-                       ": the launcher would show no splash: " + failure.what());
+      medium.Notes.Add(
+          FindingCode::kPictureNoSplash,
+          std::string(picture) + ": the launcher would show no splash: " + failure.what());
     }
   }
   return files;

@@ -10,8 +10,10 @@
 // start it, or it would end in its general error box, or write other names than verify checked.
 // The x86-64 launcher is a note: it is sound, but no 32-bit Windows starts it.
 // A picture of a kind that LoadImage refuses is a note: the launcher then shows no splash and
-// says nothing, and the medium works as without it. A picture cut short is a fault: reading it
-// may end the launcher (SplashPicture.h).
+// says nothing, and the medium works as without it. A picture cut short is a fault: LoadImage
+// reads past its end, which under Wine ends the program; the launcher judges its pictures by the
+// same rules (core/SplashPicture.h) and shows no splash for such a one, but a medium that carries
+// one is broken all the same.
 #pragma once
 
 #include <cstdint>

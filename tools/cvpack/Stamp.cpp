@@ -5,6 +5,7 @@
 #include "cvpack/Loudness.h"
 #include "cvpack/ProfileText.h"
 #include "cvpack/Report.h"
+#include "cvpack/Seal.h"
 #include "cvpack/Spill.h"
 #include "os/Utf8Face.h"
 
@@ -27,8 +28,13 @@ std::vector<std::uint8_t> ReadBounded(const std::string& path) {
 
 }  // namespace
 
-StampedLauncher StampFromFiles(const std::string& launcher, const std::string& profile,
-                               int namesCodePage) {
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+StampRequest RequestFromFile(const std::string& profile, int namesCodePage) {
   StampRequest request = ReadProfileText(profile);
   if (namesCodePage != 0) {
     const std::uint32_t used = static_cast<std::uint32_t>(namesCodePage);
@@ -39,6 +45,10 @@ StampedLauncher StampFromFiles(const std::string& launcher, const std::string& p
     }
     request.Profile.NamesCodePage = used;
   }
+  return request;
+}
+
+StampedLauncher StampWithRequest(const std::string& launcher, const StampRequest& request) {
   StampedLauncher stamped;
   stamped.Changes.Profile = cv::SerializeProfile(request.Profile);
   if (!request.IconPath.empty()) {
@@ -47,8 +57,22 @@ StampedLauncher StampFromFiles(const std::string& launcher, const std::string& p
   }
   stamped.Changes.HasVersion = request.HasVersion;
   stamped.Changes.Version = request.Version;
-  stamped.Bytes = StampLauncher(ReadBounded(launcher), stamped.Changes, launcher);
+  stamped.Launcher = ReadBounded(launcher);
+  stamped.LauncherName = launcher;
+  stamped.Profile = request.Profile;
+  stamped.Bytes = StampLauncher(stamped.Launcher, stamped.Changes, launcher);
   return stamped;
+}
+
+StampedLauncher StampFromFiles(const std::string& launcher, const std::string& profile,
+                               int namesCodePage) {
+  return StampWithRequest(launcher, RequestFromFile(profile, namesCodePage));
+}
+
+void SealStamped(StampedLauncher& stamped, const cv::ProfileSeal& seal) {
+  stamped.Profile.Seal = seal;
+  stamped.Changes.Profile = cv::SerializeProfile(stamped.Profile);
+  stamped.Bytes = StampLauncher(stamped.Launcher, stamped.Changes, stamped.LauncherName);
 }
 
 void WriteFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -76,7 +100,8 @@ std::string InstalledLauncherPlace() {
 }
 
 int Stamp(const StampOptions& options) {
-  const StampedLauncher stamped = StampFromFiles(options.Launcher, options.Profile);
+  StampedLauncher stamped = StampFromFiles(options.Launcher, options.Profile);
+  if (options.Seal) SealStamped(stamped, SealOfPackage(FolderOf(options.Output)));
   WriteFileWhole(options.Output, stamped.Bytes);
   if (!Chatty()) return kDoneStatus;
   const std::string size = std::to_string(stamped.Bytes.size());
@@ -88,11 +113,12 @@ int Stamp(const StampOptions& options) {
                ",\n  \"profile_size\": " + std::to_string(stamped.Changes.Profile.size()) +
                ",\n  \"icon\": " + (stamped.Changes.Icon.empty() ? "false" : "true") +
                ",\n  \"version\": " + (stamped.Changes.HasVersion ? "true" : "false") +
-               ",\n  \"ok\": true\n}\n";
+               ",\n  \"sealed\": " + (options.Seal ? "true" : "false") + ",\n  \"ok\": true\n}\n";
     return kDoneStatus;
   }
   os::utf8::WriteOut("stamped " + options.Output + " (" + size + " bytes) from " +
-                     options.Launcher + " with " + options.Profile + "\n");
+                     options.Launcher + " with " + options.Profile +
+                     (options.Seal ? ", sealed to the package beside it" : "") + "\n");
   return kDoneStatus;
 }
 

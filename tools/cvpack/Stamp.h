@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Profile.h"
 #include "cvpack/LauncherResources.h"
 
 namespace cvpack {
@@ -14,6 +15,7 @@ struct StampOptions {
   std::string Launcher;  // setup.exe as built, unsigned
   std::string Profile;   // the publisher's profile text file
   std::string Output;
+  bool Seal = false;  // seal the launcher to the package in OUTPUT's folder
   bool Json = false;
 };
 
@@ -22,6 +24,10 @@ int Stamp(const StampOptions& options);
 struct StampedLauncher {
   std::vector<std::uint8_t> Bytes;
   StampChanges Changes;
+  // What it was stamped from, so that SealStamped can stamp it again.
+  std::vector<std::uint8_t> Launcher;
+  std::string LauncherName;
+  cv::Profile Profile;
 };
 
 // Reads the profile text file and the launcher and stamps the copy in memory. namesCodePage, when
@@ -29,6 +35,18 @@ struct StampedLauncher {
 // a profile that names another is refused. Raises cv::Failure naming the file at fault.
 StampedLauncher StampFromFiles(const std::string& launcher, const std::string& profile,
                                int namesCodePage = 0);
+
+// The two steps of StampFromFiles: the profile text file read, the names' code page recorded in
+// it, and the launcher stamped with what it asks.
+StampRequest RequestFromFile(const std::string& profile, int namesCodePage);
+StampedLauncher StampWithRequest(const std::string& launcher, const StampRequest& request);
+// Stamps the launcher again, from what it was stamped from, with the seal in its profile: the
+// same bytes as stamping the launcher with that profile at once.
+void SealStamped(StampedLauncher& stamped, const cv::ProfileSeal& seal);
+
+// The folder a file is written into or lies in: the medium whose package --seal seals, the
+// folder of a single file. "." for a bare name.
+std::string FolderOf(const std::string& path);
 
 // Writes bytes to path under a temporary name beside it, puts it on the disk, then moves it to
 // path, replacing a file there: an interrupt or a failure leaves the earlier file or none.

@@ -31,21 +31,21 @@ struct PayloadReader {
 using PlainSink = std::function<void(const std::uint8_t* bytes, std::size_t count)>;
 
 // Inflates entry from payload (payloadSize bytes long) into sink, which may be empty. Returns
-// empty when the launcher would have unpacked it, else what it would have failed on. Failures of
-// the sink come back the same way.
+// an empty finding when the launcher would have unpacked it, else what it would have failed on,
+// of the entry's index. Failures of the sink come back the same way.
 //
 // oddity tells what the launcher gets past in an entry it unpacks but cvpack create never writes
 // (Medium.h): its bytes are not exactly one whole zlib stream. No stream at all (a PackedSize of
 // 0, taken for an empty file), a PackedSize that ends before the stream's trailer does (the
 // launcher checks only the Adler-32 of what came out), bytes after the stream's end (dropped).
 // verify fails such an entry; list and extract, which read as the launcher, note it.
-std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const MediumEntry& entry,
-                         const PlainSink& sink, Progress& progress, std::string& oddity);
+Finding InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const MediumEntry& entry,
+                     const PlainSink& sink, Progress& progress, Finding& oddity);
 
 // A worker's own way into the payload: its own descriptor and read-ahead (OrderedWork.h).
 struct PayloadCursor {
-  PayloadCursor(const std::string& path, bool drawsProgress)
-      : File(os::utf8::File::OpenRead(path)), Reader(File) {
+  PayloadCursor(const PackagePart& payload, bool drawsProgress)
+      : File(OpenPart(payload)), Reader(File) {
     Reader.DrawsProgress = drawsProgress;
   }
   os::utf8::File File;

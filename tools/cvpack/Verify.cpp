@@ -20,17 +20,17 @@ namespace cvpack {
 namespace {
 
 // One entry's outcome: the name's fault first, then the data's, as the launcher meets them.
-std::string JsonEntry(const MediumEntry& entry, const std::string& dataFault,
-                      std::int64_t plainBytes) {
-  const std::string fault = !entry.NameOk ? entry.NameFaults : dataFault;
+std::string JsonEntry(const MediumEntry& entry, const Finding& dataFault, std::int64_t plainBytes) {
+  const Finding fault =
+      !entry.NameOk ? Finding{FindingCode::kNameRefused, entry.Index, entry.NameFaults} : dataFault;
   // The unpacked size, as list --sizes gives it: none for an entry that does not inflate.
-  const bool inflated = dataFault.empty();
+  const bool inflated = dataFault.Empty();
   return "{\"index\": " + std::to_string(entry.Index) + ", \"name\": " + JsonString(entry.Shown) +
          ", \"packed_size\": " + std::to_string(entry.Record.PackedSize) +
          ", \"size\": " + (inflated ? std::to_string(plainBytes) : std::string("null")) +
          ", \"adler32\": \"" + AdlerHex(entry.Record.Adler) +
-         "\", \"ok\": " + (fault.empty() ? "true" : "false") +
-         ", \"fault\": " + (fault.empty() ? "null" : JsonString(fault)) + "}";
+         "\", \"ok\": " + (fault.Empty() ? "true" : "false") +
+         ", \"fault\": " + (fault.Empty() ? "null" : FindingJson(fault)) + "}";
 }
 
 // One entry checked on a worker, with what the catalogue's reading found up to it, so that every
@@ -38,7 +38,7 @@ std::string JsonEntry(const MediumEntry& entry, const std::string& dataFault,
 struct Checked {
   MediumEntry Entry;
   Problems FaultsBefore, NotesBefore;
-  std::string DataFault;
+  Finding DataFault;
   std::int64_t PlainBytes = 0;
   std::exception_ptr Error;  // what stopped the check otherwise, raised when its turn comes
 };
@@ -53,12 +53,15 @@ void CheckEntry(PayloadReader& payload, std::int64_t payloadSize, Checked& check
     checked.PlainBytes += static_cast<std::int64_t>(n);
     if (isSetup) program.Feed(bytes, n);
   };
-  std::string oddity;
+  Finding oddity;
   checked.DataFault = InflateEntry(payload, payloadSize, checked.Entry, sink, progress, oddity);
-  if (!checked.DataFault.empty()) return;
-  if (isSetup) checked.DataFault = InnerSetupFault(program);
+  if (!checked.DataFault.Empty()) return;
+  if (isSetup) {
+    checked.DataFault = {FindingCode::kInnerSetupNotProgram, checked.Entry.Index,
+                         InnerSetupFault(program)};
+  }
   // What the launcher would meet comes first; what create never writes fails the entry too.
-  if (checked.DataFault.empty()) checked.DataFault = oddity;
+  if (checked.DataFault.Empty()) checked.DataFault = oddity;
 }
 
 }  // namespace
@@ -77,11 +80,14 @@ int Verify(const VerifyOptions& options) {
     faults.Append(checked.FaultsBefore);
     notes.Append(checked.NotesBefore);
     const MediumEntry& entry = checked.Entry;
-    if (!checked.DataFault.empty()) faults.Add(Describe(entry) + ": " + checked.DataFault);
+    if (!checked.DataFault.Empty()) {
+      faults.Add(checked.DataFault.Code, entry.Index,
+                 Describe(entry) + ": " + checked.DataFault.Text);
+    }
     if (options.Json)
       out << JsonEntryLead(entry.Index) + JsonEntry(entry, checked.DataFault, checked.PlainBytes);
     // -v names the sound entries only.
-    if (checked.DataFault.empty() && entry.NameOk && progress != nullptr) {
+    if (checked.DataFault.Empty() && entry.NameOk && progress != nullptr) {
       SayEntry(entry.Shown, *progress);
     }
     plainBytes += checked.PlainBytes;
@@ -100,11 +106,11 @@ int Verify(const VerifyOptions& options) {
   } else {
     Progress progress("verify", medium.PayloadSize, options.Quiet);
     const unsigned threads = ThreadsFor(options.Jobs, medium.CountRead ? medium.Count : 0);
-    const std::string payloadPath = medium.PayloadPath;
+    const PackagePart payloadPart = PartOf(medium, Part::kPayload);
     const std::int64_t payloadSize = medium.PayloadSize;
     OrderedWork<PayloadCursor, Run> work(
         threads, threads * kEntriesAheadPerThread,
-        [&] { return std::make_unique<PayloadCursor>(payloadPath, threads == 1); },
+        [&] { return std::make_unique<PayloadCursor>(payloadPart, threads == 1); },
         [&](Run& run) {
           for (Checked& checked : run) tell(checked, &progress);
           return true;
@@ -163,8 +169,8 @@ int Verify(const VerifyOptions& options) {
     out << "  \"catalogue_size\": " + std::to_string(medium.CatalogueSize) + ",\n";
     out << "  \"code_page\": " + std::to_string(options.CodePage) + ",\n";
     out << "  \"launcher\": " + LauncherJson(files) + ",\n";
-    out << "  \"notes\": " + JsonList(medium.Notes.Lines()) + ",\n";
-    out << "  \"faults\": " + JsonList(medium.Faults.Lines()) + ",\n";
+    out << "  \"notes\": " + medium.Notes.Json() + ",\n";
+    out << "  \"faults\": " + medium.Faults.Json() + ",\n";
     out << "  \"fault_count\": " + std::to_string(medium.Faults.Count()) + ",\n";
     out << std::string("  \"ok\": ") + (ok ? "true" : "false") + "\n}\n";
     out.Flush();

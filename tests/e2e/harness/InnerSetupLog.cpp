@@ -105,6 +105,10 @@ std::vector<InnerSetupRun> ParseInnerSetupLog(const std::string& text) {
       run.parentWindows.push_back(value);
     else if (key == "file")
       run.files.push_back(FileFrom(raw));
+    else if (key == "wfile")
+      run.wideFiles.push_back(FileFrom(raw));
+    else if (key == "wcmdline")
+      run.wideCommandLine = value;
     else if (key == "dir")
       run.folders.push_back(value);
     else if (key == "restart")

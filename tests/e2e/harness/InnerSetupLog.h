@@ -28,7 +28,10 @@ struct InnerSetupRun {
   // "<class>|<visible 0/1>|<title>" for every top-level window of the parent, hidden ones too.
   std::vector<std::string> parentWindows;
   std::vector<InnerSetupFile> files;  // beside the program when it started
-  std::vector<std::string> folders;   // subfolders beside it when it started
+  // The same through the wide calls, names in UTF-8: whole where the ANSI code page lacks them.
+  std::vector<InnerSetupFile> wideFiles;
+  std::string wideCommandLine;       // GetCommandLineW, in UTF-8
+  std::vector<std::string> folders;  // subfolders beside it when it started
   bool leftRestartMarker = false;
   std::string leftSubfolder;
   std::uint32_t exitCode = 0;

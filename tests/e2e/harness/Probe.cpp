@@ -229,6 +229,7 @@ Metrics Probe::ReadMetrics() {
   metrics.bitsPerPixel = static_cast<int>(record.Number("bits"));
   metrics.ansiCodePage = static_cast<unsigned>(record.Number("acp"));
   metrics.oemCodePage = static_cast<unsigned>(record.Number("oemcp"));
+  metrics.uiLanguage = static_cast<unsigned>(record.Number("uilang"));
   metrics.tempPath = record.Text("temp");
   metrics.windowMade = record.Number("window") != 0;
   metrics.windowError = static_cast<unsigned long>(record.Number("windowerror"));

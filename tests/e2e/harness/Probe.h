@@ -69,6 +69,7 @@ struct Metrics {
   int bitsPerPixel = 0;  // BITSPIXEL of the screen DC
   unsigned ansiCodePage = 0;
   unsigned oemCodePage = 0;
+  unsigned uiLanguage = 0;        // GetUserDefaultUILanguage, e.g. 0x0409
   std::string tempPath;           // GetTempPathW, UTF-8
   bool windowMade = false;        // a top-level window could be created (the desktop is up)
   unsigned long windowError = 0;  // GetLastError when it could not

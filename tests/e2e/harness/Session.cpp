@@ -320,6 +320,7 @@ WinProcess Session::Start(const std::string& program, const RunOptions& options)
                   "--show",
                   std::to_string(options.show)};
   if (!folder.empty()) command.argv.insert(command.argv.end(), {"--cwd-hex", HexOf(folder)});
+  if (options.wide) command.argv.push_back("--wide");
   command.env = WineEnv(options.env, false);
   command.stdoutPath = out;
   command.stderrPath = err;

@@ -61,6 +61,9 @@ struct RunOptions {
   // The longest the program may run; after it, the program is killed and the test fails.
   Milliseconds timeout{30000};
   int show = 1;  // SW_SHOWNORMAL
+  // The command line and the working folder are UTF-8 and go to CreateProcessW: a path of no code
+  // page of the system's reaches the program whole. Otherwise CreateProcessA gets their bytes.
+  bool wide = false;
 };
 
 struct RunResult {

@@ -14,6 +14,7 @@
 
 #include "harness/Bitmap.h"
 #include "harness/Session.h"
+#include "harness/Subprocess.h"
 #include "launcher/Medium.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +47,30 @@ TEST(DllPlanting, AFullRunLoadsNoDllFromTheMedium) {
     EXPECT_FALSE(fs::exists(medium.folder + "/" + name + ".dll.loaded"))
         << name << ".dll was loaded";
   }
+}
+
+// A sealed launcher hashes with CNG's bcrypt.dll, which is no KnownDLL on Windows 7: it loads it
+// from the system folder only, never the copy beside it.
+TEST(DllPlanting, ASealedRunLoadsNoBcryptFromTheMedium) {
+  Session session;
+  MediumPlan plan;
+  plan.files = {{"payload.bin", std::string(200000, 'p'), {}, false}};
+  const Medium medium = MakeMedium(session, "medium", plan);
+  const std::string stamped = medium.launcher + ".stamped";
+  RunTool({std::string(CV_NATIVE_BUILD_DIR) + "/bin/cvpack", "stamp", medium.launcher,
+           std::string(CV_SOURCE_DIR) + "/docs/examples/english.profile", "-o", stamped, "--seal",
+           "-q"},
+          {}, Milliseconds(60000));
+  fs::rename(stamped, medium.launcher);
+  fs::copy_file(WinProgram("bait.dll"), medium.folder + "/bcrypt.dll");
+  RunOptions run;
+  run.args = "/quiet";
+  run.env["WINEDLLOVERRIDES"] = "bcrypt=n,b";
+  const RunResult result = session.Run(medium.launcher, run);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0u);
+  ASSERT_EQ(session.InnerSetupRuns().size(), 1u) << "the sealed package must reach the hand-over";
+  EXPECT_FALSE(fs::exists(medium.folder + "/bcrypt.dll.loaded")) << "bcrypt.dll was loaded";
 }
 
 // The bait works, and the reason version.dll is left out above: Wine's user32 imports it, so a

@@ -17,12 +17,12 @@ namespace e2e {
 
 namespace {
 
-std::string Compress(const std::string& data) {
+std::string Compress(const std::string& data, int level) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   std::string out(size, '\0');
   if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
                 reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
-                9) != Z_OK) {
+                level) != Z_OK) {
     throw std::runtime_error("compress2 failed");
   }
   out.resize(size);
@@ -52,7 +52,7 @@ Medium MakeMedium(const Session& session, const std::string& name, const MediumP
   std::string catalogue;
   std::string payload;
   for (const MediumFile& file : medium.files) {
-    std::string stream = Compress(file.data);
+    std::string stream = Compress(file.data, file.stored ? 0 : 9);
     if (file.corruptStream) stream[stream.size() / 2] ^= 0x5A;
     std::string record(93, '\0');
     record[0] = static_cast<char>(file.name.size());

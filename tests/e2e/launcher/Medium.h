@@ -17,6 +17,7 @@ struct MediumFile {
   std::string data;
   std::optional<std::uint32_t> adler;  // a wrong checksum on purpose
   bool corruptStream = false;          // a byte in the middle of the stream flipped
+  bool stored = false;                 // a stream of stored blocks: its bytes lie in it as they are
 };
 
 struct MediumPlan {

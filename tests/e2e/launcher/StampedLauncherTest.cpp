@@ -11,6 +11,7 @@
 
 #include "harness/InnerSetupLog.h"
 #include "harness/Session.h"
+#include "harness/Signing.h"
 #include "harness/Subprocess.h"
 #include "launcher/Medium.h"
 
@@ -144,20 +145,9 @@ TEST(StampedLauncher, SignedAfterStampingItRunsItsMedium) {
   // More than two pages larger: the base relocations have moved.
   EXPECT_GT(fs::file_size(medium.launcher), before + 8192);
 
-  const std::string keys = session.Folder() + "/keys";
-  fs::create_directories(keys);
-  RunTool(
-      {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-       "/CN=Throwaway test publisher", "-keyout", keys + "/key.pem", "-out", keys + "/cert.pem"},
-      {}, Milliseconds(60000));
-  const std::string signedCopy = keys + "/setup-signed.exe";
-  RunTool({"osslsigncode", "sign", "-certs", keys + "/cert.pem", "-key", keys + "/key.pem", "-n",
-           "Test setup", "-h", "sha256", "-in", medium.launcher, "-out", signedCopy},
-          {}, Milliseconds(60000));
-  fs::rename(signedCopy, medium.launcher);
-  const ToolResult verified =
-      RunTool({"osslsigncode", "verify", "-in", medium.launcher, "-CAfile", keys + "/cert.pem"}, {},
-              Milliseconds(60000), false);
+  const TestCertificate certificate = MakeTestCertificate(session.Folder() + "/keys");
+  SignInPlace(certificate, medium.launcher);
+  const ToolResult verified = VerifySignature(certificate, medium.launcher);
   EXPECT_EQ(verified.status, 0) << verified.output;
 
   ExpectACompleteHandOver(session, session.Run(medium.launcher), medium);

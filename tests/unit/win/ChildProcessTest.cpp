@@ -42,6 +42,21 @@ std::string Current() {
   return folder;
 }
 
+std::string Utf8(const wchar_t* wide) {
+  if (wide == nullptr) return "(none)";
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, &utf8[0], n, nullptr, nullptr);
+  utf8.pop_back();
+  return utf8;
+}
+
+std::string CurrentWide() {
+  wchar_t folder[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, folder);
+  return Utf8(folder);
+}
+
 BOOL WINAPI RecordCreate(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES,
                          LPSECURITY_ATTRIBUTES, BOOL inherit, DWORD flags, LPVOID environment,
                          LPCSTR folder, LPSTARTUPINFOA startup, LPPROCESS_INFORMATION process) {
@@ -64,6 +79,42 @@ BOOL WINAPI RecordShell(SHELLEXECUTEINFOA* info) {
       std::string("ShellExecuteEx ") + info->lpVerb + " file=" + info->lpFile +
       " parameters=" + (info->lpParameters ? info->lpParameters : "(none)") +
       (info->lpDirectory == Current() ? " in-cwd" : " elsewhere") +
+      " show=" + std::to_string(info->nShow) +
+      ((info->fMask & SEE_MASK_NOCLOSEPROCESS) ? " keep-process" : " no-process") +
+      (info->cbSize == sizeof *info ? "" : " bad-size"));
+  if (recorder.shellError != ERROR_SUCCESS) {
+    recorder.lastError = recorder.shellError;
+    return FALSE;
+  }
+  info->hProcess = recorder.shellGivesProcess ? kElevated : nullptr;
+  return TRUE;
+}
+
+// The wide twins record what they were handed, as UTF-8, under their own names.
+BOOL WINAPI RecordCreateW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES,
+                          LPSECURITY_ATTRIBUTES, BOOL inherit, DWORD flags, LPVOID environment,
+                          LPCWSTR folder, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION process) {
+  recorder.calls.push_back(std::string("CreateProcessW ") + (application ? "application " : "") +
+                           Utf8(commandLine) + (inherit ? " inherit" : "") +
+                           (flags == NORMAL_PRIORITY_CLASS ? " normal" : " other-flags") +
+                           (environment ? " environment" : "") +
+                           (Utf8(folder) == CurrentWide() ? " in-cwd" : " elsewhere") +
+                           " show=" + std::to_string(startup->wShowWindow) +
+                           (startup->cb == sizeof *startup ? "" : " bad-size"));
+  if (recorder.createError != ERROR_SUCCESS) {
+    recorder.lastError = recorder.createError;
+    return FALSE;
+  }
+  process->hProcess = kProcess;
+  process->hThread = kThread;
+  return TRUE;
+}
+
+BOOL WINAPI RecordShellW(SHELLEXECUTEINFOW* info) {
+  recorder.calls.push_back(
+      "ShellExecuteExW " + Utf8(info->lpVerb) + " file=" + Utf8(info->lpFile) +
+      " parameters=" + Utf8(info->lpParameters) +
+      (Utf8(info->lpDirectory) == CurrentWide() ? " in-cwd" : " elsewhere") +
       " show=" + std::to_string(info->nShow) +
       ((info->fMask & SEE_MASK_NOCLOSEPROCESS) ? " keep-process" : " no-process") +
       (info->cbSize == sizeof *info ? "" : " bad-size"));
@@ -109,8 +160,8 @@ void WINAPI RecordCoUninitialize() {
 }
 
 constexpr ChildProcessCalls kRecorded = {
-    &RecordCreate, &RecordShell,    &RecordCoInitialize, &RecordCoUninitialize,
-    &RecordWait,   &RecordExitCode, &RecordClose,        &RecordLastError};
+    &RecordCreate,   &RecordShell, &RecordCoInitialize, &RecordCoUninitialize, &RecordWait,
+    &RecordExitCode, &RecordClose, &RecordLastError,    &RecordCreateW,        &RecordShellW};
 
 const std::string kCommand = "\"C:\\T\\~cv1.dir\\setup.exe\" \"D:\\\"";
 const std::string kCreate = "CreateProcess " + kCommand + " normal in-cwd show=5";
@@ -203,6 +254,37 @@ TEST(Win32RunAndWait, FallsBackToTheElevationPromptOnlyWhenRightsAreMissing) {
       EXPECT_EQ(failure.rfind(c.failure, 0), 0u) << failure;
     }
   }
+}
+
+// With UTF-8 names the command line goes to the wide calls whole, and its 512 characters are
+// counted as the system counts them, in UTF-16 units: 300 CJK characters are 900 bytes of UTF-8.
+TEST(Win32RunAndWait, WithUtf8NamesTheWideCallsGetTheCommandLineAndCountItsCharacters) {
+  struct Utf8NamesOn {
+    Utf8NamesOn() { os::UseUtf8Names(true); }
+    ~Utf8NamesOn() { os::UseUtf8Names(false); }
+  } on;
+  const std::string program = "C:\\T\\~cv1.dir\\setup.exe";
+  const std::string folder = "\"D:\\caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\\\"";
+  const std::string command = "\"" + program + "\" " + folder;
+  recorder = Recorder{};
+  recorder.createError = kElevationRequired;
+  std::string failure;
+  EXPECT_EQ(RunAndWait(kRecorded, command, kShowNormal, &failure), 8);
+  EXPECT_EQ(failure, "");
+  ASSERT_GE(recorder.calls.size(), 3u);
+  EXPECT_EQ(recorder.calls[0], "CreateProcessW " + command + " normal in-cwd show=5");
+  EXPECT_EQ(recorder.calls[2], "ShellExecuteExW runas file=" + program + " parameters=" + folder +
+                                   " in-cwd show=5 keep-process");
+
+  std::string wide = "\"" + program + "\" ";
+  for (std::size_t units = wide.size(); units < 512; ++units) wide += "\xE6\x97\xA5";
+  recorder = Recorder{};
+  EXPECT_EQ(RunAndWait(kRecorded, wide, kShowNormal, &failure), 7) << failure;
+  wide = "\"" + program + "\" " + std::string(513 - program.size() - 3, 'x');
+  recorder = Recorder{};
+  EXPECT_EQ(RunAndWait(kRecorded, wide, kShowNormal, &failure), -1);
+  EXPECT_NE(failure.find("longer than 512 characters"), std::string::npos) << failure;
+  EXPECT_TRUE(recorder.calls.empty());
 }
 
 TEST(Win32RunAndWait, SplitsTheProgramFromItsParametersAsTheShellWantsThem) {

@@ -58,6 +58,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Report report;
   report.Add("pid", GetCurrentProcessId());
   report.Add("cmdline", GetCommandLineA());
+  report.Add("wcmdline", Utf8Of(GetCommandLineW()));
   report.Add("argc", static_cast<unsigned long>(__argc));
   for (int i = 0; i < __argc; ++i) report.Add("argv" + std::to_string(i), __argv[i]);
   report.Add("cwd", WorkingFolder());
@@ -67,6 +68,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   ReportStartView(report);
   // What lay beside the program when it started, before it left anything of its own there.
   ListFolder(folder, report);
+  {
+    wchar_t wide[MAX_PATH * 2] = {};
+    const DWORD n = GetModuleFileNameW(nullptr, wide, MAX_PATH * 2);
+    std::wstring own(wide, n);
+    ListFolderWide(own.substr(0, own.find_last_of(L'\\') + 1), report);
+  }
 
   if (settings.restart && Touch(folder + "~~~~~~~~.~~~")) report.Add("restart", 1ul);
   if (!settings.subfolder.empty() &&

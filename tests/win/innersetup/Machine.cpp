@@ -13,9 +13,8 @@ std::string Hex8(unsigned long value) {
 }
 
 // Adler-32 as RFC 1950 defines it, through zlib, read in blocks.
-bool Checksum(const std::string& path, unsigned long& sum, unsigned long long& size) {
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+bool Checksum(HANDLE opened, unsigned long& sum, unsigned long long& size) {
+  FileHandle file(opened);
   if (!file.ok()) return false;
   sum = adler32(0L, Z_NULL, 0);
   size = 0;
@@ -74,13 +73,47 @@ void ListFolder(const std::string& folder, Report& report) {
     }
     unsigned long sum = 0;
     unsigned long long size = 0;
-    if (!Checksum(folder + name, sum, size)) {
+    if (!Checksum(
+            CreateFileA((folder + name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+            sum, size)) {
       report.Add("unreadable", name);
       continue;
     }
     // The name goes through Escape; the two numbers are plain ASCII.
     report.Add("file", name + "|" + std::to_string(size) + "|" + Hex8(sum));
   } while (FindNextFileA(find.get(), &entry));
+}
+
+std::string Utf8Of(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+void ListFolderWide(const std::wstring& folder, Report& report) {
+  WIN32_FIND_DATAW entry;
+  FindHandle find(FindFirstFileW((folder + L"*").c_str(), &entry));
+  if (find.get() == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name == L"." || name == L".." || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      continue;
+    }
+    unsigned long sum = 0;
+    unsigned long long size = 0;
+    if (!Checksum(
+            CreateFileW((folder + name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+            sum, size)) {
+      report.Add("wunreadable", Utf8Of(name));
+      continue;
+    }
+    report.Add("wfile", Utf8Of(name) + "|" + std::to_string(size) + "|" + Hex8(sum));
+  } while (FindNextFileW(find.get(), &entry));
 }
 
 std::wstring Widen(const std::string& utf8) {

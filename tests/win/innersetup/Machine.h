@@ -28,6 +28,10 @@ class FileHandle {
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 // Appends "file=" and "dir=" lines for every entry of folder (which ends in "\").
 void ListFolder(const std::string& folder, Report& report);
+// The same through the wide calls, as "wfile=" lines with the names in UTF-8, so that a name of
+// no code page of the system's reads back whole.
+void ListFolderWide(const std::wstring& folder, Report& report);
+std::string Utf8Of(const std::wstring& wide);
 // Appends text to the log at the Windows path in CV_INNERSETUP_LOG; nothing when it is unset.
 void AppendToLog(const std::string& text);
 std::wstring Widen(const std::string& utf8);

@@ -11,6 +11,8 @@
 //                                top-level window of the parent process it can see
 //   file=<name>|<size>|<adler32> one line per file beside the program (8 lower-case hex digits)
 //   dir=<name>                   one line per folder beside the program
+//   wfile=<name>|<size>|<adler32> the files again through the wide calls, names in UTF-8
+//   wcmdline=<GetCommandLineW in UTF-8>
 //   restart=1, subfolder=NAME    what the program left behind, when it did
 //   exitcode=N
 //   end

@@ -10,7 +10,7 @@ namespace {
 
 // Options that stand alone; every other --key takes the next word as its value.
 bool IsFlag(const std::string& key) {
-  static const char* const kFlags[] = {"visible", "client", "screen", "gone", "wm-close"};
+  static const char* const kFlags[] = {"visible", "client", "screen", "gone", "wm-close", "wide"};
   for (const char* flag : kFlags) {
     if (key == flag) return true;
   }

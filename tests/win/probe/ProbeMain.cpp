@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <windows.h>
+
 #include "Commands.h"
 #include "Text.h"
 
@@ -29,7 +31,8 @@ const Command kCommands[] = {
     {L"msgbox", probe::MessageBoxCommand, "msgbox [--hwnd H | --pid P] [--timeout MS]"},
     {L"press-ok", probe::PressOkCommand, "press-ok [--hwnd H | --pid P] [--timeout MS]"},
     {L"metrics", probe::MetricsCommand, "metrics"},
-    {L"run", probe::RunCommand, "run --cmdline-hex HEX [--cwd-hex HEX] [--show N] [--timeout MS]"},
+    {L"run", probe::RunCommand,
+     "run --cmdline-hex HEX [--cwd-hex HEX] [--show N] [--timeout MS] [--wide]"},
     {L"keep", probe::KeepCommand, "keep [--timeout MS]"},
     {L"exitwindows", probe::ExitWindowsCommand, "exitwindows"},
     {L"swap", probe::SwapCommand, "swap (--folder F | --folder-hex HEX)"},
@@ -58,6 +61,13 @@ int wmain(int argc, wchar_t** argv) {
       probe::PrintError(e.what());
       return probe::kSystemError;
     }
+  }
+  // Started with no command of ours, as when the probe stands in for an inner setup program: what
+  // it was given, for whoever reads its standard error (the demo does).
+  if (argc >= 2) {
+    probe::PrintError("started as " + probe::ToUtf8(GetCommandLineW()) +
+                      ", which names no command; ending with exit code " +
+                      std::to_string(probe::kUsage));
   }
   return Usage();
 }

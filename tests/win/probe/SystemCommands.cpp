@@ -69,13 +69,29 @@ int RunCommand(const Options& options) {
   std::string commandLine = options.Bytes("cmdline");
   if (commandLine.empty()) throw UsageError("--cmdline-hex HEX is missing");
   const std::string folder = options.Bytes("cwd");
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = static_cast<WORD>(options.Number("show", SW_SHOWNORMAL));
+  const WORD show = static_cast<WORD>(options.Number("show", SW_SHOWNORMAL));
   PROCESS_INFORMATION started = {};
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder.empty() ? nullptr : folder.c_str(), &startup, &started)) {
+  BOOL created;
+  if (options.Has("wide")) {
+    // --wide: the command line and the folder are UTF-8, for CreateProcessW, so that a path of
+    // no code page of the system's reaches the program whole.
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = show;
+    std::wstring command = FromUtf8(commandLine);
+    const std::wstring wideFolder = FromUtf8(folder);
+    created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             folder.empty() ? nullptr : wideFolder.c_str(), &startup, &started);
+  } else {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = show;
+    created = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             folder.empty() ? nullptr : folder.c_str(), &startup, &started);
+  }
+  if (!created) {
     PrintError("CreateProcess failed with error " + std::to_string(GetLastError()));
     return kSystemError;
   }

@@ -1,10 +1,10 @@
-#include "cvpack/SplashPicture.h"
+#include "core/SplashPicture.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 
-namespace cvpack {
+namespace cv {
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
@@ -131,4 +131,4 @@ PictureVerdict JudgePicture(const std::uint8_t* head, std::size_t headSize, std:
   return verdict;
 }
 
-}  // namespace cvpack
+}  // namespace cv

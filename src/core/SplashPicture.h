@@ -19,14 +19,16 @@
 // Refused: JPEG or PNG inside a bitmap (they are for printers), and a file that ends before what
 // its headers promise. Such a file is worse than one of a kind LoadImage refuses: Wine's
 // LoadImage reads past the end of the file and ends the program with a page fault, which no
-// handler of the launcher catches.
+// handler of the launcher catches. So the launcher judges the picture by these rules before it
+// hands it to LoadImage, and shows none that fails them; cvpack verify judges a medium's
+// pictures by the same rules.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-namespace cvpack {
+namespace cv {
 
 // How much of a picture's start the check needs: the headers and the colour table.
 constexpr std::size_t kPictureHeadBytes = 14 + 124 + 256 * 4;
@@ -40,4 +42,4 @@ struct PictureVerdict {
 // fileSize bytes long.
 PictureVerdict JudgePicture(const std::uint8_t* head, std::size_t headSize, std::int64_t fileSize);
 
-}  // namespace cvpack
+}  // namespace cv
