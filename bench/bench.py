@@ -412,7 +412,8 @@ def questions_asked(medium):
     entry's bytes used up among them, and one pump per write, which follows every inflate call.
     zlib stops an inflate call where the launcher's does (16 KiB of output made, or its input
     used up), whatever the flush, so Python's zlib, called with the same buffers, takes the
-    same steps; a trace of /S on the 1 MiB medium counted the same 163 questions."""
+    same steps: a trace of /S on the 1 MiB medium counted the same 163 questions, and a launcher
+    built to count them the same 155,613 on the 1 GiB entry."""
     lst = (medium / "_SETUP.LST").read_bytes()
     count = int.from_bytes(lst[-4:], "little")
     total = 0
@@ -449,7 +450,7 @@ class Bench:
         self.level = default_level(native / "cvpack")
         self.sizes = json.loads((work / "sizes.json").read_text())["sets"]
         self.queue_us = None
-        self.queue_rounds = {}  # medium -> µs per question, measured right after its run
+        self.queue_rounds = {}  # medium -> µs per question beside each of its runs
 
     def jobs_option(self, jobs):
         """The options that run extract or verify on `jobs` threads, or None when this cvpack
@@ -910,7 +911,7 @@ def table(bench):
 def split_row(bench, rows, large):
     """setup.exe /S on the large entry taken apart, round by round: inflating and writing (the
     plain loop under Wine, with and without its writes), the questions it asks the message queue
-    (their count times the cost measured right after the run), and what is left, the launcher's
+    (their count times the cost measured beside the run), and what is left, the launcher's
     own time, as a share of its run."""
     t = bench.times
     name, plain, inflate = "wine setup /S large", "wine plain loop large", "wine inflate loop large"
