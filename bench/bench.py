@@ -406,6 +406,35 @@ def queue_questions(medium, source):
     return total
 
 
+def questions_asked(medium):
+    """The questions setup.exe asks while it unpacks medium, counted as its decompressor steps:
+    two per read (a pump and the gauge's question whether painting waits), the read that finds an
+    entry's bytes used up among them, and one pump per write, which follows every inflate call.
+    zlib stops an inflate call where the launcher's does (16 KiB of output made, or its input
+    used up), whatever the flush, so Python's zlib, called with the same buffers, takes the
+    same steps: a trace of /S on the 1 MiB medium counted the same 163 questions, and a launcher
+    built to count them the same 155,613 on the 1 GiB entry."""
+    lst = (medium / "_SETUP.LST").read_bytes()
+    count = int.from_bytes(lst[-4:], "little")
+    total = 0
+    with open(medium / "_SETUP.z", "rb") as payload:
+        for at in range(0, count * 93, 93):
+            left = max(int.from_bytes(lst[at + 81:at + 85], "little", signed=True), 0)
+            stream = zlib.decompressobj()
+            total += 2
+            while left:
+                chunk = payload.read(min(QUEUE_BLOCK, left))
+                if not chunk:
+                    break
+                left -= len(chunk)
+                total += 2
+                while chunk and not stream.eof:
+                    stream.decompress(chunk, QUEUE_BLOCK)
+                    total += 1
+                    chunk = stream.unconsumed_tail
+    return total
+
+
 class Bench:
     def __init__(self, args, work, native, win):
         self.args = args
@@ -421,6 +450,7 @@ class Bench:
         self.level = default_level(native / "cvpack")
         self.sizes = json.loads((work / "sizes.json").read_text())["sets"]
         self.queue_us = None
+        self.queue_rounds = {}  # medium -> µs per question beside each of its runs
 
     def jobs_option(self, jobs):
         """The options that run extract or verify on `jobs` threads, or None when this cvpack
@@ -451,9 +481,24 @@ class Bench:
         n_medium = self.work / f"{label}-N"
         # In place the inner program is written as CVSetup.exe, beside the launcher.
         in_place = {"Setup.exe": "CVSetup.exe"}
+        # On the large entry a question's cost is measured right before and right after the run,
+        # and the run is held against their mean.
+        priced = label == "large"
+        costs = self.queue_rounds.setdefault(s_medium.name, []) if priced else None
+        before_cost = []
+
+        def before_s():
+            clean_medium(s_medium)
+            if priced:
+                before_cost[:] = [self.queue_cost()]
+
+        def after_s():
+            self.check_output(s_medium, label, 4, in_place)
+            if priced:
+                costs.append((before_cost[0] + self.queue_cost()) / 2)
+
         yield (f"wine setup /S {label}", ["wine", w.path(s_medium / "setup.exe"), "/S"],
-               lambda: clean_medium(s_medium),
-               lambda: self.check_output(s_medium, label, 4, in_place))
+               before_s, after_s)
         if s9_medium.exists():
             yield (f"wine setup /S {label} level 9",
                    ["wine", w.path(s9_medium / "setup.exe"), "/S"],
@@ -468,6 +513,11 @@ class Bench:
         yield (f"wine plain loop {label}",
                ["wine", w.path(self.win / "plain_loop.exe"), w.path(medium), w.path(out)],
                lambda: fresh(out), lambda: self.check_output(out, label))
+        if label == "large":
+            # The split of the launcher's run: the plain loop's inflating alone, and its writes.
+            yield (f"wine inflate loop {label}",
+                   ["wine", w.path(self.win / "plain_loop.exe"), w.path(medium), "--no-write"],
+                   None, None)
         if label == "many":
             yield (f"wine setup normal {label}", ["wine", w.path(n_medium / "setup.exe")],
                    None, lambda: self.check_no_temp())
@@ -631,6 +681,17 @@ class Bench:
         for medium in self.launcher_media():
             label = medium.split("-")[0]
             self.questions[medium] = queue_questions(self.work / medium, self.work / SOURCES[label])
+        self.asked = {m: questions_asked(self.work / m) for m, c in self.queue_rounds.items() if c}
+
+    def queue_cost(self):
+        """µs per question to the message queue now: under Wine it is a request to the Wine
+        server, whose cost swung from 12 to 60 µs within a minute on a machine shared with other
+        work, so a launcher run is held against the cost measured beside it."""
+        with tempfile.TemporaryFile() as out:
+            subprocess.run(["wine", Wine.path(self.win / "queue_cost.exe")], env=self.wine.env,
+                           check=True, stdout=out, stderr=subprocess.DEVNULL)
+            out.seek(0)
+            return float(out.read().split()[-1])
 
     def floor(self, medium):
         """Seconds of setup.exe's run on medium that go to questions to the message queue."""
@@ -759,6 +820,7 @@ def table(bench):
           "wine setup /S many", "wine plain loop many", 0.7, media=["many-S"])
     speed("1", f"setup.exe /S vs plain loop, Wine, {large}",
           "wine setup /S large", "wine plain loop large", 0.7, media=["large-S"])
+    split_row(bench, rows, large)
     cost("2", "normal run (splash, window, hand-over) over /S, Wine, many files",
          "wine setup normal many", "wine setup /S many", 1.05, media=["many-S", "many-S"])
     as_fast("2", "normal run sealed to its package over unsealed, same medium, Wine, many files",
@@ -844,6 +906,30 @@ def table(bench):
            "setup.exe |", "|---|---|---|---|---|---|---|"]
     out += ["| " + " | ".join(row) + " |" for row in rows]
     return "\n".join(out)
+
+
+def split_row(bench, rows, large):
+    """setup.exe /S on the large entry taken apart, round by round: inflating and writing (the
+    plain loop under Wine, with and without its writes), the questions it asks the message queue
+    (their count times the cost measured beside the run), and what is left, the launcher's
+    own time, as a share of its run."""
+    t = bench.times
+    name, plain, inflate = "wine setup /S large", "wine plain loop large", "wine inflate loop large"
+    costs = bench.queue_rounds.get("large-S")
+    if not costs or any(k not in t for k in (name, plain, inflate)):
+        return
+    asked = bench.asked["large-S"]
+    asking = [asked * q / 1e6 for q in costs]
+    own = [s - p - a for s, p, a in zip(t[name], t[plain], asking)]
+    shares = [100 * o / s for o, s in zip(own, t[name])]
+    m = statistics.median(shares)
+    med = statistics.median
+    parts = (f"{med(t[name]):.2f} s: inflate {med(t[inflate]):.2f}, writes "
+             f"{med(p - i for p, i in zip(t[plain], t[inflate])):.2f}, {asked:,} questions "
+             f"{med(asking):.2f} ({med(costs):.1f} µs), own {med(own):.2f}")
+    rows.append(("1", f"setup.exe /S, Wine, {large}: own time outside inflate, writes and "
+                 "questions", f"{m:.1f} % ({min(shares):.1f}–{max(shares):.1f})", "≤ 5 %",
+                 "met" if m <= 5 else "not met", parts, ""))
 
 
 def sizes_table(bench):
