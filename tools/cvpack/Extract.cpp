@@ -36,9 +36,10 @@ class EntryFile {
     kOver,  // what holds the name is replaced: --force, or an earlier entry of the same name
   };
   // The file made goes on the interrupt list in the same breath: its name is this process's own.
+  // An interrupt waits for both, but other threads making their files do not.
   EntryFile(std::string path, Name name, std::string tempPath)
       : path_(std::move(path)), temp_(std::move(tempPath)), name_(name) {
-    const os::utf8::InterruptsHeld held;
+    const os::utf8::FileMaking making;
     file_ = os::utf8::File::CreateNew(temp_);
     if (!file_.IsOpen()) throw cv::Failure("cannot create " + temp_ + ": it exists");
     listed_ = os::utf8::RemovedOnInterrupt(temp_);
@@ -54,9 +55,8 @@ class EntryFile {
   // Moves it to its own name; a failed close or move leaves it to be removed.
   void Keep() {
     file_.Close();
-    // Moved and taken off the list together, so an interrupt removes a whole file under neither
-    // name.
-    const os::utf8::InterruptsHeld held;
+    // No hold: an interrupt before the move removes the whole file under its temporary name, one
+    // after it finds that name gone (os/Interrupts.cpp tells why that is safe).
     if (name_ == Name::kOver) {
       os::utf8::MoveOver(temp_, path_);
     } else if (!os::utf8::MoveNew(temp_, path_)) {
