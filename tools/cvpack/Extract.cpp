@@ -314,9 +314,9 @@ int Extract(const ExtractOptions& options) {
     item.Out = std::make_unique<EntryFile>(item.Path, item.Mode,
                                            tempPrefix + std::to_string(item.Entry.Index) + ".tmp");
     EntryFile& out = *item.Out;
-    const PlainSink write = [&out](const std::uint8_t* bytes, std::size_t count) {
+    const PlainSink write{[&out](const std::uint8_t* bytes, std::size_t count) {
       out.File().WriteExact(bytes, count);
-    };
+    }, {}};
     item.Fault = InflateEntry(cursor.Reader, payloadSize, item.Entry, write, progress, item.Oddity);
     if (item.Fault.empty()) {
       out.Close();

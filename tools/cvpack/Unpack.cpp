@@ -1,7 +1,10 @@
 #include "cvpack/Unpack.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "core/InflateStream.h"
 
@@ -15,6 +18,7 @@ struct CurrentEntry {
   std::int32_t PackedRemaining = 0;
   const PlainSink* Sink = nullptr;
   Progress* Gauge = nullptr;
+  const std::uint8_t* Read = nullptr;  // the packed bytes read whole already, or none
 };
 
 // One per thread: extract and verify inflate entries on several at once.
@@ -30,6 +34,14 @@ class CurrentEntryScope {
 
 // The launcher's read of an entry's bytes; the progress shown is cvpack's.
 std::int32_t ReadPacked(std::uint8_t* buffer, std::int32_t count) {
+  if (Current.Read != nullptr) {
+    // Counted into the progress when they were read.
+    const std::int32_t n = std::min(count, Current.PackedRemaining);
+    std::copy(Current.Read, Current.Read + n, buffer);
+    Current.Read += n;
+    Current.PackedRemaining -= n;
+    return n;
+  }
   const std::int32_t n =
       Current.Payload->Packed.Read(Current.Payload->Source, Current.PackedRemaining, buffer, count);
   Current.Gauge->Advance(n);
@@ -38,7 +50,38 @@ std::int32_t ReadPacked(std::uint8_t* buffer, std::int32_t count) {
 }
 
 void WritePlain(const std::uint8_t* buffer, std::int32_t count) {
-  if (*Current.Sink) (*Current.Sink)(buffer, static_cast<std::size_t>(count));
+  if (Current.Sink->Take) Current.Sink->Take(buffer, static_cast<std::size_t>(count));
+}
+
+// Reads the entry's packed bytes whole, in pieces so that the progress moves as they come.
+void ReadWhole(PayloadReader& payload, std::int32_t size, std::uint8_t* into, Progress& progress) {
+  constexpr std::int32_t kPiece = 256 << 10;
+  std::int32_t remaining = size;
+  while (remaining > 0) {
+    const std::int32_t n = payload.Packed.Read(payload.Source, remaining, into,
+                                               std::min(kPiece, remaining));
+    into += n;
+    progress.Advance(n);
+    if (payload.DrawsProgress) progress.Tick();
+  }
+}
+
+// libdeflate's answer, where it is zlib's too: true when the bytes hold one whole zlib stream that
+// fits the cap, with its plain bytes in plain, the trailer's Adler-32 (which libdeflate checked
+// against them) and what follows the stream. False for anything else, which zlib then judges.
+bool InflateWhole(libdeflate_decompressor* decompressor, const std::uint8_t* packed,
+                  std::size_t packedSize, std::uint8_t* plain, std::size_t& plainSize,
+                  std::uint32_t& checksum, std::int64_t& bytesAfter) {
+  std::size_t used = 0;
+  if (libdeflate_zlib_decompress_ex(decompressor, packed, packedSize, plain, kWholeEntryBytes,
+                                    &used, &plainSize) != LIBDEFLATE_SUCCESS) {
+    return false;
+  }
+  const std::uint8_t* trailer = packed + used - 4;
+  checksum = std::uint32_t{trailer[0]} << 24 | std::uint32_t{trailer[1]} << 16 |
+             std::uint32_t{trailer[2]} << 8 | std::uint32_t{trailer[3]};
+  bytesAfter = static_cast<std::int64_t>(packedSize - used);
+  return true;
 }
 
 std::string Hex32(std::uint32_t value) {
@@ -49,8 +92,29 @@ std::string Hex32(std::uint32_t value) {
 
 }  // namespace
 
+WholeInflater::~WholeInflater() {
+  if (decompressor_ != nullptr) libdeflate_free_decompressor(decompressor_);
+}
+
+libdeflate_decompressor* WholeInflater::Decompressor() {
+  if (decompressor_ == nullptr) decompressor_ = libdeflate_alloc_decompressor();
+  if (decompressor_ == nullptr) throw std::bad_alloc();
+  return decompressor_;
+}
+
+std::uint8_t* WholeInflater::Packed() {
+  if (!packed_) packed_.reset(new std::uint8_t[kWholeEntryBytes]);
+  return packed_.get();
+}
+
+std::uint8_t* WholeInflater::Plain() {
+  if (!plain_) plain_.reset(new std::uint8_t[kWholeEntryBytes]);
+  return plain_.get();
+}
+
 std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const MediumEntry& entry,
-                         const PlainSink& sink, Progress& progress, std::string& oddity) {
+                         const PlainSink& sink, Progress& progress, std::string& oddity,
+                         Inflating way) {
   oddity.clear();
   const std::int64_t end = entry.Offset + entry.Record.PackedSize;
   if (end > payloadSize) {
@@ -62,10 +126,28 @@ std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const
   std::uint32_t checksum = 0;
   bool inflated = false;
   cv::InflateEnding ending;
+  const std::int32_t packedSize = entry.Record.PackedSize;
+  const bool whole = way == Inflating::kWholeWhereSmall && packedSize > 0 &&
+                     static_cast<std::size_t>(packedSize) <= kWholeEntryBytes;
   try {
     payload.Packed.Seek(payload.Source, entry.Offset);
-    CurrentEntryScope scope({&payload, entry.Record.PackedSize, &sink, &progress});
-    inflated = cv::InflateStream(ReadPacked, WritePlain, checksum, &ending);
+    const std::uint8_t* read = nullptr;
+    if (whole) {
+      std::uint8_t* packed = payload.Whole.Packed();
+      ReadWhole(payload, packedSize, packed, progress);
+      read = packed;
+      std::uint8_t* plain = sink.Room ? sink.Room() : payload.Whole.Plain();
+      std::size_t plainSize = 0;
+      if (InflateWhole(payload.Whole.Decompressor(), packed, static_cast<std::size_t>(packedSize),
+                       plain, plainSize, checksum, ending.BytesAfter)) {
+        inflated = ending.StreamEnded = true;
+        if (sink.Take) sink.Take(plain, plainSize);
+      }
+    }
+    if (!inflated) {
+      CurrentEntryScope scope({&payload, packedSize, &sink, &progress, read});
+      inflated = cv::InflateStream(ReadPacked, WritePlain, checksum, &ending);
+    }
   } catch (const cv::Failure& failure) {
     return failure.what();
   }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,35 @@
 #include "cvpack/Progress.h"
 #include "os/Utf8Face.h"
 
+struct libdeflate_decompressor;
+
 namespace cvpack {
+
+// Entries whose packed bytes and plain bytes both fit this are read whole and inflated in one call
+// of libdeflate, about twice as fast as zlib's stream; larger ones stream through zlib 16 KiB at a
+// time. A worker keeps one buffer of this size for the packed bytes and one or two for the plain
+// ones (extract writes one while it inflates into the other), so the cap bounds the memory:
+// measured on a corpus of 10,000 files from /usr, extract peaks at about 9 MB with one job and
+// 50 MB with 15.
+constexpr std::size_t kWholeEntryBytes = std::size_t{1} << 20;
+
+// A worker's means of inflating whole entries: libdeflate's decompressor and the packed buffer,
+// made on first use.
+class WholeInflater {
+ public:
+  WholeInflater() = default;
+  ~WholeInflater();
+  WholeInflater(const WholeInflater&) = delete;
+  WholeInflater& operator=(const WholeInflater&) = delete;
+
+  libdeflate_decompressor* Decompressor();
+  std::uint8_t* Packed();  // kWholeEntryBytes
+  std::uint8_t* Plain();   // kWholeEntryBytes, for a sink that brings no room of its own
+
+ private:
+  libdeflate_decompressor* decompressor_ = nullptr;
+  std::unique_ptr<std::uint8_t[]> packed_, plain_;
+};
 
 // The payload, read forward in the launcher's blocks. The entries are read in payload order, so
 // the seek to each one's start is mostly to where the reading stands already and costs nothing.
@@ -26,13 +55,27 @@ struct PayloadReader {
   // Only the thread that draws the progress bar may; the others only count into it.
   bool DrawsProgress = true;
   cv::PackedReader Packed;
+  WholeInflater Whole;
 };
 
-using PlainSink = std::function<void(const std::uint8_t* bytes, std::size_t count)>;
+// Where an entry's plain bytes go, in order; Take may be empty (nothing is kept). A whole entry is
+// inflated into Room's kWholeEntryBytes bytes (the reader's own when Room is empty) and handed to
+// Take in one piece; a streamed one is handed over in zlib's pieces, each valid only during the
+// call.
+struct PlainSink {
+  std::function<void(const std::uint8_t* bytes, std::size_t count)> Take;
+  std::function<std::uint8_t*()> Room;
+};
 
-// Inflates entry from payload (payloadSize bytes long) into sink, which may be empty. Returns
-// empty when the launcher would have unpacked it, else what it would have failed on. Failures of
-// the sink come back the same way.
+// How InflateEntry goes about it: as the sizes say, or through zlib's stream whatever they are
+// (the tests, which hold the two ways to one result).
+enum class Inflating { kWholeWhereSmall, kStreamed };
+
+// Inflates entry from payload (payloadSize bytes long) into sink. Returns empty when the launcher
+// would have unpacked it, else what it would have failed on. Failures of the sink come back the
+// same way. Whole or streamed, the bytes handed over and the answer are zlib's: a whole entry
+// that libdeflate refuses, or whose plain bytes outgrow the cap, is inflated again through zlib
+// from the bytes read, so that each fault is told in the launcher's words.
 //
 // oddity tells what the launcher gets past in an entry it unpacks but cvpack create never writes
 // (Medium.h): its bytes are not exactly one whole zlib stream. No stream at all (a PackedSize of
@@ -40,7 +83,8 @@ using PlainSink = std::function<void(const std::uint8_t* bytes, std::size_t coun
 // launcher checks only the Adler-32 of what came out), bytes after the stream's end (dropped).
 // verify fails such an entry; list and extract, which read as the launcher, note it.
 std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const MediumEntry& entry,
-                         const PlainSink& sink, Progress& progress, std::string& oddity);
+                         const PlainSink& sink, Progress& progress, std::string& oddity,
+                         Inflating way = Inflating::kWholeWhereSmall);
 
 // A worker's own way into the payload: its own descriptor and read-ahead (OrderedWork.h).
 struct PayloadCursor {
