@@ -14,6 +14,7 @@
 #include "cvpack/OrderedWork.h"
 #include "cvpack/Report.h"
 #include "cvpack/Unpack.h"
+#include "cvpack/WriteBehind.h"
 #include "os/Utf8Face.h"
 
 namespace cvpack {
@@ -92,12 +93,21 @@ struct Unpacked {
   EntryFile::Name Mode = EntryFile::Name::kOwn;
   std::unique_ptr<EntryFile> Out;
   std::string Fault;
+  std::string WriteFault;    // the file's first failed write, on the writing thread
   std::string Oddity;        // what the launcher gets past, noted (Unpack.h)
   bool Removed = true;       // the file of a failed entry is gone again
   std::exception_ptr Error;  // what stopped it otherwise, raised again when its turn comes
 };
 
 using Run = std::vector<Unpacked>;  // see kRunEntries
+
+// A worker's way into the payload and its writing thread.
+struct ExtractCursor {
+  ExtractCursor(const std::string& payloadPath, bool drawsProgress)
+      : Payload(payloadPath, drawsProgress) {}
+  PayloadCursor Payload;
+  WriteBehind Writer{kWholeEntryBytes};
+};
 
 // Where each entry goes, in catalogue order. Windows file systems ignore case: a later entry of
 // the same name replaces the earlier file, and the name it is written under is the first one's,
@@ -299,9 +309,9 @@ int Extract(const ExtractOptions& options) {
     report.Wrote(done.Entry, done.Path);
     return true;
   };
-  OrderedWork<PayloadCursor, Run> work(
+  OrderedWork<ExtractCursor, Run> work(
       threads, threads * kEntriesAheadPerThread,
-      [&] { return std::make_unique<PayloadCursor>(payloadPath, threads == 1); },
+      [&] { return std::make_unique<ExtractCursor>(payloadPath, threads == 1); },
       [&](Run& run) {
         // The files of a run after a bad entry go with the run, unkept.
         for (Unpacked& done : run) {
@@ -310,34 +320,55 @@ int Extract(const ExtractOptions& options) {
         return true;
       },
       [&progress] { progress.Tick(); });
-  const auto unpack = [&tempPrefix, payloadSize, &progress](Unpacked& item, PayloadCursor& cursor) {
+  // Inflates on the worker and writes on its writing thread, which then closes the file, or
+  // removes it when the entry or a write failed; false when the inflating did. The item is the
+  // writing thread's from then until the run is drained.
+  const auto unpack = [&tempPrefix, payloadSize, &progress](Unpacked& item,
+                                                            ExtractCursor& cursor) {
     item.Out = std::make_unique<EntryFile>(item.Path, item.Mode,
                                            tempPrefix + std::to_string(item.Entry.Index) + ".tmp");
     EntryFile& out = *item.Out;
-    const PlainSink write{[&out](const std::uint8_t* bytes, std::size_t count) {
-      out.File().WriteExact(bytes, count);
-    }, {}};
-    item.Fault = InflateEntry(cursor.Reader, payloadSize, item.Entry, write, progress, item.Oddity);
-    if (item.Fault.empty()) {
-      out.Close();
-    } else {
-      item.Removed = out.Discard();
-    }
+    WriteBehind& writer = cursor.Writer;
+    const PlainSink write{[&](const std::uint8_t* bytes, std::size_t count) {
+                            writer.Write(out.File(), bytes, count, item.WriteFault);
+                          },
+                          [&writer] { return writer.Room(); }};
+    std::string fault = InflateEntry(cursor.Payload.Reader, payloadSize, item.Entry, write,
+                                     progress, item.Oddity);
+    const bool inflated = fault.empty();
+    item.Fault = std::move(fault);
+    writer.Then([&item] {
+      // A failed write comes before whatever the inflating met further on.
+      if (!item.WriteFault.empty()) item.Fault = item.WriteFault;
+      try {
+        if (item.Fault.empty()) {
+          item.Out->Close();
+        } else {
+          item.Removed = item.Out->Discard();
+        }
+      } catch (...) {
+        item.Error = std::current_exception();
+      }
+    });
+    return inflated;
   };
   Destinations destinations(options.Target, std::move(repeated), options.Force);
   auto run = std::make_shared<Run>();
   std::int64_t runBytes = 0;
   const auto submit = [&] {
     if (run->empty()) return true;
-    const bool going = work.Submit([run, unpack](PayloadCursor& cursor) {
+    const bool going = work.Submit([run, unpack](ExtractCursor& cursor) {
       for (Unpacked& item : *run) {
+        bool inflated = false;
         try {
-          unpack(item, cursor);
+          inflated = unpack(item, cursor);
         } catch (...) {
           item.Error = std::current_exception();
         }
-        if (item.Error || !item.Fault.empty()) break;  // the rest would be removed unseen
+        if (!inflated) break;  // the rest would be removed unseen
       }
+      // Every file of the run written and closed (or removed) before it is told.
+      cursor.Writer.Drain();
       return std::move(*run);
     });
     run = std::make_shared<Run>();
