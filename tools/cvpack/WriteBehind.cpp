@@ -47,14 +47,21 @@ void WriteBehind::Write(os::utf8::File& file, const std::uint8_t* bytes, std::si
     std::uint8_t* room = Filling();
     filling_->File = &file;
     filling_->Fault = &fault;
-    const std::size_t free = chunkBytes_ - filling_->Filled;
-    const std::size_t n = std::min(count, free);
-    // Bytes inflated into the room are in place already.
-    if (bytes != room) std::memcpy(room, bytes, n);
+    // Bytes inflated into the room are in place already; others are gathered into its first
+    // kGatherBytes, enough for writes of a good size, few enough that a streamed entry touches
+    // little of the buffers.
+    const bool inPlace = bytes == room;
+    const std::size_t size = inPlace ? chunkBytes_ : std::min(chunkBytes_, kGatherBytes);
+    if (filling_->Filled >= size) {
+      HandOver();
+      continue;
+    }
+    const std::size_t n = std::min(count, size - filling_->Filled);
+    if (!inPlace) std::memcpy(room, bytes, n);
     filling_->Filled += n;
     bytes += n;
     count -= n;
-    if (filling_->Filled == chunkBytes_) HandOver();
+    if (filling_->Filled >= size) HandOver();
   }
 }
 

@@ -60,6 +60,8 @@ class WriteBehind {
   void HandOver();
   void Serve();
 
+  static constexpr std::size_t kGatherBytes = 256 << 10;
+
   const std::size_t chunkBytes_;
   Buffer buffers_[2];
   Buffer* filling_ = nullptr;  // the worker's; its File and Fault are the bytes' file
