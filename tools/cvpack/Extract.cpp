@@ -103,10 +103,10 @@ using Run = std::vector<Unpacked>;  // see kRunEntries
 
 // A worker's way into the payload and its writing thread.
 struct ExtractCursor {
-  ExtractCursor(const std::string& payloadPath, bool drawsProgress)
-      : Payload(payloadPath, drawsProgress) {}
+  ExtractCursor(const std::string& payloadPath, bool drawsProgress, std::size_t wholeCap)
+      : Payload(payloadPath, drawsProgress, wholeCap), Writer(wholeCap) {}
   PayloadCursor Payload;
-  WriteBehind Writer{kWholeEntryBytes};
+  WriteBehind Writer;
 };
 
 // Where each entry goes, in catalogue order. Windows file systems ignore case: a later entry of
@@ -280,6 +280,7 @@ int Extract(const ExtractOptions& options) {
   const std::string tempPrefix =
       os::utf8::Join(options.Target, ".cvpack-" + std::to_string(os::utf8::ProcessId()) + "-");
   const unsigned threads = ThreadsFor(options.Jobs, selected);
+  const std::size_t wholeCap = WholeEntryCap(threads);
   int status = kDoneStatus;
   const std::string payloadPath = medium.PayloadPath;
   const std::int64_t payloadSize = medium.PayloadSize;
@@ -311,7 +312,7 @@ int Extract(const ExtractOptions& options) {
   };
   OrderedWork<ExtractCursor, Run> work(
       threads, threads * kEntriesAheadPerThread,
-      [&] { return std::make_unique<ExtractCursor>(payloadPath, threads == 1); },
+      [&] { return std::make_unique<ExtractCursor>(payloadPath, threads == 1, wholeCap); },
       [&](Run& run) {
         // The files of a run after a bad entry go with the run, unkept.
         for (Unpacked& done : run) {
@@ -332,7 +333,9 @@ int Extract(const ExtractOptions& options) {
     const PlainSink write{[&](const std::uint8_t* bytes, std::size_t count) {
                             writer.Write(out.File(), bytes, count, item.WriteFault);
                           },
-                          [&writer] { return writer.Room(); }};
+                          [&writer](std::size_t wanted, std::size_t& size) {
+                            return writer.Room(wanted, size);
+                          }};
     std::string fault = InflateEntry(cursor.Payload.Reader, payloadSize, item.Entry, write,
                                      progress, item.Oddity);
     const bool inflated = fault.empty();

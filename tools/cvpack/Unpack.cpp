@@ -69,19 +69,27 @@ void ReadWhole(PayloadReader& payload, std::int32_t size, std::uint8_t* into, Pr
 // libdeflate's answer, where it is zlib's too: true when the bytes hold one whole zlib stream that
 // fits the cap, with its plain bytes in plain, the trailer's Adler-32 (which libdeflate checked
 // against them) and what follows the stream. False for anything else, which zlib then judges.
-bool InflateWhole(libdeflate_decompressor* decompressor, const std::uint8_t* packed,
-                  std::size_t packedSize, std::uint8_t* plain, std::size_t& plainSize,
-                  std::uint32_t& checksum, std::int64_t& bytesAfter) {
+// A result of kTooLarge when the plain bytes did not fit room.
+enum class Whole { kInflated, kTooLarge, kRefused };
+Whole InflateWhole(libdeflate_decompressor* decompressor, const std::uint8_t* packed,
+                   std::size_t packedSize, std::uint8_t* plain, std::size_t room,
+                   std::size_t& plainSize, std::uint32_t& checksum, std::int64_t& bytesAfter) {
   std::size_t used = 0;
-  if (libdeflate_zlib_decompress_ex(decompressor, packed, packedSize, plain, kWholeEntryBytes,
-                                    &used, &plainSize) != LIBDEFLATE_SUCCESS) {
-    return false;
-  }
+  const libdeflate_result result = libdeflate_zlib_decompress_ex(
+      decompressor, packed, packedSize, plain, room, &used, &plainSize);
+  if (result == LIBDEFLATE_INSUFFICIENT_SPACE) return Whole::kTooLarge;
+  if (result != LIBDEFLATE_SUCCESS) return Whole::kRefused;
   const std::uint8_t* trailer = packed + used - 4;
   checksum = std::uint32_t{trailer[0]} << 24 | std::uint32_t{trailer[1]} << 16 |
              std::uint32_t{trailer[2]} << 8 | std::uint32_t{trailer[3]};
   bytesAfter = static_cast<std::int64_t>(packedSize - used);
-  return true;
+  return Whole::kInflated;
+}
+
+// What room a whole entry is first given: most entries unpack to less than this, and a sink that
+// gathers several entries into one buffer need not start a new one for each.
+std::size_t GuessedPlainSize(std::int32_t packedSize) {
+  return std::max<std::size_t>(std::size_t{64} << 10, std::size_t{8} * packedSize);
 }
 
 std::string Hex32(std::uint32_t value) {
@@ -91,6 +99,12 @@ std::string Hex32(std::uint32_t value) {
 }
 
 }  // namespace
+
+std::size_t WholeEntryCap(unsigned threads) {
+  std::size_t cap = std::size_t{2} << 20;
+  for (unsigned most = 8; threads > most && cap > (std::size_t{256} << 10); most *= 2) cap /= 2;
+  return cap;
+}
 
 WholeInflater::~WholeInflater() {
   if (decompressor_ != nullptr) libdeflate_free_decompressor(decompressor_);
@@ -103,12 +117,12 @@ libdeflate_decompressor* WholeInflater::Decompressor() {
 }
 
 std::uint8_t* WholeInflater::Packed() {
-  if (!packed_) packed_.reset(new std::uint8_t[kWholeEntryBytes]);
+  if (!packed_) packed_.reset(new std::uint8_t[cap_]);
   return packed_.get();
 }
 
 std::uint8_t* WholeInflater::Plain() {
-  if (!plain_) plain_.reset(new std::uint8_t[kWholeEntryBytes]);
+  if (!plain_) plain_.reset(new std::uint8_t[cap_]);
   return plain_.get();
 }
 
@@ -128,7 +142,7 @@ std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const
   cv::InflateEnding ending;
   const std::int32_t packedSize = entry.Record.PackedSize;
   const bool whole = way == Inflating::kWholeWhereSmall && packedSize > 0 &&
-                     static_cast<std::size_t>(packedSize) <= kWholeEntryBytes;
+                     static_cast<std::size_t>(packedSize) <= payload.Whole.Cap();
   try {
     payload.Packed.Seek(payload.Source, entry.Offset);
     const std::uint8_t* read = nullptr;
@@ -136,12 +150,21 @@ std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const
       std::uint8_t* packed = payload.Whole.Packed();
       ReadWhole(payload, packedSize, packed, progress);
       read = packed;
-      std::uint8_t* plain = sink.Room ? sink.Room() : payload.Whole.Plain();
-      std::size_t plainSize = 0;
-      if (InflateWhole(payload.Whole.Decompressor(), packed, static_cast<std::size_t>(packedSize),
-                       plain, plainSize, checksum, ending.BytesAfter)) {
-        inflated = ending.StreamEnded = true;
-        if (sink.Take) sink.Take(plain, plainSize);
+      // First in the room a guess at the plain size asks for, then, if that was too little, in
+      // all the cap allows.
+      const std::size_t cap = payload.Whole.Cap();
+      for (std::size_t wanted : {GuessedPlainSize(packedSize), cap}) {
+        std::size_t room = cap;
+        std::uint8_t* plain = sink.Room ? sink.Room(wanted, room) : payload.Whole.Plain();
+        std::size_t plainSize = 0;
+        const Whole whole =
+            InflateWhole(payload.Whole.Decompressor(), packed, static_cast<std::size_t>(packedSize),
+                         plain, room, plainSize, checksum, ending.BytesAfter);
+        if (whole == Whole::kInflated) {
+          inflated = ending.StreamEnded = true;
+          if (sink.Take) sink.Take(plain, plainSize);
+        }
+        if (whole != Whole::kTooLarge || room >= cap) break;
       }
     }
     if (!inflated) {

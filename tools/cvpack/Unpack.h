@@ -20,28 +20,31 @@ struct libdeflate_decompressor;
 
 namespace cvpack {
 
-// Entries whose packed bytes and plain bytes both fit this are read whole and inflated in one call
+// Entries whose packed bytes and plain bytes both fit a cap are read whole and inflated in one call
 // of libdeflate, about twice as fast as zlib's stream; larger ones stream through zlib 16 KiB at a
-// time. A worker keeps one buffer of this size for the packed bytes and one or two for the plain
-// ones (extract writes one while it inflates into the other), so the cap bounds the memory:
-// measured on a corpus of 10,000 files from /usr, extract peaks at about 9 MB with one job and
-// 50 MB with 15.
-constexpr std::size_t kWholeEntryBytes = std::size_t{1} << 20;
+// time. A worker keeps a buffer of the cap for the packed bytes and, in extract, two for the plain
+// ones (one is written while the other is filled): about three caps a thread. So the cap shrinks
+// as the threads grow, keeping those buffers within 6 MiB on one thread and 48 MiB on all: 2 MiB on
+// up to 8 threads, 1 MiB on up to 16, 512 KiB on up to 32, 256 KiB beyond. Measured on a corpus
+// of 10,000 files from /usr, extract peaks at about 10 MB with one thread and 50 MB with 15.
+std::size_t WholeEntryCap(unsigned threads);
 
-// A worker's means of inflating whole entries: libdeflate's decompressor and the packed buffer,
-// made on first use.
+// A worker's means of inflating whole entries: libdeflate's decompressor and the buffers, made on
+// first use.
 class WholeInflater {
  public:
-  WholeInflater() = default;
+  explicit WholeInflater(std::size_t cap) : cap_(cap) {}
   ~WholeInflater();
   WholeInflater(const WholeInflater&) = delete;
   WholeInflater& operator=(const WholeInflater&) = delete;
 
+  std::size_t Cap() const { return cap_; }
   libdeflate_decompressor* Decompressor();
-  std::uint8_t* Packed();  // kWholeEntryBytes
-  std::uint8_t* Plain();   // kWholeEntryBytes, for a sink that brings no room of its own
+  std::uint8_t* Packed();  // Cap() bytes
+  std::uint8_t* Plain();   // Cap() bytes, for a sink that brings no room of its own
 
  private:
+  const std::size_t cap_;
   libdeflate_decompressor* decompressor_ = nullptr;
   std::unique_ptr<std::uint8_t[]> packed_, plain_;
 };
@@ -49,7 +52,8 @@ class WholeInflater {
 // The payload, read forward in the launcher's blocks. The entries are read in payload order, so
 // the seek to each one's start is mostly to where the reading stands already and costs nothing.
 struct PayloadReader {
-  explicit PayloadReader(os::utf8::File& payload) : Source(payload) {}
+  explicit PayloadReader(os::utf8::File& payload, std::size_t wholeCap = WholeEntryCap(1))
+      : Source(payload), Whole(wholeCap) {}
 
   os::utf8::File& Source;
   // Only the thread that draws the progress bar may; the others only count into it.
@@ -59,12 +63,12 @@ struct PayloadReader {
 };
 
 // Where an entry's plain bytes go, in order; Take may be empty (nothing is kept). A whole entry is
-// inflated into Room's kWholeEntryBytes bytes (the reader's own when Room is empty) and handed to
-// Take in one piece; a streamed one is handed over in zlib's pieces, each valid only during the
-// call.
+// inflated into room the sink gives (the reader's own when Room is empty) and handed to Take in
+// one piece; a streamed one is handed over in zlib's pieces, each valid only during the call.
+// Room gives at least wanted bytes (at most the reader's cap) and says in size how many.
 struct PlainSink {
   std::function<void(const std::uint8_t* bytes, std::size_t count)> Take;
-  std::function<std::uint8_t*()> Room;
+  std::function<std::uint8_t*(std::size_t wanted, std::size_t& size)> Room;
 };
 
 // How InflateEntry goes about it: as the sizes say, or through zlib's stream whatever they are
@@ -88,8 +92,8 @@ std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const
 
 // A worker's own way into the payload: its own descriptor and read-ahead (OrderedWork.h).
 struct PayloadCursor {
-  PayloadCursor(const std::string& path, bool drawsProgress)
-      : File(os::utf8::File::OpenRead(path)), Reader(File) {
+  PayloadCursor(const std::string& path, bool drawsProgress, std::size_t wholeCap)
+      : File(os::utf8::File::OpenRead(path)), Reader(File, wholeCap) {
     Reader.DrawsProgress = drawsProgress;
   }
   os::utf8::File File;

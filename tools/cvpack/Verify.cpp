@@ -104,7 +104,9 @@ int Verify(const VerifyOptions& options) {
     const std::int64_t payloadSize = medium.PayloadSize;
     OrderedWork<PayloadCursor, Run> work(
         threads, threads * kEntriesAheadPerThread,
-        [&] { return std::make_unique<PayloadCursor>(payloadPath, threads == 1); },
+        [&] {
+          return std::make_unique<PayloadCursor>(payloadPath, threads == 1, WholeEntryCap(threads));
+        },
         [&](Run& run) {
           for (Checked& checked : run) tell(checked, &progress);
           return true;

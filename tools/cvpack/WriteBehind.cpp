@@ -7,9 +7,16 @@
 #include "base/Failure.h"
 
 namespace cvpack {
+namespace {
 
-WriteBehind::WriteBehind(std::size_t chunkBytes) : chunkBytes_(chunkBytes) {
-  free_ = {&buffers_[0], &buffers_[1]};
+// A buffer is handed over once it holds this much: writes of a good size, few hand-overs, and
+// little left to write when the worker waits for the last of a run.
+constexpr std::size_t kHandOverBytes = 256 << 10;
+
+}  // namespace
+
+WriteBehind::WriteBehind(std::size_t bufferBytes) : bufferBytes_(bufferBytes) {
+  free_ = {&buffers_[1], &buffers_[0]};
   thread_ = std::thread([this] { Serve(); });
 }
 
@@ -22,101 +29,100 @@ WriteBehind::~WriteBehind() {
   thread_.join();
 }
 
-std::uint8_t* WriteBehind::Room() {
-  if (filling_ != nullptr && filling_->Filled > 0) HandOver();
-  return Filling();
-}
-
-std::uint8_t* WriteBehind::Filling() {
+WriteBehind::Buffer& WriteBehind::Filling() {
   if (filling_ == nullptr) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return !free_.empty(); });
-    filling_ = free_.front();
-    free_.pop_front();
+    filling_ = free_.back();
+    free_.pop_back();
   }
   // Made on first use: a worker that only ever meets small entries touches little of it.
-  if (!filling_->Bytes) filling_->Bytes.reset(new std::uint8_t[chunkBytes_]);
-  return filling_->Bytes.get() + filling_->Filled;
+  if (!filling_->Bytes) filling_->Bytes.reset(new std::uint8_t[bufferBytes_]);
+  return *filling_;
+}
+
+std::uint8_t* WriteBehind::Room(std::size_t wanted, std::size_t& size) {
+  wanted = std::min(wanted, bufferBytes_);
+  if (filling_ != nullptr && bufferBytes_ - filling_->Filled < wanted) HandOver();
+  Buffer& buffer = Filling();
+  size = bufferBytes_ - buffer.Filled;
+  return buffer.Bytes.get() + buffer.Filled;
 }
 
 void WriteBehind::Write(os::utf8::File& file, const std::uint8_t* bytes, std::size_t count,
                         std::string& fault) {
   while (count > 0) {
-    // A buffer holds one file's bytes.
-    if (filling_ != nullptr && filling_->Filled > 0 && filling_->File != &file) HandOver();
-    std::uint8_t* room = Filling();
-    filling_->File = &file;
-    filling_->Fault = &fault;
-    // Bytes inflated into the room are in place already; others are gathered into its first
-    // kGatherBytes, enough for writes of a good size, few enough that a streamed entry touches
-    // little of the buffers.
-    const bool inPlace = bytes == room;
-    const std::size_t size = inPlace ? chunkBytes_ : std::min(chunkBytes_, kGatherBytes);
-    if (filling_->Filled >= size) {
-      HandOver();
-      continue;
+    Buffer& buffer = Filling();
+    std::uint8_t* room = buffer.Bytes.get() + buffer.Filled;
+    const std::size_t n = std::min(count, bufferBytes_ - buffer.Filled);
+    // Bytes inflated into the room are in place already.
+    if (bytes != room) std::memcpy(room, bytes, n);
+    if (!buffer.Steps.empty() && buffer.Steps.back().File == &file &&
+        buffer.Steps.back().End == buffer.Filled) {
+      buffer.Steps.back().End += n;
+    } else {
+      buffer.Steps.push_back(Step{&file, &fault, buffer.Filled, buffer.Filled + n, {}});
     }
-    const std::size_t n = std::min(count, size - filling_->Filled);
-    if (!inPlace) std::memcpy(room, bytes, n);
-    filling_->Filled += n;
+    buffer.Filled += n;
     bytes += n;
     count -= n;
-    if (filling_->Filled >= size) HandOver();
+    if (buffer.Filled >= kHandOverBytes) HandOver();
   }
 }
 
 void WriteBehind::Then(std::function<void()> then) {
-  if (filling_ != nullptr && filling_->Filled > 0) HandOver();
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    jobs_.push_back(Job{nullptr, std::move(then)});
-  }
-  changed_.notify_all();
+  Filling().Steps.push_back(Step{nullptr, nullptr, 0, 0, std::move(then)});
 }
 
 void WriteBehind::Drain() {
-  if (filling_ != nullptr && filling_->Filled > 0) HandOver();
+  if (filling_ != nullptr && !filling_->Steps.empty()) HandOver();
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+  changed_.wait(lock, [this] { return full_.empty() && !busy_; });
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
 }
 
 void WriteBehind::HandOver() {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    jobs_.push_back(Job{filling_, {}});
+    full_.push_back(filling_);
   }
   filling_ = nullptr;
   changed_.notify_all();
 }
 
+void WriteBehind::Work(Buffer& buffer, std::exception_ptr& error) {
+  for (Step& step : buffer.Steps) {
+    if (step.Then) {
+      try {
+        step.Then();
+      } catch (...) {
+        if (!error) error = std::current_exception();
+      }
+    } else if (step.Fault->empty()) {
+      try {
+        step.File->WriteExact(buffer.Bytes.get() + step.Begin, step.End - step.Begin);
+      } catch (const cv::Failure& failure) {
+        *step.Fault = failure.what();
+      }
+    }
+  }
+}
+
 void WriteBehind::Serve() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return quit_ || !jobs_.empty(); });
-    if (jobs_.empty()) return;
-    Job job = std::move(jobs_.front());
-    jobs_.pop_front();
+    changed_.wait(lock, [this] { return quit_ || !full_.empty(); });
+    if (full_.empty()) return;
+    Buffer* buffer = full_.front();
+    full_.erase(full_.begin());
     busy_ = true;
     lock.unlock();
     std::exception_ptr error;
-    try {
-      if (job.Full != nullptr && job.Full->Fault->empty()) {
-        try {
-          job.Full->File->WriteExact(job.Full->Bytes.get(), job.Full->Filled);
-        } catch (const cv::Failure& failure) {
-          *job.Full->Fault = failure.what();
-        }
-      }
-      if (job.Then) job.Then();
-    } catch (...) {
-      error = std::current_exception();
-    }
+    Work(*buffer, error);
+    buffer->Steps.clear();
+    buffer->Filled = 0;
     lock.lock();
-    if (job.Full != nullptr) {
-      job.Full->Filled = 0;
-      free_.push_back(job.Full);
-    }
+    free_.push_back(buffer);
     if (error && !error_) error_ = error;
     busy_ = false;
     changed_.notify_all();
