@@ -942,7 +942,7 @@ def main():
     parser.add_argument("--work", required=True, type=Path)
     parser.add_argument("--results", required=True, type=Path)
     parser.add_argument("--quick", action="store_true",
-                        help="3 rounds, a 40 MB corpus of 2,500 files, a 64 MiB entry")
+                        help="3 rounds, a 120 MB corpus of 5,000 files, a 256 MiB entry")
     parser.add_argument("--rounds", type=int)
     parser.add_argument("--corpus-mb", type=int)
     parser.add_argument("--files", type=int)
@@ -959,7 +959,9 @@ def main():
     args = parser.parse_args()
     for key in ("native", "win", "work", "results"):
         setattr(args, key, getattr(args, key).resolve())
-    quick = dict(rounds=3, corpus_mb=40, files=2500, large_mib=64)
+    # Large enough that the sizes (7) and the launcher's time per byte (12) come out as in a full
+    # run.
+    quick = dict(rounds=3, corpus_mb=120, files=5000, large_mib=256)
     full = dict(rounds=7, corpus_mb=250, files=10000, large_mib=1024)
     for key, value in (quick if args.quick else full).items():
         if getattr(args, key) is None:

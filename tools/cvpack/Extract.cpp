@@ -1,9 +1,11 @@
 // cvpack extract: writes each entry under its own name as the launcher does (Unpack.h), removes it
 // again when it does not check out, and stops at the first fault, as the launcher does.
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <unordered_set>
 #include <utility>
 
@@ -99,7 +101,40 @@ struct Unpacked {
   std::exception_ptr Error;  // what stopped it otherwise, raised again when its turn comes
 };
 
-using Run = std::vector<Unpacked>;  // see kRunEntries
+// Opened by the writing thread once every file of a run is written and closed or removed.
+class Latch {
+ public:
+  void Open() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    opened_.wait(lock, [this] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+// Entries given to a worker at once (see kRunEntries). The worker hands the run over once it has
+// inflated it, while its writing thread still writes: the run is told, and destroyed, only once
+// the latch says its files are done with.
+struct Run {
+  Run() = default;
+  Run(Run&&) = default;
+  Run& operator=(Run&&) = default;
+  ~Run() {
+    if (Written) Written->Wait();
+  }
+  std::vector<Unpacked> Items;
+  std::shared_ptr<Latch> Written;
+};
 
 // A worker's way into the payload and its writing thread.
 struct ExtractCursor {
@@ -312,15 +347,18 @@ int Extract(const ExtractOptions& options) {
   };
   OrderedWork<ExtractCursor, Run> work(
       threads, threads * kEntriesAheadPerThread,
-      [&] { return std::make_unique<ExtractCursor>(payloadPath, threads == 1, wholeCap); },
+      // Even one job has a worker thread: this one reads the catalogue and moves the files into
+      // place meanwhile, and draws the progress while it waits.
+      [&] { return std::make_unique<ExtractCursor>(payloadPath, false, wholeCap); },
       [&](Run& run) {
+        run.Written->Wait();
         // The files of a run after a bad entry go with the run, unkept.
-        for (Unpacked& done : run) {
+        for (Unpacked& done : run.Items) {
           if (!tell(done)) return false;
         }
         return true;
       },
-      [&progress] { progress.Tick(); });
+      [&progress] { progress.Tick(); }, /*threadForOne=*/true);
   // Inflates on the worker and writes on its writing thread, which then closes the file, or
   // removes it when the entry or a write failed; false when the inflating did. The item is the
   // writing thread's from then until the run is drained.
@@ -359,9 +397,10 @@ int Extract(const ExtractOptions& options) {
   auto run = std::make_shared<Run>();
   std::int64_t runBytes = 0;
   const auto submit = [&] {
-    if (run->empty()) return true;
+    if (run->Items.empty()) return true;
     const bool going = work.Submit([run, unpack](ExtractCursor& cursor) {
-      for (Unpacked& item : *run) {
+      run->Written = std::make_shared<Latch>();
+      for (Unpacked& item : run->Items) {
         bool inflated = false;
         try {
           inflated = unpack(item, cursor);
@@ -370,8 +409,19 @@ int Extract(const ExtractOptions& options) {
         }
         if (!inflated) break;  // the rest would be removed unseen
       }
-      // Every file of the run written and closed (or removed) before it is told.
-      cursor.Writer.Drain();
+      // The writing thread opens the latch after the run's last file; what stops that from being
+      // asked waits for the writes here instead.
+      const std::shared_ptr<Latch> written = run->Written;
+      try {
+        cursor.Writer.Then([written] { written->Open(); });
+        cursor.Writer.Flush();
+      } catch (...) {
+        try {
+          cursor.Writer.Drain();
+        } catch (...) {
+        }
+        written->Open();
+      }
       return std::move(*run);
     });
     run = std::make_shared<Run>();
@@ -400,8 +450,8 @@ int Extract(const ExtractOptions& options) {
     item.Entry = entry;
     destinations.Next(entry, item.Path, item.Mode);
     runBytes += entry.Record.PackedSize;
-    run->push_back(std::move(item));
-    if (run->size() >= kRunEntries) going = submit();
+    run->Items.push_back(std::move(item));
+    if (run->Items.size() >= kRunEntries) going = submit();
   });
   if (going && given != selected) throw CatalogueChanged(medium);
   if (going) going = submit();

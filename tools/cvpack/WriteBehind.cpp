@@ -16,6 +16,8 @@ constexpr std::size_t kHandOverBytes = 256 << 10;
 }  // namespace
 
 WriteBehind::WriteBehind(std::size_t bufferBytes) : bufferBytes_(bufferBytes) {
+  // Room for both buffers in either list, so that handing one over never allocates.
+  full_.reserve(2);
   free_ = {&buffers_[1], &buffers_[0]};
   thread_ = std::thread([this] { Serve(); });
 }
@@ -74,8 +76,12 @@ void WriteBehind::Then(std::function<void()> then) {
   Filling().Steps.push_back(Step{nullptr, nullptr, 0, 0, std::move(then)});
 }
 
-void WriteBehind::Drain() {
+void WriteBehind::Flush() {
   if (filling_ != nullptr && !filling_->Steps.empty()) HandOver();
+}
+
+void WriteBehind::Drain() {
+  Flush();
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return full_.empty() && !busy_; });
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));

@@ -44,6 +44,8 @@ class WriteBehind {
   // After every write handed over before it: then, on the writing thread. What it raises waits
   // for Drain.
   void Then(std::function<void()> then);
+  // Hands over what was given so far, without waiting.
+  void Flush();
   // Waits until everything handed over is done; raises what a Then raised.
   void Drain();
 
