@@ -49,9 +49,9 @@ Outcome Inflate(const std::string& payloadPath, std::int64_t offset, std::int32_
     };
   }
   Progress progress("test", file.Size(), true);
-  outcome.Fault = InflateEntry(reader, file.Size(), entry, sink, progress, outcome.Oddity,
-                               way == Way::kStreamed ? Inflating::kStreamed
-                                                     : Inflating::kWholeWhereSmall);
+  outcome.Fault =
+      InflateEntry(reader, file.Size(), entry, sink, progress, outcome.Oddity,
+                   way == Way::kStreamed ? Inflating::kStreamed : Inflating::kWholeWhereSmall);
   return outcome;
 }
 
@@ -99,11 +99,13 @@ TEST(UnpackWays, WholeAndStreamedEntriesAgreeOnEveryStream) {
     std::string bytes;
     std::int32_t packedSize;  // of bytes, from the start
     std::uint32_t adler;
-    std::string plain;     // what comes out when the entry is sound
-    const char* fault;     // a part of the fault, or empty when there is none
-    const char* oddity;    // a part of the oddity, or empty
+    std::string plain;   // what comes out when the entry is sound
+    const char* fault;   // a part of the fault, or empty when there is none
+    const char* oddity;  // a part of the oddity, or empty
   };
-  const auto whole = [](const std::string& bytes) { return static_cast<std::int32_t>(bytes.size()); };
+  const auto whole = [](const std::string& bytes) {
+    return static_cast<std::int32_t>(bytes.size());
+  };
   const std::vector<Case> cases = {
       {"one whole stream", stream, whole(stream), adler, plain, "", ""},
       {"an empty file", cvtest::Compress(""), whole(cvtest::Compress("")), 1, "", "", ""},
@@ -126,8 +128,8 @@ TEST(UnpackWays, WholeAndStreamedEntriesAgreeOnEveryStream) {
       {"no stream at all", "", 0, 1, "", "", "its packed size is 0"},
       {"larger than the first guess", cvtest::Compress(zeros), whole(cvtest::Compress(zeros)),
        cvtest::Adler32(zeros), zeros, "", ""},
-      {"unpacking past the cap", cvtest::Compress(manyZeros),
-       whole(cvtest::Compress(manyZeros)), cvtest::Adler32(manyZeros), manyZeros, "", ""},
+      {"unpacking past the cap", cvtest::Compress(manyZeros), whole(cvtest::Compress(manyZeros)),
+       cvtest::Adler32(manyZeros), manyZeros, "", ""},
       {"packed past the cap", cvtest::Compress(noise), whole(cvtest::Compress(noise)),
        cvtest::Adler32(noise), noise, "", ""},
   };

@@ -362,20 +362,18 @@ int Extract(const ExtractOptions& options) {
   // Inflates on the worker and writes on its writing thread, which then closes the file, or
   // removes it when the entry or a write failed; false when the inflating did. The item is the
   // writing thread's from then until the run is drained.
-  const auto unpack = [&tempPrefix, payloadSize, &progress](Unpacked& item,
-                                                            ExtractCursor& cursor) {
+  const auto unpack = [&tempPrefix, payloadSize, &progress](Unpacked& item, ExtractCursor& cursor) {
     item.Out = std::make_unique<EntryFile>(item.Path, item.Mode,
                                            tempPrefix + std::to_string(item.Entry.Index) + ".tmp");
     EntryFile& out = *item.Out;
     WriteBehind& writer = cursor.Writer;
-    const PlainSink write{[&](const std::uint8_t* bytes, std::size_t count) {
-                            writer.Write(out.File(), bytes, count, item.WriteFault);
-                          },
-                          [&writer](std::size_t wanted, std::size_t& size) {
-                            return writer.Room(wanted, size);
-                          }};
-    std::string fault = InflateEntry(cursor.Payload.Reader, payloadSize, item.Entry, write,
-                                     progress, item.Oddity);
+    const PlainSink write{
+        [&](const std::uint8_t* bytes, std::size_t count) {
+          writer.Write(out.File(), bytes, count, item.WriteFault);
+        },
+        [&writer](std::size_t wanted, std::size_t& size) { return writer.Room(wanted, size); }};
+    std::string fault =
+        InflateEntry(cursor.Payload.Reader, payloadSize, item.Entry, write, progress, item.Oddity);
     const bool inflated = fault.empty();
     item.Fault = std::move(fault);
     writer.Then([&item] {

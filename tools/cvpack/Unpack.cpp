@@ -58,8 +58,8 @@ void ReadWhole(PayloadReader& payload, std::int32_t size, std::uint8_t* into, Pr
   constexpr std::int32_t kPiece = 256 << 10;
   std::int32_t remaining = size;
   while (remaining > 0) {
-    const std::int32_t n = payload.Packed.Read(payload.Source, remaining, into,
-                                               std::min(kPiece, remaining));
+    const std::int32_t n =
+        payload.Packed.Read(payload.Source, remaining, into, std::min(kPiece, remaining));
     into += n;
     progress.Advance(n);
     if (payload.DrawsProgress) progress.Tick();
@@ -75,8 +75,8 @@ Whole InflateWhole(libdeflate_decompressor* decompressor, const std::uint8_t* pa
                    std::size_t packedSize, std::uint8_t* plain, std::size_t room,
                    std::size_t& plainSize, std::uint32_t& checksum, std::int64_t& bytesAfter) {
   std::size_t used = 0;
-  const libdeflate_result result = libdeflate_zlib_decompress_ex(
-      decompressor, packed, packedSize, plain, room, &used, &plainSize);
+  const libdeflate_result result = libdeflate_zlib_decompress_ex(decompressor, packed, packedSize,
+                                                                 plain, room, &used, &plainSize);
   if (result == LIBDEFLATE_INSUFFICIENT_SPACE) return Whole::kTooLarge;
   if (result != LIBDEFLATE_SUCCESS) return Whole::kRefused;
   const std::uint8_t* trailer = packed + used - 4;

@@ -50,9 +50,10 @@ void CheckEntry(PayloadReader& payload, std::int64_t payloadSize, Checked& check
   WindowsProgramCheck program;
   const bool isSetup = IsInnerSetup(checked.Entry);
   const PlainSink sink{[&](const std::uint8_t* bytes, std::size_t n) {
-    checked.PlainBytes += static_cast<std::int64_t>(n);
-    if (isSetup) program.Feed(bytes, n);
-  }, {}};
+                         checked.PlainBytes += static_cast<std::int64_t>(n);
+                         if (isSetup) program.Feed(bytes, n);
+                       },
+                       {}};
   std::string oddity;
   checked.DataFault = InflateEntry(payload, payloadSize, checked.Entry, sink, progress, oddity);
   if (!checked.DataFault.empty()) return;
