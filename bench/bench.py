@@ -682,6 +682,11 @@ class Bench:
 # The table
 
 
+def cell(text):
+    """text as one cell of a Markdown table: a command's own | would end the cell."""
+    return text.replace("|", "\\|")
+
+
 def spread(values):
     return statistics.median(values), min(values), max(values)
 
@@ -772,7 +777,7 @@ def table(bench):
         m = statistics.median(ratios)
         rows.append((goal, what, fmt_ratio(ratios), f"≥ {threshold:g}",
                      "met" if m >= threshold else "not met",
-                     f"{statistics.median(t[ours]):.2f} s / " + " | ".join(
+                     f"{statistics.median(t[ours]):.2f} s / " + ", ".join(
                          f"{statistics.median(t[limit]):.2f} s" for limit in limits), ""))
 
     def peak(goal, what, a, limit_mb, why=None):
@@ -898,7 +903,7 @@ def table(bench):
 
     out = ["| goal | comparison | ratio, median (min–max) | goal | | medians | queue floor of "
            "setup.exe |", "|---|---|---|---|---|---|---|"]
-    out += ["| " + " | ".join(row) + " |" for row in rows]
+    out += ["| " + " | ".join(cell(c) for c in row) + " |" for row in rows]
     return "\n".join(out)
 
 
@@ -985,7 +990,7 @@ def main():
     raw = ["", "| command | median s | min s | max s | median peak RSS MiB |", "|---|---|---|---|---|"]
     for name, values in bench.times.items():
         m, lo, hi = spread(values)
-        raw.append(f"| {name} | {m:.3f} | {lo:.3f} | {hi:.3f} | "
+        raw.append(f"| {cell(name)} | {m:.3f} | {lo:.3f} | {hi:.3f} | "
                    f"{statistics.median(bench.rss[name]) / 1024:.1f} |")
     args.results.parent.mkdir(parents=True, exist_ok=True)
     floor = floor_lines(bench) if bench.queue_us is not None else ""
