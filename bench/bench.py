@@ -964,8 +964,8 @@ def main():
     args = parser.parse_args()
     for key in ("native", "win", "work", "results"):
         setattr(args, key, getattr(args, key).resolve())
-    # Large enough that the sizes (7) and the launcher's time per byte (12) come out as in a full
-    # run.
+    # Large enough that the sizes (7) come out as in a full run, and the launcher's time per byte
+    # (12) has more bytes to show it on.
     quick = dict(rounds=3, corpus_mb=120, files=5000, large_mib=256)
     full = dict(rounds=7, corpus_mb=250, files=10000, large_mib=1024)
     for key, value in (quick if args.quick else full).items():
