@@ -361,7 +361,7 @@ int Extract(const ExtractOptions& options) {
       [&progress] { progress.Tick(); }, /*threadForOne=*/true);
   // Inflates on the worker and writes on its writing thread, which then closes the file, or
   // removes it when the entry or a write failed; false when the inflating did. The item is the
-  // writing thread's from then until the run is drained.
+  // writing thread's from then until the run's latch opens.
   const auto unpack = [&tempPrefix, payloadSize, &progress](Unpacked& item, ExtractCursor& cursor) {
     item.Out = std::make_unique<EntryFile>(item.Path, item.Mode,
                                            tempPrefix + std::to_string(item.Entry.Index) + ".tmp");

@@ -66,10 +66,10 @@ void ReadWhole(PayloadReader& payload, std::int32_t size, std::uint8_t* into, Pr
   }
 }
 
-// libdeflate's answer, where it is zlib's too: true when the bytes hold one whole zlib stream that
-// fits the cap, with its plain bytes in plain, the trailer's Adler-32 (which libdeflate checked
-// against them) and what follows the stream. False for anything else, which zlib then judges.
-// A result of kTooLarge when the plain bytes did not fit room.
+// libdeflate's answer, where it is zlib's too: kInflated when the bytes hold one whole zlib stream
+// whose plain bytes fit room, with them in plain, the trailer's Adler-32 (which libdeflate checked
+// against them) and the count of bytes after the stream; kTooLarge when they do not fit; kRefused
+// for anything else, which zlib then judges.
 enum class Whole { kInflated, kTooLarge, kRefused };
 Whole InflateWhole(libdeflate_decompressor* decompressor, const std::uint8_t* packed,
                    std::size_t packedSize, std::uint8_t* plain, std::size_t room,
@@ -157,14 +157,14 @@ std::string InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const
         std::size_t room = cap;
         std::uint8_t* plain = sink.Room ? sink.Room(wanted, room) : payload.Whole.Plain();
         std::size_t plainSize = 0;
-        const Whole whole =
+        const Whole answer =
             InflateWhole(payload.Whole.Decompressor(), packed, static_cast<std::size_t>(packedSize),
                          plain, room, plainSize, checksum, ending.BytesAfter);
-        if (whole == Whole::kInflated) {
+        if (answer == Whole::kInflated) {
           inflated = ending.StreamEnded = true;
           if (sink.Take) sink.Take(plain, plainSize);
         }
-        if (whole != Whole::kTooLarge || room >= cap) break;
+        if (answer != Whole::kTooLarge || room >= cap) break;
       }
     }
     if (!inflated) {
