@@ -124,7 +124,8 @@ class Latch {
 
 // Entries given to a worker at once (see kRunEntries). The worker hands the run over once it has
 // inflated it, while its writing thread still writes: the run is told, and destroyed, only once
-// the latch says its files are done with.
+// the latch says its files are done with. With one job the next run starts only after this one is
+// told, so that an interrupt finds every entry before the one being written in place.
 struct Run {
   Run() = default;
   Run(Run&&) = default;
@@ -347,9 +348,7 @@ int Extract(const ExtractOptions& options) {
   };
   OrderedWork<ExtractCursor, Run> work(
       threads, threads * kEntriesAheadPerThread,
-      // Even one job has a worker thread: this one reads the catalogue and moves the files into
-      // place meanwhile, and draws the progress while it waits.
-      [&] { return std::make_unique<ExtractCursor>(payloadPath, false, wholeCap); },
+      [&] { return std::make_unique<ExtractCursor>(payloadPath, threads == 1, wholeCap); },
       [&](Run& run) {
         run.Written->Wait();
         // The files of a run after a bad entry go with the run, unkept.
@@ -358,7 +357,7 @@ int Extract(const ExtractOptions& options) {
         }
         return true;
       },
-      [&progress] { progress.Tick(); }, /*threadForOne=*/true);
+      [&progress] { progress.Tick(); });
   // Inflates on the worker and writes on its writing thread, which then closes the file, or
   // removes it when the entry or a write failed; false when the inflating did. The item is the
   // writing thread's from then until the run's latch opens.

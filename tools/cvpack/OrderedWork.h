@@ -17,7 +17,7 @@
 // exception, which a task's failure becomes when its turn to be told comes, after every result
 // before it. Stopped() tells a task that its result will never be seen, so it may end early. With
 // one job there is no thread at all: each task runs as it is submitted, exactly as a plain loop
-// would, unless the caller asks for a thread even for one.
+// would.
 #pragma once
 
 #include <algorithm>
@@ -54,17 +54,14 @@ class OrderedWork {
   using Handler = std::function<bool(Result&)>;
 
   // idle is called on the calling thread about every 50 ms while it waits (the progress bar).
-  // threadForOne gives one job a thread of its own as well, so that the calling thread's part
-  // (submitting, and handling what is done) overlaps the work.
   OrderedWork(unsigned jobs, std::uint64_t window,
               std::function<std::unique_ptr<Context>()> factory, Handler handler,
-              std::function<void()> idle, bool threadForOne = false)
+              std::function<void()> idle)
       : window_(window),
         factory_(std::move(factory)),
         handler_(std::move(handler)),
         idle_(std::move(idle)) {
-    if (jobs == 0) jobs = 1;
-    if (jobs == 1 && !threadForOne) {
+    if (jobs <= 1) {
       inline_ = factory_();
       return;
     }
