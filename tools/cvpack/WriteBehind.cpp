@@ -68,7 +68,7 @@ void WriteBehind::Write(os::utf8::File& file, const std::uint8_t* bytes, std::si
     buffer.Filled += n;
     bytes += n;
     count -= n;
-    if (buffer.Filled >= kHandOverBytes) HandOver();
+    if (buffer.Filled >= std::min(kHandOverBytes, bufferBytes_)) HandOver();
   }
 }
 
