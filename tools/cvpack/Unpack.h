@@ -26,7 +26,7 @@ namespace cvpack {
 // ones (one is written while the other is filled): about three caps a thread. So the cap shrinks
 // as the threads grow, keeping those buffers within 6 MiB on one thread and 48 MiB on all: 2 MiB on
 // up to 8 threads, 1 MiB on up to 16, 512 KiB on up to 32, 256 KiB beyond. Measured on a corpus
-// of 10,000 files from /usr, extract peaks at about 10 MB with one thread and 50 MB with 15.
+// of 10,000 files from /usr, extract peaks at about 11 MB with one thread and 51 MB with 15.
 std::size_t WholeEntryCap(unsigned threads);
 
 // A worker's means of inflating whole entries: libdeflate's decompressor and the buffers, made on
