@@ -43,9 +43,9 @@ TEST(WriteBehind, FilesSharingBuffersGetTheirOwnBytesInOrder) {
     Put(writer, a, forA.substr(0, 100), faultA);
     Put(writer, b, forB, faultB);
     Put(writer, a, forA.substr(100), faultA);  // a's again, after b's
+    // Sizes through the handles: Windows lets no one else open a file being written.
     writer.Then([&] {
-      done.push_back("a and b " + std::to_string(ReadBytes(scratch.Utf8("a")).size()) + " " +
-                     std::to_string(ReadBytes(scratch.Utf8("b")).size()));
+      done.push_back("a and b " + std::to_string(a.Size()) + " " + std::to_string(b.Size()));
     });
     // Room for c's bytes, filled in place as a whole entry is inflated.
     std::size_t size = 0;
@@ -53,8 +53,7 @@ TEST(WriteBehind, FilesSharingBuffersGetTheirOwnBytesInOrder) {
     ASSERT_GE(size, forC.size());
     std::memcpy(room, forC.data(), forC.size());
     writer.Write(c, room, forC.size(), faultC);
-    writer.Then(
-        [&] { done.push_back("c " + std::to_string(ReadBytes(scratch.Utf8("c")).size())); });
+    writer.Then([&] { done.push_back("c " + std::to_string(c.Size())); });
     writer.Drain();
   }
   a.Close();
