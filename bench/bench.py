@@ -140,8 +140,25 @@ class Media:
 
     def make(self):
         self.make_sets()
+        self.make_peers()
         self.make_media()
         self.measure_sizes()
+
+    def make_peers(self):
+        """The corpus as a zstd-compressed tar (zstd's default level, every core), for the peers
+        that unpack and test one; made once, where zstd is installed."""
+        archive = self.work / "many.tar.zst"
+        if archive.exists() or shutil.which("zstd") is None:
+            return
+        partial = self.work / "many.tar.zst.part"
+        tar = subprocess.Popen(["tar", "-cf", "-", "-C", str(self.work / "corpus"), "."],
+                               stdout=subprocess.PIPE)
+        subprocess.run(["zstd", "-q", "-T0", "-f", "-o", str(partial)], stdin=tar.stdout,
+                       check=True)
+        tar.stdout.close()
+        if tar.wait() != 0:
+            raise RuntimeError("tar of the corpus failed")
+        partial.rename(archive)
 
     def make_sets(self):
         stamp_file = self.work / "corpus.stamp"
@@ -572,10 +589,21 @@ class Bench:
                None)
         yield (f"inflate+write loop {label}", [str(n / "plain_loop"), str(medium), str(out)], reset,
                check)
+        # What writing alone costs: the same files copied.
+        yield (f"cp -r {label}", ["cp", "-r", str(self.work / SOURCES[label]), str(out)],
+               lambda: shutil.rmtree(out, ignore_errors=True), check)
         if label == "many":
+            yield ("whole loop many", [str(n / "whole_loop"), str(medium)], None, None)
             z = str(self.work / "many.zip")
             yield ("unzip many", ["unzip", "-q", "-o", z, "-d", str(out)], reset, check)
             yield ("7z x many", ["7z", "x", "-y", "-bd", f"-o{out}", z], reset, check)
+            yield ("7z t many", ["7z", "t", "-bd", z], None, None)
+            zst = self.work / "many.tar.zst"
+            if zst.exists():
+                yield ("zstd -dc | tar x many",
+                       ["sh", "-c", 'zstd -dcq "$1" | tar -x -C "$2"', "sh", str(zst), str(out)],
+                       reset, check)
+                yield ("zstd -t many", ["zstd", "-tq", str(zst)], None, None)
 
     def create_commands(self):
         c = str(self.native / "cvpack")
@@ -721,6 +749,11 @@ class Bench:
 # The table
 
 
+def cell(text):
+    """text as one cell of a Markdown table: a command's own | would end the cell."""
+    return text.replace("|", "\\|")
+
+
 def spread(values):
     return statistics.median(values), min(values), max(values)
 
@@ -802,6 +835,18 @@ def table(bench):
                      else "not met", f"{statistics.median(r[a]) / 1024:.1f} MiB / "
                      f"{statistics.median(r[b]) / 1024:.1f} MiB", ""))
 
+    def within(goal, what, ours, limits, threshold):
+        """ours against the slowest of limits in each round (what it could at best come to when
+        those run side by side): t(slowest limit)/t(ours)."""
+        if ours not in t or any(limit not in t for limit in limits):
+            return
+        ratios = [max(t[limit][r] for limit in limits) / x for r, x in enumerate(t[ours])]
+        m = statistics.median(ratios)
+        rows.append((goal, what, fmt_ratio(ratios), f"≥ {threshold:g}",
+                     "met" if m >= threshold else "not met",
+                     f"{statistics.median(t[ours]):.2f} s / " + ", ".join(
+                         f"{statistics.median(t[limit]):.2f} s" for limit in limits), ""))
+
     def peak(goal, what, a, limit_mb, why=None):
         r = bench.rss
         if a not in r:
@@ -840,7 +885,8 @@ def table(bench):
     for ours in ("ExtractAll", one):
         memory("4", f"peak RSS {ours}: {large} over 1 MiB entry", f"{ours} large", f"{ours} small",
                1.10)
-        peak("4", f"peak RSS {ours}, {large}", f"{ours} large", 4)
+        # cvpack keeps 3 MiB per thread for whole entries (Unpack.h), within 12 MB on one.
+        peak("4", f"peak RSS {ours}, {large}", f"{ours} large", 4 if ours == "ExtractAll" else 12)
     c1, cn = "cvpack create -9 --jobs 1", f"cvpack create -9 --jobs {cores}"
     speed("5", f"create -9 speed-up, --jobs {cores} over --jobs 1 (goal 0.7 × {cores} cores)",
           cn, c1, 0.7 * cores)
@@ -891,7 +937,7 @@ def table(bench):
         for jobs in bench.job_counts:
             for label, what in (("many", "many files"), ("large", large)):
                 peak("11", f"peak RSS cvpack {command} --jobs {jobs}, {what}",
-                     f"cvpack {command} --jobs {jobs} {label}", 4 + 2 * jobs,
+                     f"cvpack {command} --jobs {jobs} {label}", 12 if jobs == 1 else 64,
                      why=no_jobs if jobs > 1 else None)
     for label, what in (("many", "many files"), ("large", large)):
         as_fast("12", f"setup.exe /S time per byte written, Wine, default medium over --level 9 "
@@ -902,9 +948,32 @@ def table(bench):
                      "yes" if bench.media_default else "no", "yes",
                      "met" if bench.media_default else "not met", "", ""))
 
+    # cvpack beside what bounds it on this machine: inflating alone (zlib's loop, libdeflate's),
+    # writing alone (cp -r), and the usual archivers' unpacking and testing.
+    zstd = None if "zstd -t many" in t else "not run: zstd is not installed"
+    speed("13", f"{one} vs inflate+write loop, many files", f"{one} many",
+          "inflate+write loop many", 1.0)
+    speed("13", f"{one} vs zstd -dc | tar x, many files", f"{one} many",
+          "zstd -dc | tar x many", 0.85, why=zstd)
+    speed("13", f"{one} vs its limit, libdeflate's whole-entry inflate loop, many files (within "
+          "10 %)", f"{one} many", "whole loop many", 1 / 1.1)
+    speed("13", f"{one} vs zlib's inflate loop, many files", f"{one} many", "inflate loop many",
+          None)
+    speed("13", f"{one} vs cp -r, many files", f"{one} many", "cp -r many", None)
+    within("13", f"{one} vs its limit, the slower of zlib's inflate loop and cp -r, {large} "
+           "(within 5 %)", f"{one} large", ["inflate loop large", "cp -r large"], 0.95)
+    speed("13", "verify --jobs 1 vs 7z t (same zip), many files", "cvpack verify --jobs 1 many",
+          "7z t many", 2)
+    speed("13", f"verify --jobs {cores} vs 7z t (same zip), many files",
+          f"cvpack verify --jobs {cores} many", "7z t many", 12, why=no_jobs)
+    speed("13", "verify --jobs 1 vs zstd -t, many files", "cvpack verify --jobs 1 many",
+          "zstd -t many", None, why=zstd)
+    speed("13", "whole loop (libdeflate) vs inflate loop (zlib), many files", "whole loop many",
+          "inflate loop many", None)
+
     out = ["| goal | comparison | ratio, median (min–max) | goal | | medians | queue floor of "
            "setup.exe |", "|---|---|---|---|---|---|---|"]
-    out += ["| " + " | ".join(row) + " |" for row in rows]
+    out += ["| " + " | ".join(cell(c) for c in row) + " |" for row in rows]
     return "\n".join(out)
 
 
@@ -972,7 +1041,7 @@ def main():
     parser.add_argument("--work", required=True, type=Path)
     parser.add_argument("--results", required=True, type=Path)
     parser.add_argument("--quick", action="store_true",
-                        help="3 rounds, a 40 MB corpus of 2,500 files, a 64 MiB entry")
+                        help="3 rounds, a 120 MB corpus of 5,000 files, a 256 MiB entry")
     parser.add_argument("--rounds", type=int)
     parser.add_argument("--corpus-mb", type=int)
     parser.add_argument("--files", type=int)
@@ -989,7 +1058,9 @@ def main():
     args = parser.parse_args()
     for key in ("native", "win", "work", "results"):
         setattr(args, key, getattr(args, key).resolve())
-    quick = dict(rounds=3, corpus_mb=40, files=2500, large_mib=64)
+    # Large enough that the sizes (7) come out as in a full run, and the launcher's time per byte
+    # (12) has more bytes to show it on.
+    quick = dict(rounds=3, corpus_mb=120, files=5000, large_mib=256)
     full = dict(rounds=7, corpus_mb=250, files=10000, large_mib=1024)
     for key, value in (quick if args.quick else full).items():
         if getattr(args, key) is None:
@@ -1013,7 +1084,7 @@ def main():
     raw = ["", "| command | median s | min s | max s | median peak RSS MiB |", "|---|---|---|---|---|"]
     for name, values in bench.times.items():
         m, lo, hi = spread(values)
-        raw.append(f"| {name} | {m:.3f} | {lo:.3f} | {hi:.3f} | "
+        raw.append(f"| {cell(name)} | {m:.3f} | {lo:.3f} | {hi:.3f} | "
                    f"{statistics.median(bench.rss[name]) / 1024:.1f} |")
     args.results.parent.mkdir(parents=True, exist_ok=True)
     floor = floor_lines(bench) if bench.queue_us is not None else ""

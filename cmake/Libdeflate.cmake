@@ -1,12 +1,13 @@
-# libdeflate, the compressor of cvpack's levels 10 to 12, as the target cv_libdeflate. Its output
+# libdeflate, the compressor of cvpack's levels 10 to 12 and the decompressor of the whole entries
+# cvpack extract, verify and list inflate (tools/cvpack/Unpack.h), as the target cv_libdeflate. Its output
 # changes from one version to the next, and cvpack must write the same media as cvpack.exe, so both
 # take the version of Debian's libdeflate-dev on this machine:
 #   native   that package's static library, so that cvpack carries the compressor it was built
 #            and tested with, whatever libdeflate0 the machine it runs on has;
 #   Windows  Debian has no MinGW build of it: that package's own source, which scripts/bootstrap
-#            fetches with apt-get source (CV_LIBDEFLATE_SOURCE_DIR), compiled here. Only the
-#            compressor: cvpack needs neither libdeflate's decompressor nor its checksums.
-# Nothing of the launcher links it; the package writer does, and so only cvpack and its tests.
+#            fetches with apt-get source (CV_LIBDEFLATE_SOURCE_DIR), compiled here: the
+#            compressor, the zlib format's decompressor, and the Adler-32 and CPU checks it uses.
+# Nothing of the launcher links it; the package writer and cvpack do, and so only cvpack and its tests.
 if(TARGET cv_libdeflate)
   return()
 endif()
@@ -42,10 +43,12 @@ if(WIN32)
     message(FATAL_ERROR "${source} holds libdeflate ${version}, the native libdeflate-dev is "
                         "${cv_libdeflate_version}: the two would write different media")
   endif()
-  add_library(cv_libdeflate STATIC ${source}/lib/deflate_compress.c ${source}/lib/utils.c)
+  add_library(cv_libdeflate STATIC ${source}/lib/deflate_compress.c ${source}/lib/deflate_decompress.c
+              ${source}/lib/zlib_decompress.c ${source}/lib/adler32.c
+              ${source}/lib/x86/cpu_features.c ${source}/lib/utils.c)
   target_include_directories(cv_libdeflate SYSTEM PUBLIC ${source})
   # As libdeflate's own Makefile builds it (as a static library: no LIBDEFLATE_DLL). -O2 after the
-  # size release's -Os: level 12 spends nearly all of create's time in here.
+  # size release's -Os: level 12 spends nearly all of create's time in here, and extract much of its.
   target_compile_options(cv_libdeflate PRIVATE -O2 -std=c99)
   target_compile_definitions(cv_libdeflate PRIVATE _ANSI_SOURCE)
 else()

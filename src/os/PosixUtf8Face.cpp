@@ -180,14 +180,14 @@ File File::OpenPlainRead(const std::string& path) {
 }
 
 File File::Create(const std::string& path) {
-  const InterruptsHeld held;
+  const FileMaking making;
   const int fd = posix::CreateReplacingPlainFile(path);
   if (fd < 0) Raise("cannot create", path);
   return File(fd, path);
 }
 
 File File::CreateNew(const std::string& path) {
-  const InterruptsHeld held;
+  const FileMaking making;
   const int fd = posix::CreateNewFile(path);
   if (fd < 0 && errno == EEXIST) return File();
   if (fd < 0) Raise("cannot create", path);
@@ -195,7 +195,7 @@ File File::CreateNew(const std::string& path) {
 }
 
 File File::CreateInFolder(const std::string& folder) {
-  const InterruptsHeld held;
+  const FileMaking making;
   std::string path;
   const int fd = posix::CreateInFolder(folder, path);
   if (fd < 0) Raise("cannot create a temporary file in", folder);

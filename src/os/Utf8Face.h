@@ -67,16 +67,30 @@ class RemovedOnInterrupt {
   std::uint64_t id_ = 0;  // 0: not listed
 };
 
-// While one lives, an interrupt waits, so that what is done under it (making a file and listing
-// it, renaming files into place and taking them off the list) is done whole or not at all. Holds
-// nest. File::Create, CreateNew and CreateInFolder hold interrupts themselves: no file is made
-// once an interrupt has emptied the list.
+// While one lives, an interrupt waits, so that what is done under it (renaming files into place
+// and taking them off the list) is done whole or not at all. Holds nest. A hold serves work that
+// must not be cut in the middle, such as swapping a package; it is not for the many files of an
+// extraction, which would all wait on one another.
 class InterruptsHeld {
  public:
   InterruptsHeld();
   ~InterruptsHeld();
   InterruptsHeld(const InterruptsHeld&) = delete;
   InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+};
+
+// While one lives, a file may be made and listed: an interrupt that comes meanwhile waits for it to
+// end (and for every other one) before it removes what is listed, but the threads making files do
+// not wait for one another, so the system's open runs outside any lock. Once an interrupt has come,
+// a new one never returns: no file is made after the list was emptied. File::Create, CreateNew
+// and CreateInFolder make one themselves; a caller that lists the file it makes wraps both in one,
+// so that no interrupt falls between making and listing. Nothing under one may take a hold.
+class FileMaking {
+ public:
+  FileMaking();
+  ~FileMaking();
+  FileMaking(const FileMaking&) = delete;
+  FileMaking& operator=(const FileMaking&) = delete;
 };
 
 // Anything under that name, a link included (not followed, so a broken one counts).

@@ -136,14 +136,14 @@ File File::OpenPlainRead(const std::string& path) {
 // threads still hold them open. Windows then deletes each when its last handle closes, which
 // ending the process does; without the share, DeleteFileW would fail with a sharing violation.
 File File::Create(const std::string& path) {
-  const InterruptsHeld held;
+  const FileMaking making;
   const HANDLE handle = win32::CreateReplacingPlainFile(Wide(path).c_str(), FILE_SHARE_DELETE);
   if (handle == INVALID_HANDLE_VALUE) Raise("cannot create", path);
   return File(reinterpret_cast<std::intptr_t>(handle), path);
 }
 
 File File::CreateNew(const std::string& path) {
-  const InterruptsHeld held;
+  const FileMaking making;
   const HANDLE handle = win32::CreateNewFile(Wide(path).c_str(), FILE_SHARE_DELETE);
   if (handle == INVALID_HANDLE_VALUE) {
     if (win32::IsTakenError(GetLastError())) return File();
@@ -155,7 +155,7 @@ File File::CreateNew(const std::string& path) {
 File File::CreateInFolder(const std::string& folder) {
   // GetTempFileNameW makes the file itself (CREATE_NEW, trying name after name), so no file of
   // the folder is ever taken over; Create then opens the empty plain file it made.
-  const InterruptsHeld held;
+  const FileMaking making;
   wchar_t name[MAX_PATH];
   if (GetTempFileNameW(Wide(folder).c_str(), L"~cv", 0, name) == 0) {
     Raise("cannot create a temporary file in", folder);

@@ -140,6 +140,40 @@ TEST_F(Utf8Face, AnInterruptWaitsForAHold) {
   EXPECT_FALSE(Exists(path));
 }
 
+// Threads making files do not wait for one another, but an interrupt waits for each of them (a
+// file made inside one, inner ones included, is listed before the removal looks) and removes what
+// they made and listed.
+TEST_F(Utf8Face, AnInterruptWaitsForFilesBeingMadeAndTheyForNoOneElse) {
+  KeepRunningOnInterruptForTests(true);
+  const cvtest::SystemInterrupt row = cvtest::SystemInterrupts().front();
+  const std::string early = Join(folder_, "made beside");
+  const std::string late = Join(folder_, "made while the interrupt waited");
+  std::optional<FileMaking> making(std::in_place);
+  RemovedOnInterrupt earlyListed;
+  std::thread beside([&] {
+    const FileMaking alsoMaking;
+    File made = File::CreateNew(early);
+    earlyListed = RemovedOnInterrupt(early);
+  });
+  beside.join();  // would wait for ever if a FileMaking kept out the others
+  EXPECT_TRUE(Exists(early));
+  std::atomic<int> status{-1};
+  std::thread interrupt([&] { status = InterruptForTests(row.Event); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(status, -1);
+  RemovedOnInterrupt lateListed;
+  {
+    File made = File::CreateNew(late);  // a FileMaking inside the first goes on
+    lateListed = RemovedOnInterrupt(late);
+  }
+  EXPECT_EQ(status, -1);
+  making.reset();
+  interrupt.join();
+  EXPECT_EQ(status, row.Status);
+  EXPECT_FALSE(Exists(early));
+  EXPECT_FALSE(Exists(late));
+}
+
 TEST(Utf8CodePages, EncodeAndDecodeTellWhatHasNoForm) {
   std::string bytes;
   EXPECT_TRUE(Encode(kShuJu, 936, bytes));

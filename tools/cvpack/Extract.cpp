@@ -1,9 +1,11 @@
 // cvpack extract: writes each entry under its own name as the launcher does (Unpack.h), removes it
 // again when it does not check out, and stops at the first fault, as the launcher does.
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <unordered_set>
 #include <utility>
 
@@ -14,6 +16,7 @@
 #include "cvpack/OrderedWork.h"
 #include "cvpack/Report.h"
 #include "cvpack/Unpack.h"
+#include "cvpack/WriteBehind.h"
 #include "os/Utf8Face.h"
 
 namespace cvpack {
@@ -36,9 +39,10 @@ class EntryFile {
     kOver,  // what holds the name is replaced: --force, or an earlier entry of the same name
   };
   // The file made goes on the interrupt list in the same breath: its name is this process's own.
+  // An interrupt waits for both, but other threads making their files do not.
   EntryFile(std::string path, Name name, std::string tempPath)
       : path_(std::move(path)), temp_(std::move(tempPath)), name_(name) {
-    const os::utf8::InterruptsHeld held;
+    const os::utf8::FileMaking making;
     file_ = os::utf8::File::CreateNew(temp_);
     if (!file_.IsOpen()) throw cv::Failure("cannot create " + temp_ + ": it exists");
     listed_ = os::utf8::RemovedOnInterrupt(temp_);
@@ -54,9 +58,8 @@ class EntryFile {
   // Moves it to its own name; a failed close or move leaves it to be removed.
   void Keep() {
     file_.Close();
-    // Moved and taken off the list together, so an interrupt removes a whole file under neither
-    // name.
-    const os::utf8::InterruptsHeld held;
+    // No hold: an interrupt before the move removes the whole file under its temporary name, one
+    // after it finds that name gone (os/Interrupts.cpp tells why that is safe).
     if (name_ == Name::kOver) {
       os::utf8::MoveOver(temp_, path_);
     } else if (!os::utf8::MoveNew(temp_, path_)) {
@@ -92,12 +95,55 @@ struct Unpacked {
   EntryFile::Name Mode = EntryFile::Name::kOwn;
   std::unique_ptr<EntryFile> Out;
   Finding Fault;
+  std::string WriteFault;    // the file's first failed write, on the writing thread
   Finding Oddity;            // what the launcher gets past, noted (Unpack.h)
   bool Removed = true;       // the file of a failed entry is gone again
   std::exception_ptr Error;  // what stopped it otherwise, raised again when its turn comes
 };
 
-using Run = std::vector<Unpacked>;  // see kRunEntries
+// Opened by the writing thread once every file of a run is written and closed or removed.
+class Latch {
+ public:
+  void Open() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    opened_.wait(lock, [this] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+// Entries given to a worker at once (see kRunEntries). The worker hands the run over once it has
+// inflated it, while its writing thread still writes: the run is told, and destroyed, only once
+// the latch says its files are done with. With one job the next run starts only after this one is
+// told, so that an interrupt finds every entry before the one being written in place.
+struct Run {
+  Run() = default;
+  Run(Run&&) = default;
+  Run& operator=(Run&&) = default;
+  ~Run() {
+    if (Written) Written->Wait();
+  }
+  std::vector<Unpacked> Items;
+  std::shared_ptr<Latch> Written;
+};
+
+// A worker's way into the payload and its writing thread.
+struct ExtractCursor {
+  ExtractCursor(const PackagePart& payload, bool drawsProgress, std::size_t wholeCap)
+      : Payload(payload, drawsProgress, wholeCap), Writer(wholeCap) {}
+  PayloadCursor Payload;
+  WriteBehind Writer;
+};
 
 // Where each entry goes, in catalogue order. Windows file systems ignore case: a later entry of
 // the same name replaces the earlier file, and the name it is written under is the first one's,
@@ -280,6 +326,7 @@ int Extract(const ExtractOptions& options) {
   const std::string tempPrefix =
       os::utf8::Join(options.Target, ".cvpack-" + std::to_string(os::utf8::ProcessId()) + "-");
   const unsigned threads = ThreadsFor(options.Jobs, selected);
+  const std::size_t wholeCap = WholeEntryCap(threads);
   int status = kDoneStatus;
   const PackagePart payloadPart = PartOf(medium, Part::kPayload);
   const std::int64_t payloadSize = medium.PayloadSize;
@@ -310,44 +357,80 @@ int Extract(const ExtractOptions& options) {
     report.Wrote(done.Entry, done.Path);
     return true;
   };
-  OrderedWork<PayloadCursor, Run> work(
+  OrderedWork<ExtractCursor, Run> work(
       threads, threads * kEntriesAheadPerThread,
-      [&] { return std::make_unique<PayloadCursor>(payloadPart, threads == 1); },
+      [&] { return std::make_unique<ExtractCursor>(payloadPart, threads == 1, wholeCap); },
       [&](Run& run) {
+        run.Written->Wait();
         // The files of a run after a bad entry go with the run, unkept.
-        for (Unpacked& done : run) {
+        for (Unpacked& done : run.Items) {
           if (!tell(done)) return false;
         }
         return true;
       },
       [&progress] { progress.Tick(); });
-  const auto unpack = [&tempPrefix, payloadSize, &progress](Unpacked& item, PayloadCursor& cursor) {
+  // Inflates on the worker and writes on its writing thread, which then closes the file, or
+  // removes it when the entry or a write failed; false when the inflating did. The item is the
+  // writing thread's from then until the run's latch opens.
+  const auto unpack = [&tempPrefix, payloadSize, &progress](Unpacked& item, ExtractCursor& cursor) {
     item.Out = std::make_unique<EntryFile>(item.Path, item.Mode,
                                            tempPrefix + std::to_string(item.Entry.Index) + ".tmp");
     EntryFile& out = *item.Out;
-    const PlainSink write = [&out](const std::uint8_t* bytes, std::size_t count) {
-      out.File().WriteExact(bytes, count);
-    };
-    item.Fault = InflateEntry(cursor.Reader, payloadSize, item.Entry, write, progress, item.Oddity);
-    if (item.Fault.Empty()) {
-      out.Close();
-    } else {
-      item.Removed = out.Discard();
-    }
+    WriteBehind& writer = cursor.Writer;
+    const PlainSink write{
+        [&](const std::uint8_t* bytes, std::size_t count) {
+          writer.Write(out.File(), bytes, count, item.WriteFault);
+        },
+        [&writer](std::size_t wanted, std::size_t& size) { return writer.Room(wanted, size); }};
+    Finding fault =
+        InflateEntry(cursor.Payload.Reader, payloadSize, item.Entry, write, progress, item.Oddity);
+    const bool inflated = fault.Empty();
+    item.Fault = std::move(fault);
+    writer.Then([&item] {
+      // A failed write comes before whatever the inflating met further on.
+      if (!item.WriteFault.empty()) {
+        item.Fault = {FindingCode::kWriteFailed, item.Entry.Index, item.WriteFault};
+      }
+      try {
+        if (item.Fault.Empty()) {
+          item.Out->Close();
+        } else {
+          item.Removed = item.Out->Discard();
+        }
+      } catch (...) {
+        item.Error = std::current_exception();
+      }
+    });
+    return inflated;
   };
   Destinations destinations(options.Target, std::move(repeated), options.Force);
   auto run = std::make_shared<Run>();
   std::int64_t runBytes = 0;
   const auto submit = [&] {
-    if (run->empty()) return true;
-    const bool going = work.Submit([run, unpack](PayloadCursor& cursor) {
-      for (Unpacked& item : *run) {
+    if (run->Items.empty()) return true;
+    const bool going = work.Submit([run, unpack](ExtractCursor& cursor) {
+      run->Written = std::make_shared<Latch>();
+      for (Unpacked& item : run->Items) {
+        bool inflated = false;
         try {
-          unpack(item, cursor);
+          inflated = unpack(item, cursor);
         } catch (...) {
           item.Error = std::current_exception();
         }
-        if (item.Error || !item.Fault.Empty()) break;  // the rest would be removed unseen
+        if (!inflated) break;  // the rest would be removed unseen
+      }
+      // The writing thread opens the latch after the run's last file; what stops that from being
+      // asked waits for the writes here instead.
+      const std::shared_ptr<Latch> written = run->Written;
+      try {
+        cursor.Writer.Then([written] { written->Open(); });
+        cursor.Writer.Flush();
+      } catch (...) {
+        try {
+          cursor.Writer.Drain();
+        } catch (...) {
+        }
+        written->Open();
       }
       return std::move(*run);
     });
@@ -377,8 +460,8 @@ int Extract(const ExtractOptions& options) {
     item.Entry = entry;
     destinations.Next(entry, item.Path, item.Mode);
     runBytes += entry.Record.PackedSize;
-    run->push_back(std::move(item));
-    if (run->size() >= kRunEntries) going = submit();
+    run->Items.push_back(std::move(item));
+    if (run->Items.size() >= kRunEntries) going = submit();
   });
   if (going && given != selected) throw CatalogueChanged(medium);
   if (going) going = submit();

@@ -65,9 +65,8 @@ class SizeReader {
   // The entry's unpacked size, or kNoSize with the reason in fault; oddity as InflateEntry's.
   std::int64_t SizeOf(const MediumEntry& entry, Finding& fault, Finding& oddity) {
     std::int64_t size = 0;
-    const PlainSink count = [&size](const std::uint8_t*, std::size_t n) {
-      size += static_cast<std::int64_t>(n);
-    };
+    const PlainSink count{
+        [&size](const std::uint8_t*, std::size_t n) { size += static_cast<std::int64_t>(n); }, {}};
     fault = InflateEntry(payload_, medium_.PayloadSize, entry, count, progress_, oddity);
     return fault.Empty() ? size : kNoSize;
   }

@@ -1,7 +1,10 @@
 #include "cvpack/Unpack.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "core/InflateStream.h"
 
@@ -15,6 +18,7 @@ struct CurrentEntry {
   std::int32_t PackedRemaining = 0;
   const PlainSink* Sink = nullptr;
   Progress* Gauge = nullptr;
+  const std::uint8_t* Read = nullptr;  // the packed bytes read whole already, or none
   bool SinkFailed = false;  // what stopped the inflating was the sink's, not the payload's
 };
 
@@ -31,6 +35,14 @@ class CurrentEntryScope {
 
 // The launcher's read of an entry's bytes; the progress shown is cvpack's.
 std::int32_t ReadPacked(std::uint8_t* buffer, std::int32_t count) {
+  if (Current.Read != nullptr) {
+    // Counted into the progress when they were read.
+    const std::int32_t n = std::min(count, Current.PackedRemaining);
+    std::copy(Current.Read, Current.Read + n, buffer);
+    Current.Read += n;
+    Current.PackedRemaining -= n;
+    return n;
+  }
   const std::int32_t n =
       Current.Payload->Packed.Read(Current.Payload->Source, Current.PackedRemaining, buffer, count);
   Current.Gauge->Advance(n);
@@ -39,13 +51,52 @@ std::int32_t ReadPacked(std::uint8_t* buffer, std::int32_t count) {
 }
 
 void WritePlain(const std::uint8_t* buffer, std::int32_t count) {
-  if (!*Current.Sink) return;
+  if (!Current.Sink->Take) return;
   try {
-    (*Current.Sink)(buffer, static_cast<std::size_t>(count));
+    Current.Sink->Take(buffer, static_cast<std::size_t>(count));
   } catch (...) {
     Current.SinkFailed = true;
     throw;
   }
+}
+
+// Reads the entry's packed bytes whole, in pieces so that the progress moves as they come.
+void ReadWhole(PayloadReader& payload, std::int32_t size, std::uint8_t* into, Progress& progress) {
+  constexpr std::int32_t kPiece = 256 << 10;
+  std::int32_t remaining = size;
+  while (remaining > 0) {
+    const std::int32_t n =
+        payload.Packed.Read(payload.Source, remaining, into, std::min(kPiece, remaining));
+    into += n;
+    progress.Advance(n);
+    if (payload.DrawsProgress) progress.Tick();
+  }
+}
+
+// libdeflate's answer, where it is zlib's too: kInflated when the bytes hold one whole zlib stream
+// whose plain bytes fit room, with them in plain, the trailer's Adler-32 (which libdeflate checked
+// against them) and the count of bytes after the stream; kTooLarge when they do not fit; kRefused
+// for anything else, which zlib then judges.
+enum class Whole { kInflated, kTooLarge, kRefused };
+Whole InflateWhole(libdeflate_decompressor* decompressor, const std::uint8_t* packed,
+                   std::size_t packedSize, std::uint8_t* plain, std::size_t room,
+                   std::size_t& plainSize, std::uint32_t& checksum, std::int64_t& bytesAfter) {
+  std::size_t used = 0;
+  const libdeflate_result result = libdeflate_zlib_decompress_ex(decompressor, packed, packedSize,
+                                                                 plain, room, &used, &plainSize);
+  if (result == LIBDEFLATE_INSUFFICIENT_SPACE) return Whole::kTooLarge;
+  if (result != LIBDEFLATE_SUCCESS) return Whole::kRefused;
+  const std::uint8_t* trailer = packed + used - 4;
+  checksum = std::uint32_t{trailer[0]} << 24 | std::uint32_t{trailer[1]} << 16 |
+             std::uint32_t{trailer[2]} << 8 | std::uint32_t{trailer[3]};
+  bytesAfter = static_cast<std::int64_t>(packedSize - used);
+  return Whole::kInflated;
+}
+
+// What room a whole entry is first given: most entries unpack to less than this, and a sink that
+// gathers several entries into one buffer need not start a new one for each.
+std::size_t GuessedPlainSize(std::int32_t packedSize) {
+  return std::max<std::size_t>(std::size_t{64} << 10, std::size_t{8} * packedSize);
 }
 
 std::string Hex32(std::uint32_t value) {
@@ -56,8 +107,34 @@ std::string Hex32(std::uint32_t value) {
 
 }  // namespace
 
+std::size_t WholeEntryCap(unsigned threads) {
+  std::size_t cap = std::size_t{2} << 20;
+  for (unsigned most = 8; threads > most && cap > (std::size_t{256} << 10); most *= 2) cap /= 2;
+  return cap;
+}
+
+WholeInflater::~WholeInflater() {
+  if (decompressor_ != nullptr) libdeflate_free_decompressor(decompressor_);
+}
+
+libdeflate_decompressor* WholeInflater::Decompressor() {
+  if (decompressor_ == nullptr) decompressor_ = libdeflate_alloc_decompressor();
+  if (decompressor_ == nullptr) throw std::bad_alloc();
+  return decompressor_;
+}
+
+std::uint8_t* WholeInflater::Packed() {
+  if (!packed_) packed_.reset(new std::uint8_t[cap_]);
+  return packed_.get();
+}
+
+std::uint8_t* WholeInflater::Plain() {
+  if (!plain_) plain_.reset(new std::uint8_t[cap_]);
+  return plain_.get();
+}
+
 Finding InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const MediumEntry& entry,
-                     const PlainSink& sink, Progress& progress, Finding& oddity) {
+                     const PlainSink& sink, Progress& progress, Finding& oddity, Inflating way) {
   const auto found = [&entry](FindingCode code, std::string text) {
     return Finding{code, entry.Index, std::move(text)};
   };
@@ -74,14 +151,45 @@ Finding InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const Med
   bool inflated = false;
   cv::InflateEnding ending;
   bool sinkFailed = false;
+  const std::int32_t packedSize = entry.Record.PackedSize;
+  const bool whole = way == Inflating::kWholeWhereSmall && packedSize > 0 &&
+                     static_cast<std::size_t>(packedSize) <= payload.Whole.Cap();
   try {
     payload.Packed.Seek(payload.Source, entry.Offset);
-    CurrentEntryScope scope({&payload, entry.Record.PackedSize, &sink, &progress});
-    try {
-      inflated = cv::InflateStream(ReadPacked, WritePlain, checksum, &ending);
-    } catch (...) {
-      sinkFailed = Current.SinkFailed;
-      throw;
+    const std::uint8_t* read = nullptr;
+    if (whole) {
+      std::uint8_t* packed = payload.Whole.Packed();
+      ReadWhole(payload, packedSize, packed, progress);
+      read = packed;
+      // First in the room a guess at the plain size asks for, then, if that was too little, in
+      // all the cap allows.
+      const std::size_t cap = payload.Whole.Cap();
+      for (std::size_t wanted : {GuessedPlainSize(packedSize), cap}) {
+        std::size_t room = cap;
+        std::uint8_t* plain = sink.Room ? sink.Room(wanted, room) : payload.Whole.Plain();
+        std::size_t plainSize = 0;
+        const Whole answer =
+            InflateWhole(payload.Whole.Decompressor(), packed, static_cast<std::size_t>(packedSize),
+                         plain, room, plainSize, checksum, ending.BytesAfter);
+        if (answer == Whole::kInflated) {
+          inflated = ending.StreamEnded = true;
+          if (sink.Take) {
+            sinkFailed = true;
+            sink.Take(plain, plainSize);
+            sinkFailed = false;
+          }
+        }
+        if (answer != Whole::kTooLarge || room >= cap) break;
+      }
+    }
+    if (!inflated) {
+      CurrentEntryScope scope({&payload, packedSize, &sink, &progress, read});
+      try {
+        inflated = cv::InflateStream(ReadPacked, WritePlain, checksum, &ending);
+      } catch (...) {
+        sinkFailed = Current.SinkFailed;
+        throw;
+      }
     }
   } catch (const cv::Failure& failure) {
     return found(sinkFailed ? FindingCode::kWriteFailed : FindingCode::kPackageFileUnreadable,

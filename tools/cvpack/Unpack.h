@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,24 +16,75 @@
 #include "cvpack/Progress.h"
 #include "os/Utf8Face.h"
 
+struct libdeflate_decompressor;
+
 namespace cvpack {
+
+// Entries whose packed bytes and plain bytes both fit a cap are read whole and inflated in one call
+// of libdeflate, about twice as fast as zlib's stream; larger ones stream through zlib 16 KiB at a
+// time. A worker keeps a buffer of the cap for the packed bytes and, in extract, two for the plain
+// ones (one is written while the other is filled): about three caps a thread. So the cap shrinks
+// as the threads grow, keeping those buffers within 6 MiB on one thread and 48 MiB on all: 2 MiB on
+// up to 8 threads, 1 MiB on up to 16, 512 KiB on up to 32, 256 KiB beyond. Measured on a corpus
+// of 10,000 files from /usr, extract peaks at about 11 MB with one thread and 51 MB with 15.
+std::size_t WholeEntryCap(unsigned threads);
+
+// A worker's means of inflating whole entries: libdeflate's decompressor and the buffers, made on
+// first use.
+class WholeInflater {
+ public:
+  explicit WholeInflater(std::size_t cap) : cap_(cap) {}
+  ~WholeInflater();
+  WholeInflater(const WholeInflater&) = delete;
+  WholeInflater& operator=(const WholeInflater&) = delete;
+
+  std::size_t Cap() const { return cap_; }
+  libdeflate_decompressor* Decompressor();
+  std::uint8_t* Packed();  // Cap() bytes
+  std::uint8_t* Plain();   // Cap() bytes, for a sink that brings no room of its own
+
+ private:
+  const std::size_t cap_;
+  libdeflate_decompressor* decompressor_ = nullptr;
+  std::unique_ptr<std::uint8_t[]> packed_, plain_;
+};
 
 // The payload, read forward in the launcher's blocks. The entries are read in payload order, so
 // the seek to each one's start is mostly to where the reading stands already and costs nothing.
 struct PayloadReader {
-  explicit PayloadReader(os::utf8::File& payload) : Source(payload) {}
+  explicit PayloadReader(os::utf8::File& payload, std::size_t wholeCap = WholeEntryCap(1))
+      : Source(payload), Whole(wholeCap) {}
 
   os::utf8::File& Source;
   // Only the thread that draws the progress bar may; the others only count into it.
   bool DrawsProgress = true;
   cv::PackedReader Packed;
+  WholeInflater Whole;
 };
 
-using PlainSink = std::function<void(const std::uint8_t* bytes, std::size_t count)>;
+// Where an entry's plain bytes go, in order; Take may be empty (nothing is kept). A whole entry is
+// inflated into room the sink gives (the reader's own when Room is empty) and handed to Take in
+// one piece; a streamed one is handed over in zlib's pieces, each valid only during the call.
+// Room gives at least wanted bytes (at most the reader's cap) and says in size how many.
+struct PlainSink {
+  std::function<void(const std::uint8_t* bytes, std::size_t count)> Take;
+  std::function<std::uint8_t*(std::size_t wanted, std::size_t& size)> Room;
+};
 
-// Inflates entry from payload (payloadSize bytes long) into sink, which may be empty. Returns
-// an empty finding when the launcher would have unpacked it, else what it would have failed on,
-// of the entry's index. Failures of the sink come back the same way.
+// How InflateEntry goes about it: as the sizes say, or through zlib's stream whatever they are
+// (the tests, which hold the two ways to one result).
+enum class Inflating { kWholeWhereSmall, kStreamed };
+
+// Inflates entry from payload (payloadSize bytes long) into sink. Returns an empty finding when
+// the launcher would have unpacked it, else what it would have failed on, of the entry's index.
+// Failures of the sink come back the same way. Whole or streamed, the bytes handed over and the
+// answer are zlib's: a whole entry that libdeflate refuses, or whose plain bytes outgrow the cap,
+// is inflated again through zlib from the bytes read, so that each fault is told in the launcher's
+// words. Where libdeflate takes what zlib refuses, whole entries are not the launcher's: the length
+// codes 286 and 287 and the distance codes 30 and 31 (libdeflate reads them as 258 and as code 29),
+// more than 286 length or 30 distance codes in a block's header, and a code-length code of a single
+// length. No compressor writes them; an entry crafted with them and a matching Adler-32 passes here
+// and fails the launcher.
 //
 // oddity tells what the launcher gets past in an entry it unpacks but cvpack create never writes
 // (Medium.h): its bytes are not exactly one whole zlib stream. No stream at all (a PackedSize of
@@ -40,12 +92,13 @@ using PlainSink = std::function<void(const std::uint8_t* bytes, std::size_t coun
 // launcher checks only the Adler-32 of what came out), bytes after the stream's end (dropped).
 // verify fails such an entry; list and extract, which read as the launcher, note it.
 Finding InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const MediumEntry& entry,
-                     const PlainSink& sink, Progress& progress, Finding& oddity);
+                     const PlainSink& sink, Progress& progress, Finding& oddity,
+                     Inflating way = Inflating::kWholeWhereSmall);
 
 // A worker's own way into the payload: its own descriptor and read-ahead (OrderedWork.h).
 struct PayloadCursor {
-  PayloadCursor(const PackagePart& payload, bool drawsProgress)
-      : File(OpenPart(payload)), Reader(File) {
+  PayloadCursor(const PackagePart& payload, bool drawsProgress, std::size_t wholeCap)
+      : File(OpenPart(payload)), Reader(File, wholeCap) {
     Reader.DrawsProgress = drawsProgress;
   }
   os::utf8::File File;

@@ -49,12 +49,16 @@ void CheckEntry(PayloadReader& payload, std::int64_t payloadSize, Checked& check
                 Progress& progress) {
   WindowsProgramCheck program;
   const bool isSetup = IsInnerSetup(checked.Entry);
-  const PlainSink sink = [&](const std::uint8_t* bytes, std::size_t n) {
-    checked.PlainBytes += static_cast<std::int64_t>(n);
-    if (isSetup) program.Feed(bytes, n);
-  };
+  const PlainSink sink{[&](const std::uint8_t* bytes, std::size_t n) {
+                         checked.PlainBytes += static_cast<std::int64_t>(n);
+                         if (isSetup) program.Feed(bytes, n);
+                       },
+                       {}};
   Finding oddity;
-  checked.DataFault = InflateEntry(payload, payloadSize, checked.Entry, sink, progress, oddity);
+  // Through zlib's stream whatever the entry's size: libdeflate takes a few codes that zlib and
+  // so the launcher refuse (Unpack.h), and verify's yes must be the launcher's.
+  checked.DataFault = InflateEntry(payload, payloadSize, checked.Entry, sink, progress, oddity,
+                                   Inflating::kStreamed);
   if (!checked.DataFault.Empty()) return;
   if (isSetup) {
     checked.DataFault = {FindingCode::kInnerSetupNotProgram, checked.Entry.Index,
@@ -110,7 +114,9 @@ int Verify(const VerifyOptions& options) {
     const std::int64_t payloadSize = medium.PayloadSize;
     OrderedWork<PayloadCursor, Run> work(
         threads, threads * kEntriesAheadPerThread,
-        [&] { return std::make_unique<PayloadCursor>(payloadPart, threads == 1); },
+        [&] {
+          return std::make_unique<PayloadCursor>(payloadPart, threads == 1, 0);
+        },
         [&](Run& run) {
           for (Checked& checked : run) tell(checked, &progress);
           return true;
