@@ -114,9 +114,7 @@ int Verify(const VerifyOptions& options) {
     const std::int64_t payloadSize = medium.PayloadSize;
     OrderedWork<PayloadCursor, Run> work(
         threads, threads * kEntriesAheadPerThread,
-        [&] {
-          return std::make_unique<PayloadCursor>(payloadPart, threads == 1, 0);
-        },
+        [&] { return std::make_unique<PayloadCursor>(payloadPart, threads == 1, 0); },
         [&](Run& run) {
           for (Checked& checked : run) tell(checked, &progress);
           return true;
