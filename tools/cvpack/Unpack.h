@@ -80,11 +80,8 @@ enum class Inflating { kWholeWhereSmall, kStreamed };
 // Failures of the sink come back the same way. Whole or streamed, the bytes handed over and the
 // answer are zlib's: a whole entry that libdeflate refuses, or whose plain bytes outgrow the cap,
 // is inflated again through zlib from the bytes read, so that each fault is told in the launcher's
-// words. Where libdeflate takes what zlib refuses, whole entries are not the launcher's: the length
-// codes 286 and 287 and the distance codes 30 and 31 (libdeflate reads them as 258 and as code 29),
-// more than 286 length or 30 distance codes in a block's header, and a code-length code of a single
-// length. No compressor writes them; an entry crafted with them and a matching Adler-32 passes here
-// and fails the launcher.
+// words. The libdeflate built here refuses every stream zlib refuses (cmake/Libdeflate.cmake), so
+// whole or streamed, an entry is taken exactly when the launcher takes it.
 //
 // oddity tells what the launcher gets past in an entry it unpacks but cvpack create never writes
 // (Medium.h): its bytes are not exactly one whole zlib stream. No stream at all (a PackedSize of

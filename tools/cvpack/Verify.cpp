@@ -55,10 +55,7 @@ void CheckEntry(PayloadReader& payload, std::int64_t payloadSize, Checked& check
                        },
                        {}};
   Finding oddity;
-  // Through zlib's stream whatever the entry's size: libdeflate takes a few codes that zlib and
-  // so the launcher refuse (Unpack.h), and verify's yes must be the launcher's.
-  checked.DataFault = InflateEntry(payload, payloadSize, checked.Entry, sink, progress, oddity,
-                                   Inflating::kStreamed);
+  checked.DataFault = InflateEntry(payload, payloadSize, checked.Entry, sink, progress, oddity);
   if (!checked.DataFault.Empty()) return;
   if (isSetup) {
     checked.DataFault = {FindingCode::kInnerSetupNotProgram, checked.Entry.Index,
