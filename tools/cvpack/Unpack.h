@@ -29,6 +29,12 @@ namespace cvpack {
 // of 10,000 files from /usr, extract peaks at about 11 MB with one thread and 51 MB with 15.
 std::size_t WholeEntryCap(unsigned threads);
 
+// verify keeps no plain bytes for a writer, only a buffer for the packed bytes and one for the
+// plain: two caps a thread, in the same 6 MiB on one thread and 48 MiB on all, so its cap is half
+// as large again: 3 MiB on up to 8 threads, 1.5 MiB on up to 16, and so on. On the corpus above it
+// peaks at about 10 MB on one thread.
+std::size_t VerifyEntryCap(unsigned threads);
+
 // A worker's means of inflating whole entries: libdeflate's decompressor and the buffers, made on
 // first use.
 class WholeInflater {

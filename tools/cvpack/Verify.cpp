@@ -111,7 +111,10 @@ int Verify(const VerifyOptions& options) {
     const std::int64_t payloadSize = medium.PayloadSize;
     OrderedWork<PayloadCursor, Run> work(
         threads, threads * kEntriesAheadPerThread,
-        [&] { return std::make_unique<PayloadCursor>(payloadPart, threads == 1, 0); },
+        [&] {
+          return std::make_unique<PayloadCursor>(payloadPart, threads == 1,
+                                                 VerifyEntryCap(threads));
+        },
         [&](Run& run) {
           for (Checked& checked : run) tell(checked, &progress);
           return true;
