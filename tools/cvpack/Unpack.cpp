@@ -113,6 +113,10 @@ std::size_t WholeEntryCap(unsigned threads) {
   return cap;
 }
 
+std::size_t VerifyEntryCap(unsigned threads) {
+  return WholeEntryCap(threads) / 2 * 3;
+}
+
 WholeInflater::~WholeInflater() {
   if (decompressor_ != nullptr) libdeflate_free_decompressor(decompressor_);
 }
