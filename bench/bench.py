@@ -1043,7 +1043,7 @@ def main():
     parser.add_argument("--work", required=True, type=Path)
     parser.add_argument("--results", required=True, type=Path)
     parser.add_argument("--quick", action="store_true",
-                        help="3 rounds, a 120 MB corpus of 5,000 files, a 256 MiB entry")
+                        help="5 rounds, a 120 MB corpus of 5,000 files, a 256 MiB entry")
     parser.add_argument("--rounds", type=int)
     parser.add_argument("--corpus-mb", type=int)
     parser.add_argument("--files", type=int)
@@ -1061,8 +1061,9 @@ def main():
     for key in ("native", "win", "work", "results"):
         setattr(args, key, getattr(args, key).resolve())
     # Large enough that the sizes (7) come out as in a full run, and the launcher's time per byte
-    # (12) has more bytes to show it on.
-    quick = dict(rounds=3, corpus_mb=120, files=5000, large_mib=256)
+    # (12) has more bytes to show it on; rounds enough that Wine's swings from one round to the
+    # next rarely make one medium the slower in all of them by chance (one in 32).
+    quick = dict(rounds=5, corpus_mb=120, files=5000, large_mib=256)
     full = dict(rounds=7, corpus_mb=250, files=10000, large_mib=1024)
     for key, value in (quick if args.quick else full).items():
         if getattr(args, key) is None:
