@@ -108,6 +108,7 @@ std::string Hex32(std::uint32_t value) {
 }  // namespace
 
 std::size_t WholeEntryCap(unsigned threads) {
+  if (threads <= 1) return std::size_t{4} << 20;
   std::size_t cap = std::size_t{2} << 20;
   for (unsigned most = 8; threads > most && cap > (std::size_t{256} << 10); most *= 2) cap /= 2;
   return cap;
@@ -123,8 +124,12 @@ libdeflate_decompressor* WholeInflater::Decompressor() {
   return decompressor_;
 }
 
-std::uint8_t* WholeInflater::Packed() {
-  if (!packed_) packed_.reset(new std::uint8_t[cap_]);
+std::uint8_t* WholeInflater::Packed(std::size_t size) {
+  if (size > packedSize_) {
+    packed_.reset();  // given back before the larger one is made
+    packed_.reset(new std::uint8_t[size]);
+    packedSize_ = size;
+  }
   return packed_.get();
 }
 
@@ -158,7 +163,7 @@ Finding InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const Med
     payload.Packed.Seek(payload.Source, entry.Offset);
     const std::uint8_t* read = nullptr;
     if (whole) {
-      std::uint8_t* packed = payload.Whole.Packed();
+      std::uint8_t* packed = payload.Whole.Packed(static_cast<std::size_t>(packedSize));
       ReadWhole(payload, packedSize, packed, progress);
       read = packed;
       // First in the room a guess at the plain size asks for, then, if that was too little, in
