@@ -158,7 +158,7 @@ Finding InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const Med
   bool sinkFailed = false;
   const std::int32_t packedSize = entry.Record.PackedSize;
   const bool whole = way == Inflating::kWholeWhereSmall && packedSize > 0 &&
-                     static_cast<std::size_t>(packedSize) <= payload.Whole.Cap();
+                     static_cast<std::size_t>(packedSize) <= payload.Whole.Cap() / 2;
   try {
     payload.Packed.Seek(payload.Source, entry.Offset);
     const std::uint8_t* read = nullptr;

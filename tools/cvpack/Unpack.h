@@ -20,14 +20,16 @@ struct libdeflate_decompressor;
 
 namespace cvpack {
 
-// Entries whose packed bytes and plain bytes both fit a cap are read whole and inflated in one call
-// of libdeflate, about twice as fast as zlib's stream; larger ones stream through zlib 16 KiB at a
-// time. A worker keeps a buffer for the packed bytes, of the largest whole entry it met, and in
-// extract a ring of the cap for the plain ones (WriteBehind.h: the entry being inflated and what
-// waits to be written; a whole entry that does not fit beside what is not written yet waits for
-// it): at most two caps a thread. So the cap shrinks as the threads grow: 4 MiB on one thread,
-// 2 MiB on up to 8, 1 MiB on up to 16, 512 KiB on up to 32, 256 KiB beyond. Measured on a corpus
-// of 10,000 files from /usr, extract peaks at about 12 MB with one thread and 38 MB with 15.
+// Entries whose plain bytes fit a cap and whose packed bytes fit half of it are read whole and
+// inflated in one call of libdeflate, about twice as fast as zlib's stream; larger ones stream
+// through zlib 16 KiB at a time. (An entry that packs to more than half the cap mostly unpacks to
+// more than the cap: reading it whole would cost memory and an attempt in vain.) A worker keeps a
+// buffer for the packed bytes, of the largest whole entry it met, and in extract a ring of the cap
+// for the plain ones (WriteBehind.h: the entry being inflated and what waits to be written; a
+// whole entry that does not fit beside what is not written yet waits for it): at most one and a
+// half caps a thread. So the cap shrinks as the threads grow: 4 MiB on one thread, 2 MiB on up to
+// 8, 1 MiB on up to 16, 512 KiB on up to 32, 256 KiB beyond. Measured on a corpus of 10,000 files
+// from /usr, extract peaks at about 11 MB with one thread and 33 MB with 15.
 std::size_t WholeEntryCap(unsigned threads);
 
 // A worker's means of inflating whole entries: libdeflate's decompressor and the buffers, made on
@@ -41,7 +43,7 @@ class WholeInflater {
 
   std::size_t Cap() const { return cap_; }
   libdeflate_decompressor* Decompressor();
-  std::uint8_t* Packed(std::size_t size);  // size bytes at most Cap(), kept for the next
+  std::uint8_t* Packed(std::size_t size);  // size bytes, at most half of Cap(), kept for the next
   std::uint8_t* Plain();                   // Cap() bytes, for a sink that brings no room of its own
 
  private:
