@@ -3,8 +3,10 @@
 archivers, on a corpus made from what the machine has under /usr.
 
 Run through scripts/bench, which builds the programs first. Every round runs every command once,
-in the same order, so that each pair of a ratio is measured side by side (A B A B ...); a ratio is
-taken within each round, and the table shows its median and its spread over the rounds.
+so that each pair of a ratio is measured side by side, and every other round runs them in the
+reverse order (A B, B A, A B ...), so that neither of a pair always runs in the other's wake (the
+page cache it leaves, the Wine server it warmed); a ratio is taken within each round, and the
+table shows its median and its spread over the rounds.
 """
 
 import argparse
@@ -678,7 +680,7 @@ class Bench:
             for r in range(self.args.rounds):
                 self.round = r
                 log(f"round {r + 1} of {self.args.rounds}")
-                for cmd in cmds:
+                for cmd in (cmds if r % 2 == 0 else reversed(cmds)):
                     name, argv, before, after = cmd[:4]
                     env = self.wine.env if argv[0] == "wine" else None
                     if len(cmd) > 4:

@@ -4,8 +4,10 @@
 // room an entry needs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cvpack/Unpack.h"
@@ -164,6 +166,242 @@ TEST(UnpackWays, WholeAndStreamedEntriesAgreeOnEveryStream) {
       if (streamed.Fault.empty()) {
         EXPECT_TRUE(other.Plain == streamed.Plain);
       }
+    }
+  }
+}
+
+// Deflate streams written bit by bit, for the codes no compressor writes.
+class BitWriter {
+ public:
+  // A header field or extra bits: the low bit first.
+  void Field(std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) Bit((value >> i) & 1);
+  }
+  // A Huffman codeword: its high bit first.
+  void Codeword(std::uint32_t code, int length) {
+    for (int i = length - 1; i >= 0; --i) Bit((code >> i) & 1);
+  }
+  // A stored block of these bytes, not the last.
+  void Stored(const std::string& bytes) {
+    Field(0, 1);
+    Field(0, 2);
+    if (used_ != 0) used_ = 8;
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    for (std::uint32_t word : {size, ~size & 0xFFFF}) {
+      bytes_ += static_cast<char>(word & 0xFF);
+      bytes_ += static_cast<char>(word >> 8 & 0xFF);
+    }
+    bytes_ += bytes;
+  }
+  // The whole zlib stream, whose trailer is plain's Adler-32; cinfo is the window's size, 7 for
+  // 32 KiB.
+  std::string Zlib(const std::string& plain, int cinfo = 7) const {
+    const int cmf = cinfo << 4 | 8;
+    const int flg = (31 - cmf * 256 % 31) % 31;
+    const std::uint32_t adler = cvtest::Adler32(plain);
+    std::string stream{static_cast<char>(cmf), static_cast<char>(flg)};
+    stream += bytes_;
+    for (int shift : {24, 16, 8, 0}) stream += static_cast<char>(adler >> shift & 0xFF);
+    return stream;
+  }
+
+ private:
+  void Bit(std::uint32_t bit) {
+    if (used_ == 0 || used_ == 8) {
+      bytes_ += '\0';
+      used_ = 0;
+    }
+    bytes_.back() = static_cast<char>(bytes_.back() | bit << used_);
+    ++used_;
+  }
+  std::string bytes_;
+  int used_ = 0;  // bits of the last byte in use
+};
+
+// The canonical codewords of a code given by its lengths.
+std::vector<std::uint32_t> Codewords(const std::vector<int>& lengths) {
+  std::vector<std::uint32_t> count(16, 0), next(16, 0);
+  for (int length : lengths) {
+    if (length != 0) ++count[static_cast<std::size_t>(length)];
+  }
+  for (std::size_t length = 1, code = 0; length < 16; ++length) {
+    code = (code + count[length - 1]) << 1;
+    next[length] = static_cast<std::uint32_t>(code);
+  }
+  std::vector<std::uint32_t> codes(lengths.size(), 0);
+  for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol) {
+    if (lengths[symbol] != 0) codes[symbol] = next[static_cast<std::size_t>(lengths[symbol])]++;
+  }
+  return codes;
+}
+
+// The fixed code's codeword of a literal/length symbol.
+void FixedSymbol(BitWriter& bits, int symbol) {
+  if (symbol < 144) {
+    bits.Codeword(0x30 + symbol, 8);
+  } else if (symbol < 256) {
+    bits.Codeword(0x190 + symbol - 144, 9);
+  } else if (symbol < 280) {
+    bits.Codeword(symbol - 256, 7);
+  } else {
+    bits.Codeword(0xC0 + symbol - 280, 8);
+  }
+}
+
+// A block of the fixed code, the last: a match of length 3 at a distance written as the distance
+// symbol and its extra bits.
+void FixedMatch(BitWriter& bits, int lengthSymbol, int distanceSymbol, std::uint32_t extra,
+                int extraBits) {
+  bits.Field(1, 1);
+  bits.Field(1, 2);
+  FixedSymbol(bits, lengthSymbol);
+  bits.Codeword(static_cast<std::uint32_t>(distanceSymbol), 5);
+  bits.Field(extra, extraBits);
+  FixedSymbol(bits, 256);
+}
+
+// A dynamic block, the last, coding 'a' (97), the end of the block (256) and a match of length 3
+// (257) in a code of literalCodes symbols, and distance symbol 0 in one of distanceCodes, as
+// lengths says; then data: 'a', 'm' for a match at distance 1 (its distance codeword 0, or 1 for
+// '1'), 'e' for the end of the block, 'x' for the one bit 1 where a literal/length codeword
+// goes. overrun repeats the last zeros past the last length.
+void DynamicBlock(BitWriter& bits, int literalCodes, int distanceCodes,
+                  const std::vector<std::pair<int, int>>& lengths, const std::string& data,
+                  int overrun = 0) {
+  std::vector<int> all(static_cast<std::size_t>(literalCodes + distanceCodes), 0);
+  for (const auto& [symbol, length] : lengths) all[static_cast<std::size_t>(symbol)] = length;
+  bits.Field(1, 1);
+  bits.Field(2, 2);
+  bits.Field(static_cast<std::uint32_t>(literalCodes - 257), 5);
+  bits.Field(static_cast<std::uint32_t>(distanceCodes - 1), 5);
+  bits.Field(19 - 4, 4);
+  // The code-length code: eight symbols of 3 bits, a complete code.
+  std::vector<int> precode(19, 0);
+  for (int symbol : {0, 1, 2, 3, 4, 5, 17, 18}) precode[static_cast<std::size_t>(symbol)] = 3;
+  for (int symbol : {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15}) {
+    bits.Field(static_cast<std::uint32_t>(precode[static_cast<std::size_t>(symbol)]), 3);
+  }
+  const std::vector<std::uint32_t> precodes = Codewords(precode);
+  for (std::size_t i = 0; i < all.size();) {
+    std::size_t zeros = 0;
+    while (i + zeros < all.size() && all[i + zeros] == 0) ++zeros;
+    if (zeros < 3) {
+      bits.Codeword(precodes[static_cast<std::size_t>(all[i])], 3);
+      ++i;
+      continue;
+    }
+    const std::size_t run =
+        std::min<std::size_t>(138, zeros + (i + zeros == all.size() ? overrun : 0));
+    if (run <= 10) {
+      bits.Codeword(precodes[17], 3);
+      bits.Field(static_cast<std::uint32_t>(run - 3), 3);
+    } else {
+      bits.Codeword(precodes[18], 3);
+      bits.Field(static_cast<std::uint32_t>(run - 11), 7);
+    }
+    i += std::min(run, zeros);
+  }
+  const std::vector<int> literals(all.begin(), all.begin() + literalCodes);
+  const std::vector<int> distances(all.begin() + literalCodes, all.end());
+  const std::vector<std::uint32_t> literal = Codewords(literals), distance = Codewords(distances);
+  const auto put = [&](int symbol) {
+    bits.Codeword(literal[static_cast<std::size_t>(symbol)],
+                  literals[static_cast<std::size_t>(symbol)]);
+  };
+  for (char token : data) {
+    if (token == 'x') bits.Codeword(1, 1);
+    if (token == 'a') put(97);
+    if (token == 'e') put(256);
+    if (token == 'm' || token == '1') {
+      put(257);
+      bits.Codeword(token == '1' ? 1 : distance[0], 1);
+    }
+  }
+}
+
+// Streams zlib, and so the launcher, refuses, which a decoder that is lenient where zlib is strict
+// would take, each with its trailer and the catalogue's Adler-32 those lenient bytes would have,
+// beside a sound stream of the same shape that both take: whole or streamed, the same answer.
+TEST(UnpackWays, WhatZlibRefusesIsRefusedWholeToo) {
+  struct Case {
+    const char* what;
+    std::string stream;
+    std::string plain;  // what a lenient decoder makes of it
+    bool sound;
+  };
+  std::vector<Case> cases;
+  const auto dynamic = [&](const char* what, bool sound, int literalCodes, int distanceCodes,
+                           std::vector<std::pair<int, int>> lengths, const std::string& data,
+                           const std::string& plain, int overrun = 0) {
+    BitWriter bits;
+    DynamicBlock(bits, literalCodes, distanceCodes, lengths, data, overrun);
+    cases.push_back({what, bits.Zlib(plain), plain, sound});
+  };
+  // 'a' 1 bit, the end and the match 2 bits each; one distance code of 1 bit: complete and sound.
+  const std::vector<std::pair<int, int>> usual = {{97, 1}, {256, 2}, {257, 2}};
+  const auto withDistance = [&usual](int literalCodes, int length) {
+    auto lengths = usual;
+    lengths.push_back({literalCodes, length});
+    return lengths;
+  };
+  dynamic("286 literal/length codes", true, 286, 1, withDistance(286, 1), "ame", "aaaa");
+  dynamic("287 literal/length codes", false, 287, 1, withDistance(287, 1), "ame", "aaaa");
+  dynamic("288 literal/length codes", false, 288, 1, withDistance(288, 1), "ame", "aaaa");
+  dynamic("30 distance codes", true, 258, 30, withDistance(258, 1), "ame", "aaaa");
+  dynamic("31 distance codes", false, 258, 31, withDistance(258, 1), "ame", "aaaa");
+  dynamic("the one distance codeword, 0", true, 258, 1, withDistance(258, 1), "ame", "aaaa");
+  dynamic("the unused distance codeword, 1", false, 258, 1, withDistance(258, 1), "a1e", "aaaa");
+  dynamic("no distance code, no match", true, 258, 1, usual, "aae", "aa");
+  dynamic("no distance code, a match", false, 258, 1, usual, "ame", "aaaa");
+  dynamic("the end of the block alone, 0", true, 257, 1, {{256, 1}}, "e", "");
+  dynamic("the end of the block alone, read as 1", false, 257, 1, {{256, 1}}, "x", "");
+  dynamic("zeros to the last length", true, 286, 1, usual, "aae", "aa");
+  dynamic("zeros repeated past the last length", false, 286, 1, usual, "aae", "aa", 5);
+
+  const std::string far(24577, 'b');
+  const auto fixed = [&](const char* what, bool sound, int lengthSymbol, int distanceSymbol) {
+    BitWriter bits;
+    bits.Stored(far);
+    FixedMatch(bits, lengthSymbol, distanceSymbol, 0, 13);
+    const std::string plain = far + std::string(lengthSymbol >= 285 ? 258 : 3, 'b');
+    cases.push_back({what, bits.Zlib(plain), plain, sound});
+  };
+  fixed("the fixed code's distance 29", true, 257, 29);
+  fixed("the fixed code's distance 30", false, 257, 30);
+  fixed("the fixed code's distance 31", false, 257, 31);
+  fixed("the fixed code's length 285", true, 285, 29);
+  fixed("the fixed code's length 286", false, 286, 29);
+  fixed("the fixed code's length 287", false, 287, 29);
+
+  // A match 20000 bytes back in a stream whose header declares a window of 256 bytes: zlib keeps
+  // its own 32 KiB window whatever the header says, and so must the whole way.
+  const std::string stored = Random(30000);
+  const std::string farPlain = stored + stored.substr(10000, 3);
+  BitWriter farMatch;
+  farMatch.Stored(stored);
+  FixedMatch(farMatch, 257, 28, 20000 - 16385, 13);
+  cases.push_back(
+      {"a match past the window the header declares", farMatch.Zlib(farPlain, 0), farPlain, true});
+
+  cvtest::ScratchFolder scratch;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string payload = scratch.Utf8("payload");
+    cvtest::WriteBytes(payload, "lead" + c.stream + "next entry");
+    const auto size = static_cast<std::int32_t>(c.stream.size());
+    const std::uint32_t adler = cvtest::Adler32(c.plain);
+    const Outcome streamed = Inflate(payload, 4, size, adler, Way::kStreamed);
+    if (c.sound) {
+      EXPECT_EQ(streamed.Fault, "");
+      EXPECT_TRUE(streamed.Plain == c.plain);
+    } else {
+      EXPECT_NE(streamed.Fault.find("not valid zlib data"), std::string::npos) << streamed.Fault;
+    }
+    for (Way way : {Way::kWholeOwnBuffer, Way::kWholeSinkRoom}) {
+      const Outcome whole = Inflate(payload, 4, size, adler, way);
+      EXPECT_EQ(whole.Fault, streamed.Fault);
+      EXPECT_EQ(whole.Oddity, streamed.Oddity);
+      EXPECT_TRUE(whole.Plain == streamed.Plain || !streamed.Fault.empty());
     }
   }
 }

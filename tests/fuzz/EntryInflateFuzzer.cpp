@@ -85,12 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     payload.Close();
   }
   const Outcome streamed = Inflate(entry, 0);
-  const std::string refused = "its stream is not valid zlib data, or its trailer does not match";
   for (int way : {1, 2}) {
     const Outcome whole = Inflate(entry, way);
-    // libdeflate takes a few codes that zlib refuses (Unpack.h): a stream only the whole way takes
-    // is that known difference, which verify avoids by streaming every entry.
-    if (streamed.Fault == refused && whole.Fault != refused) return 0;
     Require(whole.Fault == streamed.Fault, "the fault");
     Require(whole.Oddity == streamed.Oddity, "the oddity");
     Require(!streamed.Fault.empty() || whole.Plain == streamed.Plain, "the bytes");

@@ -114,6 +114,10 @@ std::size_t WholeEntryCap(unsigned threads) {
   return cap;
 }
 
+std::size_t VerifyEntryCap(unsigned threads) {
+  return threads <= 1 ? WholeEntryCap(threads) : 2 * WholeEntryCap(threads);
+}
+
 WholeInflater::~WholeInflater() {
   if (decompressor_ != nullptr) libdeflate_free_decompressor(decompressor_);
 }

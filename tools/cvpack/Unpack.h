@@ -32,6 +32,13 @@ namespace cvpack {
 // from /usr, extract peaks at about 11 MB with one thread and 33 MB with 15.
 std::size_t WholeEntryCap(unsigned threads);
 
+// verify keeps no ring, only a buffer for the packed bytes and one for the plain: also one and a
+// half caps a thread. On one thread its cap is extract's, which is as much as 12 MB allow; on
+// more it is twice extract's, about three of extract's caps a thread as extract kept them before
+// its ring: 4 MiB on up to 8 threads, 2 MiB on up to 16, and so on. On the corpus above it peaks
+// at about 11 MB on one thread and 44 MB on 15.
+std::size_t VerifyEntryCap(unsigned threads);
+
 // A worker's means of inflating whole entries: libdeflate's decompressor and the buffers, made on
 // first use.
 class WholeInflater {
@@ -84,11 +91,8 @@ enum class Inflating { kWholeWhereSmall, kStreamed };
 // Failures of the sink come back the same way. Whole or streamed, the bytes handed over and the
 // answer are zlib's: a whole entry that libdeflate refuses, or whose plain bytes outgrow the cap,
 // is inflated again through zlib from the bytes read, so that each fault is told in the launcher's
-// words. Where libdeflate takes what zlib refuses, whole entries are not the launcher's: the length
-// codes 286 and 287 and the distance codes 30 and 31 (libdeflate reads them as 258 and as code 29),
-// more than 286 length or 30 distance codes in a block's header, and a code-length code of a single
-// length. No compressor writes them; an entry crafted with them and a matching Adler-32 passes here
-// and fails the launcher.
+// words. The libdeflate built here refuses every stream zlib refuses (cmake/Libdeflate.cmake), so
+// whole or streamed, an entry is taken exactly when the launcher takes it.
 //
 // oddity tells what the launcher gets past in an entry it unpacks but cvpack create never writes
 // (Medium.h): its bytes are not exactly one whole zlib stream. No stream at all (a PackedSize of

@@ -55,10 +55,7 @@ void CheckEntry(PayloadReader& payload, std::int64_t payloadSize, Checked& check
                        },
                        {}};
   Finding oddity;
-  // Through zlib's stream whatever the entry's size: libdeflate takes a few codes that zlib and
-  // so the launcher refuse (Unpack.h), and verify's yes must be the launcher's.
-  checked.DataFault = InflateEntry(payload, payloadSize, checked.Entry, sink, progress, oddity,
-                                   Inflating::kStreamed);
+  checked.DataFault = InflateEntry(payload, payloadSize, checked.Entry, sink, progress, oddity);
   if (!checked.DataFault.Empty()) return;
   if (isSetup) {
     checked.DataFault = {FindingCode::kInnerSetupNotProgram, checked.Entry.Index,
@@ -114,7 +111,10 @@ int Verify(const VerifyOptions& options) {
     const std::int64_t payloadSize = medium.PayloadSize;
     OrderedWork<PayloadCursor, Run> work(
         threads, threads * kEntriesAheadPerThread,
-        [&] { return std::make_unique<PayloadCursor>(payloadPart, threads == 1, 0); },
+        [&] {
+          return std::make_unique<PayloadCursor>(payloadPart, threads == 1,
+                                                 VerifyEntryCap(threads));
+        },
         [&](Run& run) {
           for (Checked& checked : run) tell(checked, &progress);
           return true;
