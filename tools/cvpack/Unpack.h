@@ -33,9 +33,9 @@ namespace cvpack {
 std::size_t WholeEntryCap(unsigned threads);
 
 // verify keeps no ring, only a buffer for the packed bytes and one for the plain: also one and a
-// half caps a thread. On one thread its cap is extract's, which is as much as 12 MB allow; on
-// more it is twice extract's, about three of extract's caps a thread as extract kept them before
-// its ring: 4 MiB on up to 8 threads, 2 MiB on up to 16, and so on. On the corpus above it peaks
+// half caps a thread. On one thread its cap is extract's, as much as 12 MB allow; on more it is
+// twice extract's, three of extract's caps a thread, as much as 64 MB allow on all cores: 4 MiB on
+// up to 8 threads, 2 MiB on up to 16, and so on. On the corpus above it peaks
 // at about 11 MB on one thread and 44 MB on 15.
 std::size_t VerifyEntryCap(unsigned threads);
 
