@@ -43,7 +43,7 @@ TEST(WriteBehind, FilesSharingBuffersGetTheirOwnBytesInOrder) {
   std::string faultA, faultB, faultC;
   std::vector<std::string> done;  // on the writing thread, read after Drain
   {
-    WriteBehind writer(kBuffer);
+    WriteBehind writer(kBuffer, kBuffer);
     Put(writer, a, forA.substr(0, 100), faultA);
     Put(writer, b, forB, faultB);
     Put(writer, a, forA.substr(100), faultA);  // a's again, after b's
@@ -81,7 +81,7 @@ TEST(WriteBehind, AWorkerAheadOfTheWritingNeverOverwritesWhatIsNotWrittenYet) {
     expected.push_back(Bytes(static_cast<char>('A' + k), rooms[k]) + Bytes('a', 25 + k));
   }
   {
-    WriteBehind writer(kBuffer);
+    WriteBehind writer(kBuffer, kBuffer);
     for (std::size_t k = 0; k < rooms.size(); ++k) {
       // The writing thread lags: each step waits a while, so the worker fills the ring ahead.
       writer.Then([] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
@@ -125,7 +125,7 @@ TEST(WriteBehind, RoomThatWrapsWaitsForTheBytesAtTheRingsEnd) {
     open = true;
   });
   {
-    WriteBehind writer(kBuffer);
+    WriteBehind writer(kBuffer, kBuffer);
     inPlace(writer, 0);  // the ring's first 40 bytes, written at once
     writer.Flush();
     // The next 24, up to the ring's end, held back until the opener opens.
@@ -154,7 +154,7 @@ TEST(WriteBehind, AFailedWriteIsThatFilesFaultAndItsLaterWritesAreSkipped) {
   std::string faultA, faultB;
   const std::string bytesA = Bytes('a', 50), bytesB = Bytes('b', 120);
   {
-    WriteBehind writer(kBuffer);
+    WriteBehind writer(kBuffer, kBuffer);
     // a's bytes and 30 of b's fit; the disk is full from there.
     os::LimitWritesForTests(static_cast<std::int64_t>(bytesA.size()) + 30);
     Put(writer, a, bytesA, faultA);

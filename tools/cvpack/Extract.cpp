@@ -155,7 +155,9 @@ struct Run {
 struct ExtractCursor {
   ExtractCursor(const PackagePart& payload, bool drawsProgress, std::size_t wholeCap,
                 bool keepsInPlace)
-      : Payload(payload, drawsProgress, wholeCap), Writer(wholeCap), KeepsInPlace(keepsInPlace) {}
+      : Payload(payload, drawsProgress, wholeCap),
+        Writer(wholeCap, wholeCap + wholeCap / 8),
+        KeepsInPlace(keepsInPlace) {}
   PayloadCursor Payload;
   WriteBehind Writer;
   const bool KeepsInPlace;

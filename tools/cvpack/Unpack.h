@@ -24,16 +24,16 @@ namespace cvpack {
 // inflated in one call of libdeflate, about twice as fast as zlib's stream; larger ones stream
 // through zlib 16 KiB at a time. (An entry that packs to more than half the cap mostly unpacks to
 // more than the cap: reading it whole would cost memory and an attempt in vain.) A worker keeps a
-// buffer for the packed bytes, of the largest whole entry it met, and in extract a ring of the cap
-// for the plain ones (WriteBehind.h: the entry being inflated and what waits to be written; a
-// whole entry that does not fit beside what is not written yet waits for it): at most one and a
-// half caps a thread. So the cap shrinks as the threads grow: 4 MiB on one thread, 2 MiB on up to
-// 8, 1 MiB on up to 16, 512 KiB on up to 32, 256 KiB beyond. Measured on a corpus of 10,000 files
-// from /usr, extract peaks at about 11 MB with one thread and 33 MB with 15.
+// buffer for the packed bytes, of the largest whole entry it met, and in extract a ring of one and
+// an eighth caps for the plain ones (WriteBehind.h: the entry being inflated and what waits to be
+// written; a whole entry that does not fit beside what is not written yet waits for it): at most
+// about 1.6 caps a thread. So the cap shrinks as the threads grow: 4 MiB on one thread, 2 MiB on up
+// to 8, 1 MiB on up to 16, 512 KiB on up to 32, 256 KiB beyond. Measured on a corpus of 10,000
+// files from /usr, extract peaks at about 11.7 MB with one thread and 35 MB with 15.
 std::size_t WholeEntryCap(unsigned threads);
 
-// verify keeps no ring, only a buffer for the packed bytes and one for the plain: also one and a
-// half caps a thread. On one thread its cap is extract's, as much as 12 MB allow; on more it is
+// verify keeps no ring, only a buffer for the packed bytes and one for the plain: one and a half
+// caps a thread. On one thread its cap is extract's, as much as 12 MB allow; on more it is
 // twice extract's, three of extract's caps a thread, as much as 64 MB allow on all cores: 4 MiB on
 // up to 8 threads, 2 MiB on up to 16, and so on. On the corpus above it peaks
 // at about 11 MB on one thread and 44 MB on 15.

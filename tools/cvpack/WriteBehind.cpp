@@ -15,7 +15,8 @@ constexpr std::size_t kHandOverBytes = 256 << 10;
 
 }  // namespace
 
-WriteBehind::WriteBehind(std::size_t ringBytes) : ringBytes_(std::max<std::size_t>(ringBytes, 1)) {
+WriteBehind::WriteBehind(std::size_t roomBytes, std::size_t ringBytes)
+    : roomBytes_(std::max<std::size_t>(roomBytes, 1)), ringBytes_(std::max(ringBytes, roomBytes_)) {
   thread_ = std::thread([this] { Serve(); });
 }
 
@@ -35,7 +36,7 @@ std::size_t WriteBehind::Free(std::uint64_t freed) const {
 }
 
 std::size_t WriteBehind::Reserve(std::size_t wanted) {
-  wanted = std::min(std::max<std::size_t>(wanted, 1), ringBytes_);
+  wanted = std::min(std::max<std::size_t>(wanted, 1), roomBytes_);
   // Made on first use: a worker that only ever meets small entries touches little of it.
   if (!ring_) ring_.reset(new std::uint8_t[ringBytes_]);
   std::uint64_t freed = 0;
@@ -64,7 +65,7 @@ std::size_t WriteBehind::Reserve(std::size_t wanted) {
 }
 
 std::uint8_t* WriteBehind::Room(std::size_t wanted, std::size_t& size) {
-  size = Reserve(wanted);
+  size = std::min(Reserve(wanted), roomBytes_);
   return ring_.get() + filled_ % ringBytes_;
 }
 
@@ -88,7 +89,7 @@ void WriteBehind::Write(os::utf8::File& file, const std::uint8_t* bytes, std::si
     batchBytes_ += n;
     bytes += n;
     count -= n;
-    if (batchBytes_ >= std::min(kHandOverBytes, ringBytes_)) HandOver();
+    if (batchBytes_ >= std::min(kHandOverBytes, roomBytes_)) HandOver();
   }
 }
 

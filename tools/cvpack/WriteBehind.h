@@ -31,14 +31,15 @@ namespace cvpack {
 
 class WriteBehind {
  public:
-  // A ring of ringBytes; raises std::system_error when the thread cannot start.
-  explicit WriteBehind(std::size_t ringBytes);
+  // Room of at most roomBytes at once, in a ring of ringBytes (at least roomBytes); raises
+  // std::system_error when the thread cannot start.
+  WriteBehind(std::size_t roomBytes, std::size_t ringBytes);
   // Waits for everything handed over, then ends the thread.
   ~WriteBehind();
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
 
-  // Free room in one piece at the head of the ring, at least wanted bytes (at most ringBytes) of
+  // Free room in one piece at the head of the ring, at least wanted bytes (at most roomBytes) of
   // it, and its size in size: what was filled is handed over first (and the room waits for it to
   // be written) when there is less.
   std::uint8_t* Room(std::size_t wanted, std::size_t& size);
@@ -74,6 +75,7 @@ class WriteBehind {
   void Serve();
   void Work(Batch& batch, std::exception_ptr& error);
 
+  const std::size_t roomBytes_;
   const std::size_t ringBytes_;
   std::unique_ptr<std::uint8_t[]> ring_;
   // Counted from the start, wrapping included: the ring's bytes at filled_ % ringBytes_ onwards
