@@ -156,12 +156,12 @@ struct ExtractCursor {
   ExtractCursor(const PackagePart& payload, bool drawsProgress, std::size_t wholeCap,
                 bool keepsInPlace)
       : Payload(payload, drawsProgress, wholeCap),
-        Writer(wholeCap, wholeCap + wholeCap / 8),
-        KeepsInPlace(keepsInPlace) {}
+        KeepsInPlace(keepsInPlace),
+        Writer(wholeCap, wholeCap + wholeCap / 8) {}
   PayloadCursor Payload;
-  WriteBehind Writer;
   const bool KeepsInPlace;
   bool Failed = false;  // the writing thread's: an entry failed, so none after it is kept
+  WriteBehind Writer;   // last: its thread, which uses the rest, ends first
 };
 
 // Where each entry goes, in catalogue order. Windows file systems ignore case: a later entry of
