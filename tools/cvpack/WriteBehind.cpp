@@ -13,6 +13,10 @@ namespace {
 // and little left to write when the worker waits for the last of a run.
 constexpr std::size_t kHandOverBytes = 256 << 10;
 
+// Bytes copied in, a streamed entry's pieces, go round this much of the ring only: a long stream
+// then keeps touching the same few pages, and its memory stays that of a short one.
+constexpr std::size_t kCopiedBytesLap = 1 << 20;
+
 }  // namespace
 
 WriteBehind::WriteBehind(std::size_t roomBytes, std::size_t ringBytes)
@@ -49,19 +53,21 @@ std::size_t WriteBehind::Reserve(std::size_t wanted) {
   // What is filled goes to be written, so that the ring frees up behind it.
   HandOver();
   std::unique_lock<std::mutex> lock(mutex_);
-  const std::size_t head = static_cast<std::size_t>(filled_ % ringBytes_);
-  if (ringBytes_ - head < wanted) {
-    // Not in one piece before the ring's end: once what lies there is written, the rest of the
-    // ring is skipped, freed with a batch of its own, and the room starts at its beginning.
-    changed_.wait(lock, [&] { return filled_ - freed_ <= head; });
-    filled_ += ringBytes_ - head;
-    Batch skip;
-    skip.Frees = filled_;
-    full_.push_back(std::move(skip));
-    changed_.notify_all();
-  }
+  // Not in one piece before the ring's end: the room starts at its beginning.
+  if (ringBytes_ - static_cast<std::size_t>(filled_ % ringBytes_) < wanted) WrapWithLock(lock);
   changed_.wait(lock, [&] { return Free(freed_) >= wanted; });
   return Free(freed_);
+}
+
+void WriteBehind::WrapWithLock(std::unique_lock<std::mutex>& lock) {
+  const std::size_t head = static_cast<std::size_t>(filled_ % ringBytes_);
+  if (head == 0) return;
+  changed_.wait(lock, [&] { return filled_ - freed_ <= head; });
+  filled_ += ringBytes_ - head;
+  Batch skip;
+  skip.Frees = filled_;
+  full_.push_back(std::move(skip));
+  changed_.notify_all();
 }
 
 std::uint8_t* WriteBehind::Room(std::size_t wanted, std::size_t& size) {
@@ -72,6 +78,12 @@ std::uint8_t* WriteBehind::Room(std::size_t wanted, std::size_t& size) {
 void WriteBehind::Write(os::utf8::File& file, const std::uint8_t* bytes, std::size_t count,
                         std::string& fault) {
   while (count > 0) {
+    if (ring_ && bytes != ring_.get() + filled_ % ringBytes_ &&
+        filled_ % ringBytes_ >= std::min(kCopiedBytesLap, ringBytes_ / 2)) {
+      HandOver();
+      std::unique_lock<std::mutex> lock(mutex_);
+      WrapWithLock(lock);
+    }
     const std::size_t free = Reserve(1);
     const std::size_t head = static_cast<std::size_t>(filled_ % ringBytes_);
     std::uint8_t* room = ring_.get() + head;

@@ -71,6 +71,9 @@ class WriteBehind {
 
   std::size_t Free(std::uint64_t freed) const;  // free bytes in one piece at the head
   std::size_t Reserve(std::size_t wanted);      // waits for them; the free bytes at the head
+  // Hands over what is filled and, once what lies before the head is written, starts the head
+  // again at the ring's beginning, freeing the rest with a batch of its own.
+  void WrapWithLock(std::unique_lock<std::mutex>& lock);
   void HandOver();
   void Serve();
   void Work(Batch& batch, std::exception_ptr& error);
