@@ -1,6 +1,6 @@
-// What a failed write leaves after cvpack extract: the entries before it, whole, and nothing of
-// the entry that failed, whether the disk fills in its middle or at its first byte. The disk is
-// made small through the write limit of the file layer.
+// What a failed write leaves after cvpack extract: the entries before it, whole, nothing of the
+// entry that failed and none after it, whether the disk fills in its middle or at its first byte,
+// on one thread and on several. The disk is made small through the write limit of the file layer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,6 +33,7 @@ TEST_F(ExtractFailure, AFullDiskLeavesTheEarlierEntriesAndNoPartOfTheFailedOne) 
   WriteBytes(scratch.Utf8("source/a.txt"), "first");
   WriteBytes(scratch.Utf8("source/b.bin"), std::string(4 << 20, 'b'));
   WriteBytes(scratch.Utf8("source/c.txt"), "never");
+  WriteBytes(scratch.Utf8("source/d.txt"), "");  // no write of its own fails
   CreateOptions create;
   create.Source = source;
   create.Medium = medium;
@@ -46,14 +47,21 @@ TEST_F(ExtractFailure, AFullDiskLeavesTheEarlierEntriesAndNoPartOfTheFailedOne) 
   struct Case {
     const char* what;
     std::int64_t bytesIntoBBin;
+    unsigned jobs;
   };
+  // One job, where the writing thread moves each file into place itself and must keep none
+  // after the failed one, and one per core.
   for (const Case& c :
-       {Case{"full in the middle of b.bin", 1 << 20}, Case{"full at b.bin's first byte", 0}}) {
+       {Case{"full in the middle of b.bin", 1 << 20, 1}, Case{"full at b.bin's first byte", 0, 1},
+        Case{"full in the middle of b.bin", 1 << 20, 0},
+        Case{"full at b.bin's first byte", 0, 0}}) {
+    SCOPED_TRACE(c.jobs);
     const std::string target = scratch.Utf8("target");
     ExtractOptions extract;
     extract.Medium = medium;
     extract.Target = target;
     extract.Quiet = true;
+    extract.Jobs = c.jobs;
     // Setup.exe and a.txt come before b.bin.
     os::LimitWritesForTests(static_cast<std::int64_t>(program.size()) + 5 + c.bytesIntoBBin);
     const int status = Extract(extract);

@@ -1,10 +1,14 @@
-// extract's writing thread: the bytes of several files gathered into its buffers, copied or
-// inflated in place, land in the right files in order; what follows a file's writes runs after
-// them; and a failed write is that file's fault alone, its later writes skipped.
+// extract's writing thread: the bytes of several files gathered into its ring, copied or
+// inflated in place, land in the right files in order, also when the worker runs ahead of a slow
+// writing thread round the ring; what follows a file's writes runs after them; and a failed write
+// is that file's fault alone, its later writes skipped.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cvpack/WriteBehind.h"
@@ -17,7 +21,7 @@ namespace {
 
 using cvtest::utf8::ReadBytes;
 
-// Small buffers, so that one file's bytes span several and several files share one.
+// A small ring, so that one file's bytes wrap round it and several files share it.
 constexpr std::size_t kBuffer = 64;
 
 std::string Bytes(char first, std::size_t count) {
@@ -39,7 +43,7 @@ TEST(WriteBehind, FilesSharingBuffersGetTheirOwnBytesInOrder) {
   std::string faultA, faultB, faultC;
   std::vector<std::string> done;  // on the writing thread, read after Drain
   {
-    WriteBehind writer(kBuffer);
+    WriteBehind writer(kBuffer, kBuffer);
     Put(writer, a, forA.substr(0, 100), faultA);
     Put(writer, b, forB, faultB);
     Put(writer, a, forA.substr(100), faultA);  // a's again, after b's
@@ -66,6 +70,83 @@ TEST(WriteBehind, FilesSharingBuffersGetTheirOwnBytesInOrder) {
   EXPECT_EQ(faultA + faultB + faultC, "");
 }
 
+TEST(WriteBehind, AWorkerAheadOfTheWritingNeverOverwritesWhatIsNotWrittenYet) {
+  cvtest::ScratchFolder scratch;
+  // Rooms of every size up to the ring's whole, at every place in it, and copied writes between.
+  const std::vector<std::size_t> rooms = {40, 64, 10, 63, 1, 33, 64, 50, 7, 64, 31, 2};
+  std::vector<os::utf8::File> files;
+  std::vector<std::string> expected, faults(rooms.size());
+  for (std::size_t k = 0; k < rooms.size(); ++k) {
+    files.push_back(os::utf8::File::Create(scratch.Utf8("f" + std::to_string(k))));
+    expected.push_back(Bytes(static_cast<char>('A' + k), rooms[k]) + Bytes('a', 25 + k));
+  }
+  {
+    WriteBehind writer(kBuffer, kBuffer);
+    for (std::size_t k = 0; k < rooms.size(); ++k) {
+      // The writing thread lags: each step waits a while, so the worker fills the ring ahead.
+      writer.Then([] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+      std::size_t size = 0;
+      std::uint8_t* room = writer.Room(rooms[k], size);
+      ASSERT_GE(size, rooms[k]);
+      ASSERT_LE(size, kBuffer);
+      std::memcpy(room, expected[k].data(), rooms[k]);
+      writer.Write(files[k], room, rooms[k], faults[k]);
+      Put(writer, files[k], expected[k].substr(rooms[k]), faults[k]);
+    }
+    writer.Drain();
+  }
+  for (std::size_t k = 0; k < rooms.size(); ++k) {
+    files[k].Close();
+    EXPECT_EQ(ReadBytes(scratch.Utf8("f" + std::to_string(k))), expected[k]) << k;
+    EXPECT_EQ(faults[k], "");
+  }
+}
+
+TEST(WriteBehind, RoomThatWrapsWaitsForTheBytesAtTheRingsEnd) {
+  cvtest::ScratchFolder scratch;
+  std::vector<os::utf8::File> files;
+  std::vector<std::string> expected, faults(4);
+  const std::size_t sizes[] = {40, 24, 10, 60};
+  for (std::size_t k = 0; k < 4; ++k) {
+    files.push_back(os::utf8::File::Create(scratch.Utf8("f" + std::to_string(k))));
+    expected.push_back(Bytes(static_cast<char>('A' + 5 * k), sizes[k]));
+  }
+  const auto inPlace = [&](WriteBehind& writer, std::size_t k) {
+    std::size_t size = 0;
+    std::uint8_t* room = writer.Room(sizes[k], size);
+    ASSERT_GE(size, sizes[k]);
+    ASSERT_LE(size, kBuffer);
+    std::memcpy(room, expected[k].data(), sizes[k]);
+    writer.Write(files[k], room, sizes[k], faults[k]);
+  };
+  std::atomic<bool> open{false};
+  std::thread opener([&open] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    open = true;
+  });
+  {
+    WriteBehind writer(kBuffer, kBuffer);
+    inPlace(writer, 0);  // the ring's first 40 bytes, written at once
+    writer.Flush();
+    // The next 24, up to the ring's end, held back until the opener opens.
+    writer.Then([&open] {
+      while (!open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    Put(writer, files[1], expected[1], faults[1]);
+    writer.Flush();
+    inPlace(writer, 2);  // from the ring's start, once the first 40 are written
+    // 60 bytes fit only from the start again: not before the held ones are written.
+    inPlace(writer, 3);
+    writer.Drain();
+  }
+  opener.join();
+  for (std::size_t k = 0; k < 4; ++k) {
+    files[k].Close();
+    EXPECT_EQ(ReadBytes(scratch.Utf8("f" + std::to_string(k))), expected[k]) << k;
+    EXPECT_EQ(faults[k], "");
+  }
+}
+
 TEST(WriteBehind, AFailedWriteIsThatFilesFaultAndItsLaterWritesAreSkipped) {
   cvtest::ScratchFolder scratch;
   os::utf8::File a = os::utf8::File::Create(scratch.Utf8("a"));
@@ -73,7 +154,7 @@ TEST(WriteBehind, AFailedWriteIsThatFilesFaultAndItsLaterWritesAreSkipped) {
   std::string faultA, faultB;
   const std::string bytesA = Bytes('a', 50), bytesB = Bytes('b', 120);
   {
-    WriteBehind writer(kBuffer);
+    WriteBehind writer(kBuffer, kBuffer);
     // a's bytes and 30 of b's fit; the disk is full from there.
     os::LimitWritesForTests(static_cast<std::int64_t>(bytesA.size()) + 30);
     Put(writer, a, bytesA, faultA);

@@ -13,6 +13,7 @@ objdump, windres and osslsigncode.
 """
 
 import argparse
+import collections
 import hashlib
 import json
 import os
@@ -2119,9 +2120,9 @@ class Kills(CvpackCase):
         # let the kill cases pass unseen.
         self.assertIsNotNone(shutil.which("strace"), "strace is not installed (scripts/bootstrap)")
 
-    def traced(self, args, inject=None):
+    def traced(self, args, inject=None, thread_of=None):
         """Runs cvpack under strace; returns the exit status and the calls of CALLS it made, as
-        (name, line) in order."""
+        (name, line) in order. thread_of, a dict, gets each call's thread by its index."""
         log = self.path("strace.log")
         command = ["strace", "-f", "-qq", "-o", log, "-e", "trace=" + self.CALLS]
         if inject:
@@ -2134,8 +2135,11 @@ class Kills(CvpackCase):
         with open(log) as f:
             for line in f:
                 found = re.match(r"(\d+) +(\w+)\(", line)
-                if found and found.group(1) == re.match(r"\d+", line if not calls else
-                                                        calls[0][2]).group(0):
+                if found and thread_of is not None:
+                    thread_of[len(calls)] = found.group(1)
+                    calls.append((found.group(2), line, line))
+                elif found and found.group(1) == re.match(r"\d+", line if not calls else
+                                                          calls[0][2]).group(0):
                     calls.append((found.group(2), line, line))
         return done.returncode, [(name, line) for name, line, _ in calls]
 
@@ -2226,13 +2230,20 @@ class Kills(CvpackCase):
                 if os.path.exists(self.path("out")):
                     shutil.rmtree(self.path("out"))
                 self.make_files(earlier if force else {}, folder="out")
-                code, calls = self.traced(args)
+                thread_of = {}
+                code, calls = self.traced(args, thread_of=thread_of)
                 self.assertEqual(code, 0)
-                # With several jobs the workers make and write the files, the first thread moves
-                # them into place.
+                # With one job a writing thread makes, writes and moves the files; with several
+                # the workers' writing threads make and write them, the first thread moves them
+                # into place. strace counts each thread's calls apart, so each kind is counted in
+                # the thread that makes the most of it.
                 move = "rename" if force else "renameat2"
                 kinds = ("openat", "write", move) if jobs == "1" else (move,)
-                counts = {name: sum(n == name for n, _ in calls) for name in kinds}
+                counts = {}
+                for name in kinds:
+                    per_thread = collections.Counter(
+                        thread_of[k] for k, (n, _) in enumerate(calls) if n == name)
+                    counts[name] = max(per_thread.values())
                 for name in kinds:
                     for nth in sorted(rng.sample(range(1, counts[name] + 1), 4)):
                         with self.subTest(jobs=jobs, force=force, kill="%s #%d" % (name, nth)):

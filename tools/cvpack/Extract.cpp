@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -38,18 +39,22 @@ class EntryFile {
     kOwn,   // the name must be free
     kOver,  // what holds the name is replaced: --force, or an earlier entry of the same name
   };
-  // The file made goes on the interrupt list in the same breath: its name is this process's own.
-  // An interrupt waits for both, but other threads making their files do not.
   EntryFile(std::string path, Name name, std::string tempPath)
-      : path_(std::move(path)), temp_(std::move(tempPath)), name_(name) {
-    const os::utf8::FileMaking making;
-    file_ = os::utf8::File::CreateNew(temp_);
-    if (!file_.IsOpen()) throw cv::Failure("cannot create " + temp_ + ": it exists");
-    listed_ = os::utf8::RemovedOnInterrupt(temp_);
-  }
+      : path_(std::move(path)), temp_(std::move(tempPath)), name_(name) {}
   ~EntryFile() { Discard(); }
   EntryFile(const EntryFile&) = delete;
   EntryFile& operator=(const EntryFile&) = delete;
+
+  // Makes the file, on the writing thread. It goes on the interrupt list in the same breath: its
+  // name is this process's own. An interrupt waits for both, but other threads making their files
+  // do not.
+  void Make() {
+    const os::utf8::FileMaking making;
+    file_ = os::utf8::File::CreateNew(temp_);
+    if (!file_.IsOpen()) throw cv::Failure("cannot create " + temp_ + ": it exists");
+    made_ = true;
+    listed_ = os::utf8::RemovedOnInterrupt(temp_);
+  }
 
   os::utf8::File& File() { return file_; }
   const std::string& TempPath() const { return temp_; }
@@ -68,10 +73,13 @@ class EntryFile {
     listed_.Release();
     kept_ = true;
   }
+  bool Kept() const { return kept_; }
   // Closes and removes it (Windows removes no open file); false when the removal failed.
   bool Discard() {
     if (kept_ || discarded_) return true;
     discarded_ = true;
+    // What holds the name of one never made is not this process's.
+    if (!made_) return true;
     file_ = os::utf8::File();
     const bool removed = os::utf8::RemoveFile(temp_);
     listed_.Release();
@@ -84,6 +92,7 @@ class EntryFile {
   const Name name_;
   os::utf8::File file_;
   os::utf8::RemovedOnInterrupt listed_;
+  bool made_ = false;
   bool kept_ = false;
   bool discarded_ = false;
 };
@@ -95,10 +104,11 @@ struct Unpacked {
   EntryFile::Name Mode = EntryFile::Name::kOwn;
   std::unique_ptr<EntryFile> Out;
   Finding Fault;
-  std::string WriteFault;    // the file's first failed write, on the writing thread
-  Finding Oddity;            // what the launcher gets past, noted (Unpack.h)
-  bool Removed = true;       // the file of a failed entry is gone again
-  std::exception_ptr Error;  // what stopped it otherwise, raised again when its turn comes
+  std::string WriteFault;        // the file's first failed write, on the writing thread
+  Finding Oddity;                // what the launcher gets past, noted (Unpack.h)
+  bool Removed = true;           // the file of a failed entry is gone again
+  std::exception_ptr Error;      // what stopped it otherwise, raised again when its turn comes
+  std::exception_ptr KeepError;  // the writing thread's failed move to its own name
 };
 
 // Opened by the writing thread once every file of a run is written and closed or removed.
@@ -135,14 +145,23 @@ struct Run {
   }
   std::vector<Unpacked> Items;
   std::shared_ptr<Latch> Written;
+  bool Stopped = false;  // an entry of it failed to inflate: no run after it is written
 };
 
-// A worker's way into the payload and its writing thread.
+// A worker's way into the payload and its writing thread. With one job the writing thread also
+// moves each file to its own name as soon as it is whole, so that the inflating thread makes no
+// system call for the files at all; then once an entry failed it keeps none after it, which is
+// what stopping there leaves. With several the first thread moves them, in catalogue order.
 struct ExtractCursor {
-  ExtractCursor(const PackagePart& payload, bool drawsProgress, std::size_t wholeCap)
-      : Payload(payload, drawsProgress, wholeCap), Writer(wholeCap) {}
+  ExtractCursor(const PackagePart& payload, bool drawsProgress, std::size_t wholeCap,
+                bool keepsInPlace)
+      : Payload(payload, drawsProgress, wholeCap),
+        KeepsInPlace(keepsInPlace),
+        Writer(wholeCap, wholeCap + wholeCap / 8) {}
   PayloadCursor Payload;
-  WriteBehind Writer;
+  const bool KeepsInPlace;
+  bool Failed = false;  // the writing thread's: an entry failed, so none after it is kept
+  WriteBehind Writer;   // last: its thread, which uses the rest, ends first
 };
 
 // Where each entry goes, in catalogue order. Windows file systems ignore case: a later entry of
@@ -353,30 +372,59 @@ int Extract(const ExtractOptions& options) {
       }
     }
     SayEntry(done.Entry.Shown, progress);
-    done.Out->Keep();
+    if (done.KeepError) std::rethrow_exception(done.KeepError);
+    if (!done.Out->Kept()) done.Out->Keep();
     report.Wrote(done.Entry, done.Path);
     return true;
   };
+  const auto tellRun = [&tell](Run& run) {
+    run.Written->Wait();
+    // The files of a run after a bad entry go with the run, unkept.
+    for (Unpacked& done : run.Items) {
+      if (!tell(done)) return false;
+    }
+    return true;
+  };
+  const bool keepsInPlace = threads == 1;
+  // With one job, the run inflated last, told once the next one is.
+  std::optional<Run> behind;
   OrderedWork<ExtractCursor, Run> work(
       threads, threads * kEntriesAheadPerThread,
-      [&] { return std::make_unique<ExtractCursor>(payloadPart, threads == 1, wholeCap); },
+      [&] {
+        return std::make_unique<ExtractCursor>(payloadPart, threads == 1, wholeCap, keepsInPlace);
+      },
       [&](Run& run) {
-        run.Written->Wait();
-        // The files of a run after a bad entry go with the run, unkept.
-        for (Unpacked& done : run.Items) {
-          if (!tell(done)) return false;
+        if (!keepsInPlace) return tellRun(run);
+        // One job: the files are kept by the writing thread, so a run is told only once the next
+        // one is inflated, and the inflating never waits for the writing but when it fails.
+        bool going = true;
+        if (behind) {
+          going = tellRun(*behind);
+          behind.reset();
         }
+        if (!going) return false;
+        if (run.Stopped) return tellRun(run);
+        behind.emplace(std::move(run));
         return true;
       },
       [&progress] { progress.Tick(); });
-  // Inflates on the worker and writes on its writing thread, which then closes the file, or
-  // removes it when the entry or a write failed; false when the inflating did. The item is the
-  // writing thread's from then until the run's latch opens.
+  // Inflates on the worker and writes on its writing thread, which makes the file first and then
+  // closes it (and, with one job, moves it to its own name), or removes it when the entry or a
+  // write failed; false when the inflating did. The item is the writing thread's from then until
+  // the run's latch opens.
   const auto unpack = [&tempPrefix, payloadSize, &progress](Unpacked& item, ExtractCursor& cursor) {
     item.Out = std::make_unique<EntryFile>(item.Path, item.Mode,
                                            tempPrefix + std::to_string(item.Entry.Index) + ".tmp");
     EntryFile& out = *item.Out;
     WriteBehind& writer = cursor.Writer;
+    writer.Then([&item] {
+      try {
+        item.Out->Make();
+      } catch (...) {
+        item.Error = std::current_exception();
+        item.WriteFault = "not made";  // skips its writes; the error is what is told
+      }
+    });
     const PlainSink write{
         [&](const std::uint8_t* bytes, std::size_t count) {
           writer.Write(out.File(), bytes, count, item.WriteFault);
@@ -386,19 +434,30 @@ int Extract(const ExtractOptions& options) {
         InflateEntry(cursor.Payload.Reader, payloadSize, item.Entry, write, progress, item.Oddity);
     const bool inflated = fault.Empty();
     item.Fault = std::move(fault);
-    writer.Then([&item] {
+    writer.Then([&item, &cursor] {
       // A failed write comes before whatever the inflating met further on.
       if (!item.WriteFault.empty()) {
         item.Fault = {FindingCode::kWriteFailed, item.Entry.Index, item.WriteFault};
       }
       try {
-        if (item.Fault.Empty()) {
+        if (item.Fault.Empty() && !(cursor.KeepsInPlace && cursor.Failed)) {
           item.Out->Close();
         } else {
+          cursor.Failed = true;
           item.Removed = item.Out->Discard();
+          return;
         }
       } catch (...) {
         item.Error = std::current_exception();
+        cursor.Failed = true;
+        return;
+      }
+      if (!cursor.KeepsInPlace) return;
+      try {
+        item.Out->Keep();
+      } catch (...) {
+        item.KeepError = std::current_exception();
+        cursor.Failed = true;
       }
     });
     return inflated;
@@ -417,7 +476,10 @@ int Extract(const ExtractOptions& options) {
         } catch (...) {
           item.Error = std::current_exception();
         }
-        if (!inflated) break;  // the rest would be removed unseen
+        if (!inflated) {
+          run->Stopped = true;
+          break;  // the rest would be removed unseen
+        }
       }
       // The writing thread opens the latch after the run's last file; what stops that from being
       // asked waits for the writes here instead.
@@ -465,7 +527,7 @@ int Extract(const ExtractOptions& options) {
   });
   if (going && given != selected) throw CatalogueChanged(medium);
   if (going) going = submit();
-  if (going && work.Finish()) status = report.Done(medium);
+  if (going && work.Finish() && (!behind || tellRun(*behind))) status = report.Done(medium);
   progress.Finish();
   return status;
 }

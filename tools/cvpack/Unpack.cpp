@@ -108,13 +108,14 @@ std::string Hex32(std::uint32_t value) {
 }  // namespace
 
 std::size_t WholeEntryCap(unsigned threads) {
+  if (threads <= 1) return std::size_t{4} << 20;
   std::size_t cap = std::size_t{2} << 20;
   for (unsigned most = 8; threads > most && cap > (std::size_t{256} << 10); most *= 2) cap /= 2;
   return cap;
 }
 
 std::size_t VerifyEntryCap(unsigned threads) {
-  return WholeEntryCap(threads) / 2 * 3;
+  return threads <= 1 ? WholeEntryCap(threads) : 2 * WholeEntryCap(threads);
 }
 
 WholeInflater::~WholeInflater() {
@@ -127,8 +128,12 @@ libdeflate_decompressor* WholeInflater::Decompressor() {
   return decompressor_;
 }
 
-std::uint8_t* WholeInflater::Packed() {
-  if (!packed_) packed_.reset(new std::uint8_t[cap_]);
+std::uint8_t* WholeInflater::Packed(std::size_t size) {
+  if (size > packedSize_) {
+    packed_.reset();  // given back before the larger one is made
+    packed_.reset(new std::uint8_t[size]);
+    packedSize_ = size;
+  }
   return packed_.get();
 }
 
@@ -157,12 +162,12 @@ Finding InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const Med
   bool sinkFailed = false;
   const std::int32_t packedSize = entry.Record.PackedSize;
   const bool whole = way == Inflating::kWholeWhereSmall && packedSize > 0 &&
-                     static_cast<std::size_t>(packedSize) <= payload.Whole.Cap();
+                     static_cast<std::size_t>(packedSize) <= payload.Whole.Cap() / 2;
   try {
     payload.Packed.Seek(payload.Source, entry.Offset);
     const std::uint8_t* read = nullptr;
     if (whole) {
-      std::uint8_t* packed = payload.Whole.Packed();
+      std::uint8_t* packed = payload.Whole.Packed(static_cast<std::size_t>(packedSize));
       ReadWhole(payload, packedSize, packed, progress);
       read = packed;
       // First in the room a guess at the plain size asks for, then, if that was too little, in

@@ -20,19 +20,23 @@ struct libdeflate_decompressor;
 
 namespace cvpack {
 
-// Entries whose packed bytes and plain bytes both fit a cap are read whole and inflated in one call
-// of libdeflate, about twice as fast as zlib's stream; larger ones stream through zlib 16 KiB at a
-// time. A worker keeps a buffer of the cap for the packed bytes and, in extract, two for the plain
-// ones (one is written while the other is filled): about three caps a thread. So the cap shrinks
-// as the threads grow, keeping those buffers within 6 MiB on one thread and 48 MiB on all: 2 MiB on
-// up to 8 threads, 1 MiB on up to 16, 512 KiB on up to 32, 256 KiB beyond. Measured on a corpus
-// of 10,000 files from /usr, extract peaks at about 11 MB with one thread and 51 MB with 15.
+// Entries whose plain bytes fit a cap and whose packed bytes fit half of it are read whole and
+// inflated in one call of libdeflate, about twice as fast as zlib's stream; larger ones stream
+// through zlib 16 KiB at a time. (An entry that packs to more than half the cap mostly unpacks to
+// more than the cap: reading it whole would cost memory and an attempt in vain.) A worker keeps a
+// buffer for the packed bytes, of the largest whole entry it met, and in extract a ring of one and
+// an eighth caps for the plain ones (WriteBehind.h: the entry being inflated and what waits to be
+// written; a whole entry that does not fit beside what is not written yet waits for it): at most
+// about 1.6 caps a thread. So the cap shrinks as the threads grow: 4 MiB on one thread, 2 MiB on up
+// to 8, 1 MiB on up to 16, 512 KiB on up to 32, 256 KiB beyond. Measured on a corpus of 10,000
+// files from /usr, extract peaks at about 11.7 MB with one thread and 35 MB with 15.
 std::size_t WholeEntryCap(unsigned threads);
 
-// verify keeps no plain bytes for a writer, only a buffer for the packed bytes and one for the
-// plain: two caps a thread, in the same 6 MiB on one thread and 48 MiB on all, so its cap is half
-// as large again: 3 MiB on up to 8 threads, 1.5 MiB on up to 16, and so on. On the corpus above it
-// peaks at about 10 MB on one thread.
+// verify keeps no ring, only a buffer for the packed bytes and one for the plain: one and a half
+// caps a thread. On one thread its cap is extract's, as much as 12 MB allow; on more it is
+// twice extract's, three of extract's caps a thread, as much as 64 MB allow on all cores: 4 MiB on
+// up to 8 threads, 2 MiB on up to 16, and so on. On the corpus above it peaks
+// at about 11 MB on one thread and 44 MB on 15.
 std::size_t VerifyEntryCap(unsigned threads);
 
 // A worker's means of inflating whole entries: libdeflate's decompressor and the buffers, made on
@@ -46,13 +50,14 @@ class WholeInflater {
 
   std::size_t Cap() const { return cap_; }
   libdeflate_decompressor* Decompressor();
-  std::uint8_t* Packed();  // Cap() bytes
-  std::uint8_t* Plain();   // Cap() bytes, for a sink that brings no room of its own
+  std::uint8_t* Packed(std::size_t size);  // size bytes, at most half of Cap(), kept for the next
+  std::uint8_t* Plain();                   // Cap() bytes, for a sink that brings no room of its own
 
  private:
   const std::size_t cap_;
   libdeflate_decompressor* decompressor_ = nullptr;
   std::unique_ptr<std::uint8_t[]> packed_, plain_;
+  std::size_t packedSize_ = 0;
 };
 
 // The payload, read forward in the launcher's blocks. The entries are read in payload order, so

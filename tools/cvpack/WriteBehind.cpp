@@ -9,16 +9,18 @@
 namespace cvpack {
 namespace {
 
-// A buffer is handed over once it holds this much: writes of a good size, few hand-overs, and
-// little left to write when the worker waits for the last of a run.
+// What is filled is handed over once it holds this much: writes of a good size, few hand-overs,
+// and little left to write when the worker waits for the last of a run.
 constexpr std::size_t kHandOverBytes = 256 << 10;
+
+// Bytes copied in, a streamed entry's pieces, go round this much of the ring only: a long stream
+// then keeps touching the same few pages, and its memory stays that of a short one.
+constexpr std::size_t kCopiedBytesLap = 1 << 20;
 
 }  // namespace
 
-WriteBehind::WriteBehind(std::size_t bufferBytes) : bufferBytes_(bufferBytes) {
-  // Room for both buffers in either list, so that handing one over never allocates.
-  full_.reserve(2);
-  free_ = {&buffers_[1], &buffers_[0]};
+WriteBehind::WriteBehind(std::size_t roomBytes, std::size_t ringBytes)
+    : roomBytes_(std::max<std::size_t>(roomBytes, 1)), ringBytes_(std::max(ringBytes, roomBytes_)) {
   thread_ = std::thread([this] { Serve(); });
 }
 
@@ -31,53 +33,84 @@ WriteBehind::~WriteBehind() {
   thread_.join();
 }
 
-WriteBehind::Buffer& WriteBehind::Filling() {
-  if (filling_ == nullptr) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !free_.empty(); });
-    filling_ = free_.back();
-    free_.pop_back();
-  }
+std::size_t WriteBehind::Free(std::uint64_t freed) const {
+  const std::size_t head = static_cast<std::size_t>(filled_ % ringBytes_);
+  const std::size_t free = ringBytes_ - static_cast<std::size_t>(filled_ - freed);
+  return std::min(free, ringBytes_ - head);
+}
+
+std::size_t WriteBehind::Reserve(std::size_t wanted) {
+  wanted = std::min(std::max<std::size_t>(wanted, 1), roomBytes_);
   // Made on first use: a worker that only ever meets small entries touches little of it.
-  if (!filling_->Bytes) filling_->Bytes.reset(new std::uint8_t[bufferBytes_]);
-  return *filling_;
+  if (!ring_) ring_.reset(new std::uint8_t[ringBytes_]);
+  std::uint64_t freed = 0;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    freed = freed_;
+  }
+  std::size_t free = Free(freed);
+  if (free >= wanted) return free;
+  // What is filled goes to be written, so that the ring frees up behind it.
+  HandOver();
+  std::unique_lock<std::mutex> lock(mutex_);
+  // Not in one piece before the ring's end: the room starts at its beginning.
+  if (ringBytes_ - static_cast<std::size_t>(filled_ % ringBytes_) < wanted) WrapWithLock(lock);
+  changed_.wait(lock, [&] { return Free(freed_) >= wanted; });
+  return Free(freed_);
+}
+
+void WriteBehind::WrapWithLock(std::unique_lock<std::mutex>& lock) {
+  const std::size_t head = static_cast<std::size_t>(filled_ % ringBytes_);
+  if (head == 0) return;
+  changed_.wait(lock, [&] { return filled_ - freed_ <= head; });
+  filled_ += ringBytes_ - head;
+  Batch skip;
+  skip.Frees = filled_;
+  full_.push_back(std::move(skip));
+  changed_.notify_all();
 }
 
 std::uint8_t* WriteBehind::Room(std::size_t wanted, std::size_t& size) {
-  wanted = std::min(wanted, bufferBytes_);
-  if (filling_ != nullptr && bufferBytes_ - filling_->Filled < wanted) HandOver();
-  Buffer& buffer = Filling();
-  size = bufferBytes_ - buffer.Filled;
-  return buffer.Bytes.get() + buffer.Filled;
+  size = std::min(Reserve(wanted), roomBytes_);
+  return ring_.get() + filled_ % ringBytes_;
 }
 
 void WriteBehind::Write(os::utf8::File& file, const std::uint8_t* bytes, std::size_t count,
                         std::string& fault) {
   while (count > 0) {
-    Buffer& buffer = Filling();
-    std::uint8_t* room = buffer.Bytes.get() + buffer.Filled;
-    const std::size_t n = std::min(count, bufferBytes_ - buffer.Filled);
+    if (ring_ && bytes != ring_.get() + filled_ % ringBytes_ &&
+        filled_ % ringBytes_ >= std::min(kCopiedBytesLap, ringBytes_ / 2)) {
+      HandOver();
+      std::unique_lock<std::mutex> lock(mutex_);
+      WrapWithLock(lock);
+    }
+    const std::size_t free = Reserve(1);
+    const std::size_t head = static_cast<std::size_t>(filled_ % ringBytes_);
+    std::uint8_t* room = ring_.get() + head;
+    const std::size_t n = std::min(count, free);
     // Bytes inflated into the room are in place already.
     if (bytes != room) std::memcpy(room, bytes, n);
-    if (!buffer.Steps.empty() && buffer.Steps.back().File == &file &&
-        buffer.Steps.back().End == buffer.Filled) {
-      buffer.Steps.back().End += n;
+    std::vector<Step>& steps = batch_.Steps;
+    if (!steps.empty() && steps.back().File == &file && steps.back().End == head) {
+      steps.back().End += n;
     } else {
-      buffer.Steps.push_back(Step{&file, &fault, buffer.Filled, buffer.Filled + n, {}});
+      steps.push_back(Step{&file, &fault, head, head + n, {}});
     }
-    buffer.Filled += n;
+    filled_ += n;
+    batch_.Frees = filled_;
+    batchBytes_ += n;
     bytes += n;
     count -= n;
-    if (buffer.Filled >= std::min(kHandOverBytes, bufferBytes_)) HandOver();
+    if (batchBytes_ >= std::min(kHandOverBytes, roomBytes_)) HandOver();
   }
 }
 
 void WriteBehind::Then(std::function<void()> then) {
-  Filling().Steps.push_back(Step{nullptr, nullptr, 0, 0, std::move(then)});
+  batch_.Steps.push_back(Step{nullptr, nullptr, 0, 0, std::move(then)});
 }
 
 void WriteBehind::Flush() {
-  if (filling_ != nullptr && !filling_->Steps.empty()) HandOver();
+  if (!batch_.Steps.empty()) HandOver();
 }
 
 void WriteBehind::Drain() {
@@ -88,16 +121,18 @@ void WriteBehind::Drain() {
 }
 
 void WriteBehind::HandOver() {
+  if (batch_.Steps.empty()) return;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    full_.push_back(filling_);
+    full_.push_back(std::move(batch_));
   }
-  filling_ = nullptr;
+  batch_ = Batch();
+  batchBytes_ = 0;
   changed_.notify_all();
 }
 
-void WriteBehind::Work(Buffer& buffer, std::exception_ptr& error) {
-  for (Step& step : buffer.Steps) {
+void WriteBehind::Work(Batch& batch, std::exception_ptr& error) {
+  for (Step& step : batch.Steps) {
     if (step.Then) {
       try {
         step.Then();
@@ -106,7 +141,7 @@ void WriteBehind::Work(Buffer& buffer, std::exception_ptr& error) {
       }
     } else if (step.Fault->empty()) {
       try {
-        step.File->WriteExact(buffer.Bytes.get() + step.Begin, step.End - step.Begin);
+        step.File->WriteExact(ring_.get() + step.Begin, step.End - step.Begin);
       } catch (const cv::Failure& failure) {
         *step.Fault = failure.what();
       }
@@ -119,16 +154,14 @@ void WriteBehind::Serve() {
   for (;;) {
     changed_.wait(lock, [this] { return quit_ || !full_.empty(); });
     if (full_.empty()) return;
-    Buffer* buffer = full_.front();
-    full_.erase(full_.begin());
+    Batch batch = std::move(full_.front());
+    full_.pop_front();
     busy_ = true;
     lock.unlock();
     std::exception_ptr error;
-    Work(*buffer, error);
-    buffer->Steps.clear();
-    buffer->Filled = 0;
+    Work(batch, error);
     lock.lock();
-    free_.push_back(buffer);
+    freed_ = std::max(freed_, batch.Frees);
     if (error && !error_) error_ = error;
     busy_ = false;
     changed_.notify_all();

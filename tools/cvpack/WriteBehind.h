@@ -1,9 +1,14 @@
 // One extract worker's writes, done on a thread of their own while the worker inflates on: the
-// worker fills one buffer while the other is written, so that an entry costs about the longer of
+// worker fills one buffer while others are written, so that an entry costs about the longer of
 // its inflating and its writing rather than both. A buffer gathers the bytes of as many entries
 // as come before it is handed over, so small entries cost no hand-over each; a whole entry is
-// inflated straight into it. What comes after an entry's last write (its close) is a step of the
-// same buffer, done on the writing thread in order.
+// inflated straight into it. What comes before an entry's first write (making its file) and after
+// its last (its close) are steps of the same buffers, done on the writing thread in order.
+//
+// The bytes wait in one ring of a fixed size, the budget, made on first use: the worker fills it
+// ahead while the writing thread writes and frees it behind, so memory for plain bytes stays the
+// budget however many entries there are and whatever their sizes. Room that the ring cannot give
+// yet waits for the writing; room that would run past the ring's end starts again at its beginning.
 //
 // A file's first failed write is kept as that file's fault, and its later writes are skipped.
 #pragma once
@@ -11,6 +16,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -25,16 +31,17 @@ namespace cvpack {
 
 class WriteBehind {
  public:
-  // Two buffers of bufferBytes each; raises std::system_error when the thread cannot start.
-  explicit WriteBehind(std::size_t bufferBytes);
+  // Room of at most roomBytes at once, in a ring of ringBytes (at least roomBytes); raises
+  // std::system_error when the thread cannot start.
+  WriteBehind(std::size_t roomBytes, std::size_t ringBytes);
   // Waits for everything handed over, then ends the thread.
   ~WriteBehind();
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
 
-  // Free room at the end of the buffer being filled, at least wanted bytes (at most bufferBytes)
-  // of it, and its size in size: the buffer is handed over and another one taken (waiting for it
-  // to come back from writing) when there is less.
+  // Free room in one piece at the head of the ring, at least wanted bytes (at most roomBytes) of
+  // it, and its size in size: what was filled is handed over first (and the room waits for it to
+  // be written) when there is less.
   std::uint8_t* Room(std::size_t wanted, std::size_t& size);
   // Writes count bytes to file. bytes may be the start of Room() filled by the caller (nothing
   // is copied) or anything else (copied). fault gets the file's first failure; file and fault
@@ -51,32 +58,41 @@ class WriteBehind {
 
  private:
   struct Step {
-    os::utf8::File* File = nullptr;  // a write of the buffer's bytes from Begin to End, or
+    os::utf8::File* File = nullptr;  // a write of the ring's bytes from Begin to End, or
     std::string* Fault = nullptr;
     std::size_t Begin = 0, End = 0;
     std::function<void()> Then;  // this, when set
   };
-  struct Buffer {
-    std::unique_ptr<std::uint8_t[]> Bytes;
-    std::size_t Filled = 0;
+  // What is handed over at once: its steps, and how far the ring is free once they are done.
+  struct Batch {
     std::vector<Step> Steps;
+    std::uint64_t Frees = 0;
   };
 
-  Buffer& Filling();  // the buffer being filled, taking a free one if need be
+  std::size_t Free(std::uint64_t freed) const;  // free bytes in one piece at the head
+  std::size_t Reserve(std::size_t wanted);      // waits for them; the free bytes at the head
+  // Hands over what is filled and, once what lies before the head is written, starts the head
+  // again at the ring's beginning, freeing the rest with a batch of its own.
+  void WrapWithLock(std::unique_lock<std::mutex>& lock);
   void HandOver();
   void Serve();
-  void Work(Buffer& buffer, std::exception_ptr& error);
+  void Work(Batch& batch, std::exception_ptr& error);
 
-  const std::size_t bufferBytes_;
-  Buffer buffers_[2];
-  Buffer* filling_ = nullptr;  // the worker's alone
+  const std::size_t roomBytes_;
+  const std::size_t ringBytes_;
+  std::unique_ptr<std::uint8_t[]> ring_;
+  // Counted from the start, wrapping included: the ring's bytes at filled_ % ringBytes_ onwards
+  // are free up to freed_ + ringBytes_.
+  std::uint64_t filled_ = 0;    // the worker's alone
+  Batch batch_;                 // the worker's alone: being gathered
+  std::size_t batchBytes_ = 0;  // the worker's alone: the bytes of batch_
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<Buffer*> full_;  // under mutex_, in order
-  std::vector<Buffer*> free_;  // under mutex_
-  bool busy_ = false;          // under mutex_: the thread works on a buffer
-  bool quit_ = false;          // under mutex_
-  std::exception_ptr error_;   // under mutex_
+  std::deque<Batch> full_;    // under mutex_, in order
+  std::uint64_t freed_ = 0;   // under mutex_
+  bool busy_ = false;         // under mutex_: the thread works on a batch
+  bool quit_ = false;         // under mutex_
+  std::exception_ptr error_;  // under mutex_
   std::thread thread_;
 };
 
