@@ -34,6 +34,17 @@ void Put(WriteBehind& writer, os::utf8::File& file, const std::string& bytes, st
   writer.Write(file, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), fault);
 }
 
+// As a whole entry is written: into room the writer gives, handed back in place.
+void PutInPlace(WriteBehind& writer, os::utf8::File& file, const std::string& bytes,
+                std::string& fault) {
+  std::size_t size = 0;
+  std::uint8_t* room = writer.Room(bytes.size(), size);
+  ASSERT_GE(size, bytes.size());
+  ASSERT_LE(size, kBuffer);
+  std::memcpy(room, bytes.data(), bytes.size());
+  writer.Write(file, room, bytes.size(), fault);
+}
+
 TEST(WriteBehind, FilesSharingBuffersGetTheirOwnBytesInOrder) {
   cvtest::ScratchFolder scratch;
   const std::string forA = Bytes('a', 150), forB = Bytes('K', 10), forC = Bytes('0', 40);
@@ -85,12 +96,7 @@ TEST(WriteBehind, AWorkerAheadOfTheWritingNeverOverwritesWhatIsNotWrittenYet) {
     for (std::size_t k = 0; k < rooms.size(); ++k) {
       // The writing thread lags: each step waits a while, so the worker fills the ring ahead.
       writer.Then([] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
-      std::size_t size = 0;
-      std::uint8_t* room = writer.Room(rooms[k], size);
-      ASSERT_GE(size, rooms[k]);
-      ASSERT_LE(size, kBuffer);
-      std::memcpy(room, expected[k].data(), rooms[k]);
-      writer.Write(files[k], room, rooms[k], faults[k]);
+      PutInPlace(writer, files[k], expected[k].substr(0, rooms[k]), faults[k]);
       Put(writer, files[k], expected[k].substr(rooms[k]), faults[k]);
     }
     writer.Drain();
@@ -112,12 +118,7 @@ TEST(WriteBehind, RoomThatWrapsWaitsForTheBytesAtTheRingsEnd) {
     expected.push_back(Bytes(static_cast<char>('A' + 5 * k), sizes[k]));
   }
   const auto inPlace = [&](WriteBehind& writer, std::size_t k) {
-    std::size_t size = 0;
-    std::uint8_t* room = writer.Room(sizes[k], size);
-    ASSERT_GE(size, sizes[k]);
-    ASSERT_LE(size, kBuffer);
-    std::memcpy(room, expected[k].data(), sizes[k]);
-    writer.Write(files[k], room, sizes[k], faults[k]);
+    PutInPlace(writer, files[k], expected[k], faults[k]);
   };
   std::atomic<bool> open{false};
   std::thread opener([&open] {
