@@ -1,6 +1,7 @@
 // The driver around zlib's inflate, in the shape of zlib's examples/zpipe.c: one loop, one way
 // to clean up. The clean-up is the destructors of the three locals, which run in the reverse order
-// of their making: the stream is ended, then the output buffer goes, then the input buffer.
+// of their making: the stream is ended, then the output buffer (when there is one) goes, then the
+// input buffer.
 #include "core/InflateStream.h"
 
 #include <zlib.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "core/InflateAllocation.h"
 
@@ -82,10 +84,12 @@ class Inflater {
   bool open_ = false;
 };
 
-// Runs the stream from read to write. True when the read callback ran dry, with checksum stored;
-// false when zlib reported an error or the read callback broke its contract.
-bool Decode(z_stream& stream, std::uint8_t* input, std::uint8_t* output, TInflateRead read,
-            TInflateWrite write, std::uint32_t& checksum, InflateEnding& ending) {
+// Runs the stream from read to write, each step into output or, without one, into the room the
+// caller gives. True when the read callback ran dry, with checksum stored; false when zlib
+// reported an error or the read callback broke its contract.
+bool Decode(z_stream& stream, std::uint8_t* input, std::uint8_t* output, TInflateRoom room,
+            TInflateRead read, TInflateWrite write, std::uint32_t& checksum,
+            InflateEnding& ending) {
   bool& ended = ending.StreamEnded;
   for (;;) {
     // Input left from an earlier step is decoded before anything more is read.
@@ -106,7 +110,9 @@ bool Decode(z_stream& stream, std::uint8_t* input, std::uint8_t* output, TInflat
       stream.avail_in = static_cast<uInt>(count);
     }
 
-    stream.next_out = output;
+    std::uint8_t* const out = output != nullptr ? output : room(kInflateBlockSize);
+    if (out == nullptr) throw std::bad_alloc();
+    stream.next_out = out;
     stream.avail_out = kInflateBlockSize;
     stream.total_out = 0;
     // Z_PARTIAL_FLUSH on every call, the last one too: the stream's end is never demanded, so a
@@ -116,7 +122,7 @@ bool Decode(z_stream& stream, std::uint8_t* input, std::uint8_t* output, TInflat
 
     // Also a count of 0, after a step that consumed only header or trailer bytes.
     const auto produced = static_cast<std::int32_t>(stream.total_out);
-    write(output, produced);
+    write(out, produced);
 
     if (answer == Z_STREAM_END) {
       ended = true;
@@ -133,14 +139,15 @@ bool Decode(z_stream& stream, std::uint8_t* input, std::uint8_t* output, TInflat
 }  // namespace
 
 bool InflateStream(TInflateRead read, TInflateWrite write, std::uint32_t& checksum,
-                   InflateEnding* ending) {
+                   InflateEnding* ending, TInflateRoom room) {
   Block input;
-  Block output;
+  std::optional<Block> output;
+  if (room == nullptr) output.emplace();
   Inflater inflater;
   if (!inflater.Open()) return false;
   InflateEnding met;
-  bool result =
-      Decode(inflater.Stream(), input.Bytes(), output.Bytes(), read, write, checksum, met);
+  bool result = Decode(inflater.Stream(), input.Bytes(), output ? output->Bytes() : nullptr, room,
+                       read, write, checksum, met);
   if (ending != nullptr) *ending = met;
   if (!inflater.End()) result = false;
   return result;

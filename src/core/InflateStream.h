@@ -26,6 +26,14 @@
 // caller that holds the input to a stricter rule than the launcher does (cvpack verify: one whole
 // stream, exactly as long as its entry's bytes). The launcher passes none; the result and the
 // callbacks' calls are the same either way.
+//
+// room, when given, says where each decoding step puts its output, in place of the call's own
+// output buffer, for a caller that would otherwise copy every piece into a buffer of its own
+// (cvpack extract, which writes from one ring on another thread):
+//   TInflateRoom(size): returns size (always 16384) bytes that stay the caller's until the write
+//     callback that follows is given them, with the count the step produced; the next call of room
+//     comes after that write. A null answer is taken for memory that ran out.
+// The output buffer is then not made; the pieces, their counts and the result are the same.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +42,7 @@ namespace cv {
 
 using TInflateRead = std::int32_t (*)(std::uint8_t* buffer, std::int32_t size);
 using TInflateWrite = void (*)(const std::uint8_t* buffer, std::int32_t count);
+using TInflateRoom = std::uint8_t* (*)(std::int32_t size);
 
 constexpr std::int32_t kInflateBlockSize = 16384;
 
@@ -43,6 +52,6 @@ struct InflateEnding {
 };
 
 bool InflateStream(TInflateRead read, TInflateWrite write, std::uint32_t& checksum,
-                   InflateEnding* ending = nullptr);
+                   InflateEnding* ending = nullptr, TInflateRoom room = nullptr);
 
 }  // namespace cv

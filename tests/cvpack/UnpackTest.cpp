@@ -25,9 +25,10 @@ struct Outcome {
   std::string Fault, Oddity, Plain;
 };
 
-// How an entry is read: streamed, whole into the reader's own buffer, or whole into room a sink
-// gives, exactly as much as is asked for (so the first guess can fall short and be retried).
-enum class Way { kStreamed, kWholeOwnBuffer, kWholeSinkRoom };
+// How an entry is read: streamed, streamed into pieces a sink gives, whole into the reader's own
+// buffer, or whole into room a sink gives, exactly as much as is asked for (so the first guess can
+// fall short and be retried).
+enum class Way { kStreamed, kStreamedSinkPieces, kWholeOwnBuffer, kWholeSinkRoom };
 
 Outcome Inflate(const std::string& payloadPath, std::int64_t offset, std::int32_t packedSize,
                 std::uint32_t adler, Way way) {
@@ -39,10 +40,23 @@ Outcome Inflate(const std::string& payloadPath, std::int64_t offset, std::int32_
   entry.Record.Adler = adler;
   Outcome outcome;
   std::vector<std::uint8_t> room;
-  PlainSink sink{[&outcome](const std::uint8_t* bytes, std::size_t count) {
+  // Each piece somewhere new, so that a piece taken from anywhere else shows.
+  std::vector<std::vector<std::uint8_t>> pieces;
+  PlainSink sink{[&](const std::uint8_t* bytes, std::size_t count) {
+                   if (way == Way::kStreamedSinkPieces) {
+                     EXPECT_TRUE(!pieces.empty() && bytes == pieces.back().data() &&
+                                 count <= pieces.back().size());
+                   }
                    outcome.Plain.append(reinterpret_cast<const char*>(bytes), count);
                  },
+                 {},
                  {}};
+  if (way == Way::kStreamedSinkPieces) {
+    sink.Piece = [&pieces](std::size_t size) {
+      pieces.emplace_back(size, 0xA5);
+      return pieces.back().data();
+    };
+  }
   if (way == Way::kWholeSinkRoom) {
     sink.Room = [&room](std::size_t wanted, std::size_t& size) {
       room.assign(wanted, 0);
@@ -52,10 +66,11 @@ Outcome Inflate(const std::string& payloadPath, std::int64_t offset, std::int32_
   }
   Progress progress("test", file.Size(), true);
   Finding oddity;
-  outcome.Fault =
-      InflateEntry(reader, file.Size(), entry, sink, progress, oddity,
-                   way == Way::kStreamed ? Inflating::kStreamed : Inflating::kWholeWhereSmall)
-          .Text;
+  outcome.Fault = InflateEntry(reader, file.Size(), entry, sink, progress, oddity,
+                               way == Way::kStreamed || way == Way::kStreamedSinkPieces
+                                   ? Inflating::kStreamed
+                                   : Inflating::kWholeWhereSmall)
+                      .Text;
   outcome.Oddity = oddity.Text;
   return outcome;
 }
@@ -158,7 +173,7 @@ TEST(UnpackWays, WholeAndStreamedEntriesAgreeOnEveryStream) {
         EXPECT_EQ(streamed.Oddity, "");
       }
     }
-    for (Way way : {Way::kWholeOwnBuffer, Way::kWholeSinkRoom}) {
+    for (Way way : {Way::kStreamedSinkPieces, Way::kWholeOwnBuffer, Way::kWholeSinkRoom}) {
       const Outcome other = Inflate(payload, 4, c.packedSize, c.adler, way);
       EXPECT_EQ(other.Fault, streamed.Fault);
       EXPECT_EQ(other.Oddity, streamed.Oddity);

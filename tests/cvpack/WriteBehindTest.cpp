@@ -4,8 +4,10 @@
 // is that file's fault alone, its later writes skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -106,6 +108,43 @@ TEST(WriteBehind, AWorkerAheadOfTheWritingNeverOverwritesWhatIsNotWrittenYet) {
     EXPECT_EQ(ReadBytes(scratch.Utf8("f" + std::to_string(k))), expected[k]) << k;
     EXPECT_EQ(faults[k], "");
   }
+}
+
+// A streamed entry inflated into pieces of the ring: each piece is filled in part, as zlib's steps
+// do, while the writing lags; the bytes land in order, and the pieces keep to the ring's first
+// half, so a long stream touches no more memory than a short one.
+TEST(WriteBehind, AStreamInflatedIntoPiecesKeepsToTheFirstPartOfTheRing) {
+  cvtest::ScratchFolder scratch;
+  os::utf8::File streamed = os::utf8::File::Create(scratch.Utf8("streamed"));
+  os::utf8::File whole = os::utf8::File::Create(scratch.Utf8("whole"));
+  const std::string forStream = Bytes('A', 700), forWhole = Bytes('0', 50);
+  std::string faultStreamed, faultWhole;
+  {
+    WriteBehind writer(kBuffer, kBuffer);
+    EXPECT_EQ(writer.Piece(kBuffer + 1), nullptr);
+    std::size_t size = 0;
+    const std::uint8_t* const start = writer.Room(1, size);  // nothing filled: the ring's start
+    PutInPlace(writer, whole, forWhole, faultWhole);
+    for (std::size_t at = 0, step = 0; at < forStream.size(); ++step) {
+      if (step % 5 == 0) {
+        writer.Then([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+      }
+      std::uint8_t* piece = writer.Piece(16);
+      ASSERT_NE(piece, nullptr);
+      EXPECT_LE(piece - start, static_cast<std::ptrdiff_t>(kBuffer / 2)) << step;
+      std::memset(piece, '?', 16);
+      const std::size_t n = std::min<std::size_t>({16, 1 + step % 16, forStream.size() - at});
+      std::memcpy(piece, forStream.data() + at, n);
+      writer.Write(streamed, piece, n, faultStreamed);
+      at += n;
+    }
+    writer.Drain();
+  }
+  streamed.Close();
+  whole.Close();
+  EXPECT_EQ(ReadBytes(scratch.Utf8("streamed")), forStream);
+  EXPECT_EQ(ReadBytes(scratch.Utf8("whole")), forWhole);
+  EXPECT_EQ(faultStreamed + faultWhole, "");
 }
 
 TEST(WriteBehind, RoomThatWrapsWaitsForTheBytesAtTheRingsEnd) {

@@ -50,6 +50,7 @@ Outcome Inflate(const cvpack::MediumEntry& entry, int way) {
   cvpack::PlainSink sink{[&outcome](const std::uint8_t* bytes, std::size_t count) {
                            outcome.Plain.append(reinterpret_cast<const char*>(bytes), count);
                          },
+                         {},
                          {}};
   if (way == 2) {
     sink.Room = [&room](std::size_t wanted, std::size_t& size) {

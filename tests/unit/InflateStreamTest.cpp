@@ -525,4 +525,72 @@ TEST_F(InflateStreamTest, AskingForTheEndingChangesNothingElse) {
   }
 }
 
+// Rooms the caller gives, each a block of its own, so that a write of anything else shows.
+std::vector<Bytes> Rooms;
+int RoomsRefusedAt = 0;  // 1 = the first room is refused
+
+std::uint8_t* GiveRoom(std::int32_t size) {
+  if (static_cast<int>(Rooms.size()) + 1 == RoomsRefusedAt) return nullptr;
+  Rooms.emplace_back(static_cast<std::size_t>(size), 0xA5);
+  return Rooms.back().data();
+}
+
+// With the caller's room every step inflates into it: the pieces, their counts, the ending and
+// the result are those of the call's own buffer, which is then not made; a room refused is memory
+// that ran out, with everything released.
+TEST_F(InflateStreamTest, RoomTheCallerGivesTakesThePiecesInPlace) {
+  const Bytes data = MakeData(DataKind::Mixed, 70000, 9);
+  const Bytes stream = Deflate(data);
+  Bytes corrupt = stream;
+  corrupt[stream.size() / 2] ^= 0x5A;
+  const Bytes inputs[] = {stream, Bytes(stream.begin(), stream.end() - 2),
+                          Join(stream, Bytes{1, 2, 3}), corrupt, Deflate({})};
+  for (const Bytes& input : inputs) {
+    SCOPED_TRACE(input.size());
+    Reset();
+    const RunResult own = Run(input, {5000});
+    const SinkState ownSink = Sink;
+    const std::size_t ownHeap = Heap.size();
+    Reset();
+    Rooms.clear();
+    Rooms.reserve(1000);  // the rooms given stay where they are
+    Source.Input = input;
+    Source.Plan = {5000};
+    RunResult inPlace{false, kUntouched, {}};
+    inPlace.Result = cv::InflateStream(Read, Write, inPlace.Checksum, &inPlace.Ending, GiveRoom);
+    EXPECT_EQ(inPlace.Result, own.Result);
+    EXPECT_EQ(inPlace.Checksum, own.Checksum);
+    EXPECT_EQ(inPlace.Ending.StreamEnded, own.Ending.StreamEnded);
+    EXPECT_EQ(inPlace.Ending.BytesAfter, own.Ending.BytesAfter);
+    EXPECT_EQ(Sink.Counts, ownSink.Counts);
+    EXPECT_TRUE(Sink.Output == ownSink.Output);
+    // One room per step, each written from its start; a step that fails writes nothing.
+    EXPECT_EQ(Rooms.size(), Sink.Counts.size() + (own.Result ? 0 : 1));
+    std::set<const std::uint8_t*> given;
+    for (std::size_t k = 0; k < Rooms.size(); ++k) {
+      EXPECT_EQ(Rooms[k].size(), static_cast<std::size_t>(cv::kInflateBlockSize));
+      if (k < Sink.Counts.size()) given.insert(Rooms[k].data());
+    }
+    EXPECT_EQ(Sink.Buffers, given);
+    EXPECT_EQ(Heap.size(), ownHeap - 2) << "no output buffer made or released";
+    const cv::InflateAllocationCounts counts = cv::InflateAllocationCountsForTests();
+    EXPECT_EQ(counts.Allocations, counts.Releases);
+  }
+
+  for (int refused : {1, 3}) {
+    SCOPED_TRACE(refused);
+    Reset();
+    Rooms.clear();
+    Rooms.reserve(10);
+    RoomsRefusedAt = refused;
+    Source.Input = stream;
+    std::uint32_t checksum = kUntouched;
+    EXPECT_THROW(cv::InflateStream(Read, Write, checksum, nullptr, GiveRoom), std::bad_alloc);
+    EXPECT_EQ(Sink.Counts.size(), static_cast<std::size_t>(refused - 1));
+    const cv::InflateAllocationCounts counts = cv::InflateAllocationCountsForTests();
+    EXPECT_EQ(counts.Allocations, counts.Releases);
+    RoomsRefusedAt = 0;
+  }
+}
+
 }  // namespace

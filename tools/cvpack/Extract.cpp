@@ -429,7 +429,8 @@ int Extract(const ExtractOptions& options) {
         [&](const std::uint8_t* bytes, std::size_t count) {
           writer.Write(out.File(), bytes, count, item.WriteFault);
         },
-        [&writer](std::size_t wanted, std::size_t& size) { return writer.Room(wanted, size); }};
+        [&writer](std::size_t wanted, std::size_t& size) { return writer.Room(wanted, size); },
+        [&writer](std::size_t size) { return writer.Piece(size); }};
     Finding fault =
         InflateEntry(cursor.Payload.Reader, payloadSize, item.Entry, write, progress, item.Oddity);
     const bool inflated = fault.Empty();

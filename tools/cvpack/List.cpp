@@ -66,7 +66,9 @@ class SizeReader {
   std::int64_t SizeOf(const MediumEntry& entry, Finding& fault, Finding& oddity) {
     std::int64_t size = 0;
     const PlainSink count{
-        [&size](const std::uint8_t*, std::size_t n) { size += static_cast<std::int64_t>(n); }, {}};
+        [&size](const std::uint8_t*, std::size_t n) { size += static_cast<std::int64_t>(n); },
+        {},
+        {}};
     fault = InflateEntry(payload_, medium_.PayloadSize, entry, count, progress_, oddity);
     return fault.Empty() ? size : kNoSize;
   }

@@ -50,6 +50,15 @@ std::int32_t ReadPacked(std::uint8_t* buffer, std::int32_t count) {
   return n;
 }
 
+std::uint8_t* PieceRoom(std::int32_t size) {
+  try {
+    return Current.Sink->Piece(static_cast<std::size_t>(size));
+  } catch (...) {
+    Current.SinkFailed = true;
+    throw;
+  }
+}
+
 void WritePlain(const std::uint8_t* buffer, std::int32_t count) {
   if (!Current.Sink->Take) return;
   try {
@@ -194,7 +203,8 @@ Finding InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const Med
     if (!inflated) {
       CurrentEntryScope scope({&payload, packedSize, &sink, &progress, read});
       try {
-        inflated = cv::InflateStream(ReadPacked, WritePlain, checksum, &ending);
+        inflated = cv::InflateStream(ReadPacked, WritePlain, checksum, &ending,
+                                     sink.Piece ? PieceRoom : nullptr);
       } catch (...) {
         sinkFailed = Current.SinkFailed;
         throw;

@@ -75,11 +75,14 @@ struct PayloadReader {
 
 // Where an entry's plain bytes go, in order; Take may be empty (nothing is kept). A whole entry is
 // inflated into room the sink gives (the reader's own when Room is empty) and handed to Take in
-// one piece; a streamed one is handed over in zlib's pieces, each valid only during the call.
-// Room gives at least wanted bytes (at most the reader's cap) and says in size how many.
+// one piece; a streamed one is handed over in zlib's pieces, each valid only during the call, and
+// inflated into room Piece gives (InflateStream's own buffer when Piece is empty). Room gives at
+// least wanted bytes (at most the reader's cap) and says in size how many; Piece gives size bytes
+// (zlib's 16 KiB), whose first ones the next Take is given.
 struct PlainSink {
   std::function<void(const std::uint8_t* bytes, std::size_t count)> Take;
   std::function<std::uint8_t*(std::size_t wanted, std::size_t& size)> Room;
+  std::function<std::uint8_t*(std::size_t size)> Piece;
 };
 
 // How InflateEntry goes about it: as the sizes say, or through zlib's stream whatever they are

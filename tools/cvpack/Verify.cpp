@@ -53,6 +53,7 @@ void CheckEntry(PayloadReader& payload, std::int64_t payloadSize, Checked& check
                          checked.PlainBytes += static_cast<std::int64_t>(n);
                          if (isSetup) program.Feed(bytes, n);
                        },
+                       {},
                        {}};
   Finding oddity;
   checked.DataFault = InflateEntry(payload, payloadSize, checked.Entry, sink, progress, oddity);

@@ -13,9 +13,9 @@ namespace {
 // and little left to write when the worker waits for the last of a run.
 constexpr std::size_t kHandOverBytes = 256 << 10;
 
-// Bytes copied in, a streamed entry's pieces, go round this much of the ring only: a long stream
-// then keeps touching the same few pages, and its memory stays that of a short one.
-constexpr std::size_t kCopiedBytesLap = 1 << 20;
+// A streamed entry's pieces, copied in or inflated in place, go round this much of the ring only:
+// a long stream then keeps touching the same few pages, and its memory stays that of a short one.
+constexpr std::size_t kStreamedBytesLap = 1 << 20;
 
 }  // namespace
 
@@ -75,15 +75,24 @@ std::uint8_t* WriteBehind::Room(std::size_t wanted, std::size_t& size) {
   return ring_.get() + filled_ % ringBytes_;
 }
 
+std::uint8_t* WriteBehind::Piece(std::size_t size) {
+  if (size > roomBytes_) return nullptr;
+  LapStreamed();
+  std::size_t given = 0;
+  return Room(size, given);
+}
+
+void WriteBehind::LapStreamed() {
+  if (!ring_ || filled_ % ringBytes_ < std::min(kStreamedBytesLap, ringBytes_ / 2)) return;
+  HandOver();
+  std::unique_lock<std::mutex> lock(mutex_);
+  WrapWithLock(lock);
+}
+
 void WriteBehind::Write(os::utf8::File& file, const std::uint8_t* bytes, std::size_t count,
                         std::string& fault) {
   while (count > 0) {
-    if (ring_ && bytes != ring_.get() + filled_ % ringBytes_ &&
-        filled_ % ringBytes_ >= std::min(kCopiedBytesLap, ringBytes_ / 2)) {
-      HandOver();
-      std::unique_lock<std::mutex> lock(mutex_);
-      WrapWithLock(lock);
-    }
+    if (bytes != ring_.get() + filled_ % ringBytes_) LapStreamed();
     const std::size_t free = Reserve(1);
     const std::size_t head = static_cast<std::size_t>(filled_ % ringBytes_);
     std::uint8_t* room = ring_.get() + head;

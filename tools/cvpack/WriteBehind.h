@@ -43,6 +43,10 @@ class WriteBehind {
   // it, and its size in size: what was filled is handed over first (and the room waits for it to
   // be written) when there is less.
   std::uint8_t* Room(std::size_t wanted, std::size_t& size);
+  // Room for one piece of a streamed entry, size bytes (at most roomBytes), to be filled and
+  // written in place like Room's; the pieces go round the first part of the ring only, as copied
+  // ones do.
+  std::uint8_t* Piece(std::size_t size);
   // Writes count bytes to file. bytes may be the start of Room() filled by the caller (nothing
   // is copied) or anything else (copied). fault gets the file's first failure; file and fault
   // must live until Drain.
@@ -71,6 +75,7 @@ class WriteBehind {
 
   std::size_t Free(std::uint64_t freed) const;  // free bytes in one piece at the head
   std::size_t Reserve(std::size_t wanted);      // waits for them; the free bytes at the head
+  void LapStreamed();  // starts the head again at the ring's beginning once past a stream's lap
   // Hands over what is filled and, once what lies before the head is written, starts the head
   // again at the ring's beginning, freeing the rest with a batch of its own.
   void WrapWithLock(std::unique_lock<std::mutex>& lock);
