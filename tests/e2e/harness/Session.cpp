@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include "Config.h"
 #include "Errors.h"
@@ -245,14 +246,32 @@ void Session::EnsureKeeper() {
 Metrics Session::WaitForDesktop() {
   // A program started before the session's desktop can make windows shows none and ends (seen
   // under wine64 when it came right after the session began); nothing under test starts before
-  // the probe has made one.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // the probe has made one. Under wine64 on a loaded machine a session has also come up whose
+  // desktop never made a window, asked for a full minute: that one is ended and started again,
+  // once.
+  const auto start = std::chrono::steady_clock::now();
+  const auto restart = start + std::chrono::seconds(20);
+  const auto deadline = start + std::chrono::seconds(80);
+  bool restarted = false;
   for (;;) {
     const Metrics metrics = probe_.ReadMetrics();
     if (metrics.windowMade) return metrics;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      throw HarnessError("the session's desktop could not create a window within 60 s (error " +
-                         std::to_string(metrics.windowError) + ")");
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      throw HarnessError(
+          "the session's desktop could not create a window within 80 s, started "
+          "twice (error " +
+          std::to_string(metrics.windowError) + ")");
+    }
+    if (!restarted && now >= restart) {
+      Log("no window within 20 s: the session is ended and started again\n");
+      restarted = true;
+      KillWine();
+      keeper_.Kill();
+      const bool up = std::exchange(up_, false);
+      EnsureKeeper();
+      up_ = up;
+      continue;
     }
     Log("no window yet (error " + std::to_string(metrics.windowError) + "), asking again\n");
     std::this_thread::sleep_for(Milliseconds(250));
