@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <future>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,17 +28,21 @@ constexpr std::size_t kCap = 256 << 10;
 
 struct Outcome {
   std::string Fault, Oddity, Plain;
+  int Takes = 0;  // the sink's calls: a whole entry is handed over in one
 };
 
 // How an entry is read: streamed, streamed into pieces a sink gives, whole into the reader's own
 // buffer, or whole into room a sink gives, exactly as much as is asked for (so the first guess can
 // fall short and be retried).
-enum class Way { kStreamed, kStreamedSinkPieces, kWholeOwnBuffer, kWholeSinkRoom };
+// The shared larger buffers take what is past the cap.
+enum class Way { kStreamed, kStreamedSinkPieces, kWholeOwnBuffer, kWholeSinkRoom, kWholeShared };
 
 Outcome Inflate(const std::string& payloadPath, std::int64_t offset, std::int32_t packedSize,
                 std::uint32_t adler, Way way) {
   os::utf8::File file = os::utf8::File::OpenRead(payloadPath);
   PayloadReader reader(file, kCap);
+  SharedWhole larger;
+  if (way == Way::kWholeShared) reader.Larger = &larger;
   MediumEntry entry;
   entry.Offset = offset;
   entry.Record.PackedSize = packedSize;
@@ -48,6 +57,7 @@ Outcome Inflate(const std::string& payloadPath, std::int64_t offset, std::int32_
                                  count <= pieces.back().size());
                    }
                    outcome.Plain.append(reinterpret_cast<const char*>(bytes), count);
+                   ++outcome.Takes;
                  },
                  {},
                  {}};
@@ -173,7 +183,8 @@ TEST(UnpackWays, WholeAndStreamedEntriesAgreeOnEveryStream) {
         EXPECT_EQ(streamed.Oddity, "");
       }
     }
-    for (Way way : {Way::kStreamedSinkPieces, Way::kWholeOwnBuffer, Way::kWholeSinkRoom}) {
+    for (Way way :
+         {Way::kStreamedSinkPieces, Way::kWholeOwnBuffer, Way::kWholeSinkRoom, Way::kWholeShared}) {
       const Outcome other = Inflate(payload, 4, c.packedSize, c.adler, way);
       EXPECT_EQ(other.Fault, streamed.Fault);
       EXPECT_EQ(other.Oddity, streamed.Oddity);
@@ -181,6 +192,11 @@ TEST(UnpackWays, WholeAndStreamedEntriesAgreeOnEveryStream) {
       if (streamed.Fault.empty()) {
         EXPECT_TRUE(other.Plain == streamed.Plain);
       }
+    }
+    // Past the cap and sound: the shared buffers take it whole, where the reader's own stream it.
+    if (std::string(c.what) == "packed past the cap") {
+      EXPECT_GT(Inflate(payload, 4, c.packedSize, c.adler, Way::kWholeOwnBuffer).Takes, 1);
+      EXPECT_EQ(Inflate(payload, 4, c.packedSize, c.adler, Way::kWholeShared).Takes, 1);
     }
   }
 }
@@ -419,6 +435,37 @@ TEST(UnpackWays, WhatZlibRefusesIsRefusedWholeToo) {
       EXPECT_TRUE(whole.Plain == streamed.Plain || !streamed.Fault.empty());
     }
   }
+}
+
+// The shared buffers: a second worker waits for the one that holds them, a third meanwhile does
+// without, and the waiting one has them once they are given back.
+TEST(SharedWhole, OneWorkerWaitsForTheBuffersAndAnyOtherStreams) {
+  SharedWhole shared;
+  std::atomic<bool> waiterHas{false};
+  std::optional<SharedWhole::Hold> first(std::in_place, shared);
+  ASSERT_TRUE(*first);
+  std::thread waiter([&] {
+    SharedWhole::Hold hold(shared);
+    waiterHas = static_cast<bool>(hold);
+  });
+  // Long enough for the waiter to be waiting. The third asks on a thread of its own, so that a
+  // third that waited too fails the test instead of hanging it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::future<bool> third = std::async(std::launch::async, [&shared] {
+    const SharedWhole::Hold hold(shared);
+    return static_cast<bool>(hold);
+  });
+  const bool answered = third.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(answered) << "a third worker waited too";
+  if (answered) {
+    EXPECT_FALSE(third.get());
+  }
+  EXPECT_FALSE(waiterHas);
+  first.reset();
+  waiter.join();
+  EXPECT_TRUE(waiterHas);
+  const SharedWhole::Hold after(shared);
+  EXPECT_TRUE(after);
 }
 
 }  // namespace

@@ -127,6 +127,26 @@ std::size_t VerifyEntryCap(unsigned threads) {
   return threads <= 1 ? WholeEntryCap(threads) : 2 * WholeEntryCap(threads);
 }
 
+SharedWhole::Hold::Hold(SharedWhole& shared) : shared_(shared) {
+  std::unique_lock<std::mutex> lock(shared_.mutex_);
+  if (shared_.held_) {
+    if (shared_.waiting_) return;
+    shared_.waiting_ = true;
+    shared_.freed_.wait(lock, [this] { return !shared_.held_; });
+    shared_.waiting_ = false;
+  }
+  shared_.held_ = held_ = true;
+}
+
+SharedWhole::Hold::~Hold() {
+  if (!held_) return;
+  {
+    const std::lock_guard<std::mutex> lock(shared_.mutex_);
+    shared_.held_ = false;
+  }
+  shared_.freed_.notify_one();
+}
+
 WholeInflater::~WholeInflater() {
   if (decompressor_ != nullptr) libdeflate_free_decompressor(decompressor_);
 }
@@ -170,21 +190,35 @@ Finding InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const Med
   cv::InflateEnding ending;
   bool sinkFailed = false;
   const std::int32_t packedSize = entry.Record.PackedSize;
-  const bool whole = way == Inflating::kWholeWhereSmall && packedSize > 0 &&
-                     static_cast<std::size_t>(packedSize) <= payload.Whole.Cap() / 2;
+  const auto fits = [packedSize](const WholeInflater& buffers) {
+    return static_cast<std::size_t>(packedSize) <= buffers.Cap() / 2;
+  };
+  // The worker's own buffers, or the shared larger ones when they are free; else streamed.
+  WholeInflater* whole = nullptr;
+  std::optional<SharedWhole::Hold> held;
+  if (way == Inflating::kWholeWhereSmall && packedSize > 0) {
+    if (fits(payload.Whole)) {
+      whole = &payload.Whole;
+    } else if (payload.Larger != nullptr && fits(payload.Larger->Inflater()) &&
+               static_cast<bool>(held.emplace(*payload.Larger))) {
+      whole = &payload.Larger->Inflater();
+    }
+  }
+  // The sink's room is as large as the worker's own cap.
+  const bool sinkRoom = sink.Room && whole == &payload.Whole;
   try {
     payload.Packed.Seek(payload.Source, entry.Offset);
     const std::uint8_t* read = nullptr;
-    if (whole) {
-      std::uint8_t* packed = payload.Whole.Packed(static_cast<std::size_t>(packedSize));
+    if (whole != nullptr) {
+      std::uint8_t* packed = whole->Packed(static_cast<std::size_t>(packedSize));
       ReadWhole(payload, packedSize, packed, progress);
       read = packed;
       // First in the room a guess at the plain size asks for, then, if that was too little, in
       // all the cap allows.
-      const std::size_t cap = payload.Whole.Cap();
+      const std::size_t cap = whole->Cap();
       for (std::size_t wanted : {GuessedPlainSize(packedSize), cap}) {
         std::size_t room = cap;
-        std::uint8_t* plain = sink.Room ? sink.Room(wanted, room) : payload.Whole.Plain();
+        std::uint8_t* plain = sinkRoom ? sink.Room(wanted, room) : whole->Plain();
         std::size_t plainSize = 0;
         const Whole answer =
             InflateWhole(payload.Whole.Decompressor(), packed, static_cast<std::size_t>(packedSize),

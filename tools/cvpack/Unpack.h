@@ -4,10 +4,13 @@
 // catalogue's).
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,8 +38,9 @@ std::size_t WholeEntryCap(unsigned threads);
 // verify keeps no ring, only a buffer for the packed bytes and one for the plain: one and a half
 // caps a thread. On one thread its cap is extract's, as much as 12 MB allow; on more it is
 // twice extract's, three of extract's caps a thread, as much as 64 MB allow on all cores: 4 MiB on
-// up to 8 threads, 2 MiB on up to 16, and so on. On the corpus above it peaks
-// at about 11 MB on one thread and 44 MB on 15.
+// up to 8 threads, 2 MiB on up to 16, and so on; with SharedWhole below, which its threads share,
+// at most 60 MiB of buffers. On the corpus above it peaks at about 11 MB on one thread and 55 MB
+// on 15.
 std::size_t VerifyEntryCap(unsigned threads);
 
 // A worker's means of inflating whole entries: libdeflate's decompressor and the buffers, made on
@@ -60,6 +64,41 @@ class WholeInflater {
   std::size_t packedSize_ = 0;
 };
 
+// One larger pair of buffers shared by all of verify's workers: an entry past a worker's own cap,
+// up to this one's, is inflated whole in it, and streamed when the buffers stay another worker's.
+// The largest entries, which would otherwise end a run of many threads on one of them through
+// zlib, so take libdeflate's speed for the memory of one pair: 8 MiB of plain bytes and 4 MiB of
+// packed ones, which the caps above leave room for within 64 MB.
+class SharedWhole {
+ public:
+  static constexpr std::size_t kCap = std::size_t{8} << 20;
+
+  // The buffers, for as long as it lives: at once when they are free, else once the worker that
+  // holds them is done, unless another worker waits for them already: then none. A worker thus
+  // waits at most for one entry, and at most one worker waits.
+  class Hold {
+   public:
+    explicit Hold(SharedWhole& shared);
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    explicit operator bool() const { return held_; }
+
+   private:
+    SharedWhole& shared_;
+    bool held_ = false;
+  };
+
+  WholeInflater& Inflater() { return inflater_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  bool held_ = false;     // under mutex_
+  bool waiting_ = false;  // under mutex_
+  WholeInflater inflater_{kCap};
+};
+
 // The payload, read forward in the launcher's blocks. The entries are read in payload order, so
 // the seek to each one's start is mostly to where the reading stands already and costs nothing.
 struct PayloadReader {
@@ -71,6 +110,7 @@ struct PayloadReader {
   bool DrawsProgress = true;
   cv::PackedReader Packed;
   WholeInflater Whole;
+  SharedWhole* Larger = nullptr;  // for entries past Whole's cap, when there is one
 };
 
 // Where an entry's plain bytes go, in order; Take may be empty (nothing is kept). A whole entry is
@@ -108,9 +148,11 @@ Finding InflateEntry(PayloadReader& payload, std::int64_t payloadSize, const Med
 
 // A worker's own way into the payload: its own descriptor and read-ahead (OrderedWork.h).
 struct PayloadCursor {
-  PayloadCursor(const PackagePart& payload, bool drawsProgress, std::size_t wholeCap)
+  PayloadCursor(const PackagePart& payload, bool drawsProgress, std::size_t wholeCap,
+                SharedWhole* larger = nullptr)
       : File(OpenPart(payload)), Reader(File, wholeCap) {
     Reader.DrawsProgress = drawsProgress;
+    Reader.Larger = larger;
   }
   os::utf8::File File;
   PayloadReader Reader;

@@ -4,6 +4,7 @@
 // Setup.exe that Windows would not start.
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -110,11 +111,14 @@ int Verify(const VerifyOptions& options) {
     const unsigned threads = ThreadsFor(options.Jobs, medium.CountRead ? medium.Count : 0);
     const PackagePart payloadPart = PartOf(medium, Part::kPayload);
     const std::int64_t payloadSize = medium.PayloadSize;
+    // On one thread the worker's own buffers are all that 12 MB allow.
+    std::optional<SharedWhole> larger;
+    if (threads > 1) larger.emplace();
     OrderedWork<PayloadCursor, Run> work(
         threads, threads * kEntriesAheadPerThread,
         [&] {
-          return std::make_unique<PayloadCursor>(payloadPart, threads == 1,
-                                                 VerifyEntryCap(threads));
+          return std::make_unique<PayloadCursor>(payloadPart, threads == 1, VerifyEntryCap(threads),
+                                                 larger ? &*larger : nullptr);
         },
         [&](Run& run) {
           for (Checked& checked : run) tell(checked, &progress);
