@@ -191,7 +191,7 @@ TEST(EntryNames, AnEntryOfTheInnerProgramsInPlaceNameClashesWithIt) {
     std::string all;
     for (std::size_t i = 0; i < row.names.size(); ++i) {
       all += row.names[i] + " ";
-      const std::string told = clash.Add(row.names[i], std::to_string(i + 1));
+      const std::string told = clash.Add(row.names[i], [i] { return std::to_string(i + 1); });
       if (i == row.clashAt) {
         EXPECT_NE(told.find(row.told), std::string::npos) << all << "gave: " << told;
       } else {

@@ -132,7 +132,8 @@ std::vector<Source> CollectSources(const CreateOptions& options) {
   }
   InPlaceRenameClash renameClash;
   for (const Source& source : sources) {
-    const std::string clash = renameClash.Add(source.Name, Quoted(source.Name));
+    const std::string clash =
+        renameClash.Add(source.Name, [&source] { return Quoted(source.Name); });
     if (!clash.empty()) problems.push_back(clash);
   }
   if (listing.empty()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <utility>
 #include <unordered_map>
 
 #include "base/UpperAscii.h"
@@ -102,29 +103,30 @@ bool ReadRecords(Medium& medium, const std::function<void(const MediumEntry&)>& 
     }
     entry.Offset = offset;
     offset += entry.Record.PackedSize;
-    entry.Shown = DisplayName(entry.Record.Name(), medium.CodePage);
-    const std::string problems = EntryNameFaults(entry.Record.Name(), medium.CodePage, entry.Name);
-    entry.NameOk = problems.empty();
-    entry.NameFaults = problems;
+    const std::string raw = entry.Record.Name();
+    EntryNameReading name = ReadEntryName(raw, medium.CodePage);
+    entry.Shown = std::move(name.Shown);
+    entry.Name = std::move(name.Name);
+    entry.NameOk = name.Faults.empty();
+    entry.NameFaults = name.Faults;
     if (!entry.NameOk)
-      medium.Faults.Add(FindingCode::kNameRefused, index, Describe(entry) + ": " + problems);
+      medium.Faults.Add(FindingCode::kNameRefused, index, Describe(entry) + ": " + name.Faults);
     std::string decoded;
     if (!entry.NameOk && undecoded.size() < kNamesChecked &&
-        !os::utf8::Decode(entry.Record.Name(), medium.CodePage, decoded)) {
-      undecoded.push_back(entry.Record.Name());
+        !os::utf8::Decode(raw, medium.CodePage, decoded)) {
+      undecoded.push_back(raw);
     }
-    const std::string note = EntryNameNote(entry.Record.Name(), medium.CodePage);
-    if (!note.empty())
-      medium.Notes.Add(FindingCode::kNameNote, index, Describe(entry) + ": " + note);
-    const std::string inPlace = InPlaceNameFault(entry.Record.Name(), medium.CodePage);
-    if (!inPlace.empty())
-      AddOddity(medium, FindingCode::kNameOfPackageFile, index, Describe(entry) + ": " + inPlace);
+    if (!name.Note.empty())
+      medium.Notes.Add(FindingCode::kNameNote, index, Describe(entry) + ": " + name.Note);
+    if (!name.InPlace.empty()) {
+      AddOddity(medium, FindingCode::kNameOfPackageFile, index,
+                Describe(entry) + ": " + name.InPlace);
+    }
     if (entry.NameOk) {
-      const std::string clash = renameClash.Add(entry.Name, Describe(entry));
+      const std::string clash = renameClash.Add(entry.Name, [&entry] { return Describe(entry); });
       if (!clash.empty()) AddOddity(medium, FindingCode::kInPlaceRenameClash, index, clash);
     }
 
-    const std::string raw = entry.Record.Name();
     hasSetup = hasSetup || IsInnerSetup(entry);
     const std::uint64_t key = NameHash(entry.NameOk ? os::utf8::FoldCase(entry.Name) : raw);
     const auto found = seen.find(key);

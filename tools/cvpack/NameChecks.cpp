@@ -1,6 +1,7 @@
 #include "cvpack/NameChecks.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "base/Utf8.h"
 #include "core/NameRule.h"
@@ -61,42 +62,62 @@ std::string SourceNameFaults(const std::string& name, int codePage, std::string&
   return faults;
 }
 
-std::string EntryNameFaults(const std::string& bytes, int codePage, std::string& name) {
-  std::u32string characters;
-  if (!os::utf8::Decode(bytes, codePage, name) || !cv::DecodeUtf8(name, characters)) {
-    return "it is not valid text in code page " + std::to_string(codePage);
+namespace {
+
+// The name bytes with each byte outside printable ASCII written as \xNN.
+std::string Escaped(const std::string& bytes) {
+  std::string shown;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    shown += byte >= 0x20 && byte < 0x7F ? std::string(1, c) : Hex(byte);
   }
-  return cv::FileNameProblem(characters);
+  return shown;
 }
 
-std::string EntryNameNote(const std::string& bytes, int codePage) {
-  std::string name;
+}  // namespace
+
+EntryNameReading ReadEntryName(const std::string& bytes, int codePage) {
+  EntryNameReading reading;
   std::u32string characters;
-  if (!EntryNameFaults(bytes, codePage, name).empty() || !cv::DecodeUtf8(name, characters)) {
-    return {};
+  const bool text = os::utf8::Decode(bytes, codePage, reading.Name);
+  reading.Shown = text ? reading.Name : Escaped(bytes);
+  if (!text || !cv::DecodeUtf8(reading.Name, characters)) {
+    reading.Faults = "it is not valid text in code page " + std::to_string(codePage);
+    return reading;
   }
-  std::string notes;
+  reading.Faults = cv::FileNameProblem(characters);
+  if (!reading.Faults.empty()) return reading;
   if (bytes.find('\\') != std::string::npos) {
-    AddFault(notes, "unpacks only where the system code page is " + std::to_string(codePage));
+    AddFault(reading.Note,
+             "unpacks only where the system code page is " + std::to_string(codePage));
   }
   const std::u32string stored = cv::StoredName(characters);
   if (stored != characters) {
     std::string shown;
     for (const char32_t c : stored) cv::AppendUtf8(shown, c);
-    AddFault(notes, "Windows drops the dots and blanks at its end: it unpacks as " + Quoted(shown));
+    AddFault(reading.Note,
+             "Windows drops the dots and blanks at its end: it unpacks as " + Quoted(shown));
   }
-  return notes;
+  if (cv::IsPackageFileName(characters)) {
+    reading.InPlace =
+        "it has the name of one of the package's own files, which setup.exe /S would write over "
+        "(it refuses the medium)";
+  }
+  return reading;
+}
+
+std::string EntryNameFaults(const std::string& bytes, int codePage, std::string& name) {
+  EntryNameReading reading = ReadEntryName(bytes, codePage);
+  name = std::move(reading.Name);
+  return reading.Faults;
+}
+
+std::string EntryNameNote(const std::string& bytes, int codePage) {
+  return ReadEntryName(bytes, codePage).Note;
 }
 
 std::string InPlaceNameFault(const std::string& bytes, int codePage) {
-  std::string name;
-  std::u32string characters;
-  if (!EntryNameFaults(bytes, codePage, name).empty() || !cv::DecodeUtf8(name, characters) ||
-      !cv::IsPackageFileName(characters)) {
-    return {};
-  }
-  return "it has the name of one of the package's own files, which setup.exe /S would write over "
-         "(it refuses the medium)";
+  return ReadEntryName(bytes, codePage).InPlace;
 }
 
 bool IsInnerSetupName(const std::string& name) {
@@ -105,13 +126,14 @@ bool IsInnerSetupName(const std::string& name) {
          cv::SameFileName(characters, Ascii(cv::kInnerSetupName));
 }
 
-std::string InPlaceRenameClash::Add(const std::string& name, const std::string& shown) {
+std::string InPlaceRenameClash::Add(const std::string& name,
+                                    const std::function<std::string()>& shown) {
   std::u32string characters;
   if (told_ || !cv::DecodeUtf8(name, characters)) return {};
   if (cv::SameFileName(characters, Ascii(cv::kInnerSetupName))) {
-    if (inner_.empty()) inner_ = shown;
+    if (inner_.empty()) inner_ = shown();
   } else if (renamed_.empty() && cv::SameFileName(characters, Ascii(kRenamedInnerSetup))) {
-    renamed_ = shown;
+    renamed_ = shown();
   }
   if (inner_.empty() || renamed_.empty()) return {};
   told_ = true;
@@ -121,13 +143,7 @@ std::string InPlaceRenameClash::Add(const std::string& name, const std::string& 
 
 std::string DisplayName(const std::string& bytes, int codePage) {
   std::string name;
-  if (os::utf8::Decode(bytes, codePage, name)) return name;
-  std::string shown;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    shown += byte >= 0x20 && byte < 0x7F ? std::string(1, c) : Hex(byte);
-  }
-  return shown;
+  return os::utf8::Decode(bytes, codePage, name) ? name : Escaped(bytes);
 }
 
 std::string Quoted(const std::string& utf8) {

@@ -5,9 +5,21 @@
 // launcher.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace cvpack {
+
+// All that the functions below tell of an entry's name bytes, found with one decoding of them:
+// a catalogue of many thousand entries is read this way, each entry's name once.
+struct EntryNameReading {
+  std::string Name;     // the name as UTF-8, when Faults is empty
+  std::string Shown;    // DisplayName
+  std::string Faults;   // EntryNameFaults
+  std::string Note;     // EntryNameNote
+  std::string InPlace;  // InPlaceNameFault
+};
+EntryNameReading ReadEntryName(const std::string& bytes, int codePage);
 
 // Every reason why a source file of this name (UTF-8) cannot become an entry under codePage;
 // empty when it can. On success bytes holds the encoded name.
@@ -40,9 +52,10 @@ bool IsInnerSetupName(const std::string& name);
 // order, it tells of the clash once, when its second half arrives.
 class InPlaceRenameClash {
  public:
-  // name: the entry's name as valid UTF-8; shown: how a message names the entry. The clash,
-  // described, when this entry completes it; else empty.
-  std::string Add(const std::string& name, const std::string& shown);
+  // name: the entry's name as valid UTF-8; shown: how a message names the entry, asked only of
+  // an entry that takes part in a clash. The clash, described, when this entry completes it; else
+  // empty.
+  std::string Add(const std::string& name, const std::function<std::string()>& shown);
 
  private:
   std::string inner_;    // the first entry of the inner program, as shown
