@@ -73,11 +73,20 @@ class EntryFile {
     listed_.Release();
     kept_ = true;
   }
+  // Moves it to its own name before its turn to be told (with several jobs, a name that must be
+  // free): until its turn confirms it, discarding it removes it again from that name, which was
+  // free until it took it. So the files of entries after a failed one still go.
+  void KeepAhead() {
+    Keep();
+    ahead_ = true;
+  }
+  void Confirm() { ahead_ = false; }
   bool Kept() const { return kept_; }
   // Closes and removes it (Windows removes no open file); false when the removal failed.
   bool Discard() {
-    if (kept_ || discarded_) return true;
+    if (discarded_ || (kept_ && !ahead_)) return true;
     discarded_ = true;
+    if (kept_) return os::utf8::RemoveFile(path_);
     // What holds the name of one never made is not this process's.
     if (!made_) return true;
     file_ = os::utf8::File();
@@ -94,6 +103,7 @@ class EntryFile {
   os::utf8::RemovedOnInterrupt listed_;
   bool made_ = false;
   bool kept_ = false;
+  bool ahead_ = false;  // kept before its turn, not yet confirmed
   bool discarded_ = false;
 };
 
@@ -151,7 +161,8 @@ struct Run {
 // A worker's way into the payload and its writing thread. With one job the writing thread also
 // moves each file to its own name as soon as it is whole, so that the inflating thread makes no
 // system call for the files at all; then once an entry failed it keeps none after it, which is
-// what stopping there leaves. With several the first thread moves them, in catalogue order.
+// what stopping there leaves. With several it moves those whose names must be free (EntryFile::
+// KeepAhead), and the first thread moves the others, which replace a file, in catalogue order.
 struct ExtractCursor {
   ExtractCursor(const PackagePart& payload, bool drawsProgress, std::size_t wholeCap,
                 bool keepsInPlace)
@@ -374,6 +385,7 @@ int Extract(const ExtractOptions& options) {
     SayEntry(done.Entry.Shown, progress);
     if (done.KeepError) std::rethrow_exception(done.KeepError);
     if (!done.Out->Kept()) done.Out->Keep();
+    done.Out->Confirm();
     report.Wrote(done.Entry, done.Path);
     return true;
   };
@@ -453,9 +465,16 @@ int Extract(const ExtractOptions& options) {
         cursor.Failed = true;
         return;
       }
-      if (!cursor.KeepsInPlace) return;
+      // With several jobs a file whose name must be free is moved there at once too, beside the
+      // other workers' files, and the thread that tells them in order only confirms it.
+      const bool ahead = !cursor.KeepsInPlace && item.Mode == EntryFile::Name::kOwn;
+      if (!cursor.KeepsInPlace && !ahead) return;
       try {
-        item.Out->Keep();
+        if (ahead) {
+          item.Out->KeepAhead();
+        } else {
+          item.Out->Keep();
+        }
       } catch (...) {
         item.KeepError = std::current_exception();
         cursor.Failed = true;
