@@ -47,6 +47,17 @@ void PutInPlace(WriteBehind& writer, os::utf8::File& file, const std::string& by
   writer.Write(file, room, bytes.size(), fault);
 }
 
+// Files f0, f1, ... of the scratch folder, closed, hold what was expected, with no fault.
+void ExpectWritten(const cvtest::ScratchFolder& scratch, std::vector<os::utf8::File>& files,
+                   const std::vector<std::string>& expected,
+                   const std::vector<std::string>& faults) {
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    files[k].Close();
+    EXPECT_EQ(ReadBytes(scratch.Utf8("f" + std::to_string(k))), expected[k]) << k;
+    EXPECT_EQ(faults[k], "");
+  }
+}
+
 TEST(WriteBehind, FilesSharingBuffersGetTheirOwnBytesInOrder) {
   cvtest::ScratchFolder scratch;
   const std::string forA = Bytes('a', 150), forB = Bytes('K', 10), forC = Bytes('0', 40);
@@ -103,11 +114,7 @@ TEST(WriteBehind, AWorkerAheadOfTheWritingNeverOverwritesWhatIsNotWrittenYet) {
     }
     writer.Drain();
   }
-  for (std::size_t k = 0; k < rooms.size(); ++k) {
-    files[k].Close();
-    EXPECT_EQ(ReadBytes(scratch.Utf8("f" + std::to_string(k))), expected[k]) << k;
-    EXPECT_EQ(faults[k], "");
-  }
+  ExpectWritten(scratch, files, expected, faults);
 }
 
 // A streamed entry inflated into pieces of the ring: each piece is filled in part, as zlib's steps
@@ -180,11 +187,7 @@ TEST(WriteBehind, RoomThatWrapsWaitsForTheBytesAtTheRingsEnd) {
     writer.Drain();
   }
   opener.join();
-  for (std::size_t k = 0; k < 4; ++k) {
-    files[k].Close();
-    EXPECT_EQ(ReadBytes(scratch.Utf8("f" + std::to_string(k))), expected[k]) << k;
-    EXPECT_EQ(faults[k], "");
-  }
+  ExpectWritten(scratch, files, expected, faults);
 }
 
 TEST(WriteBehind, AFailedWriteIsThatFilesFaultAndItsLaterWritesAreSkipped) {
