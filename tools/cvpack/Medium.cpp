@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
 #include "base/UpperAscii.h"
 #include "core/PackageReader.h"
