@@ -247,14 +247,31 @@ Metrics Session::WaitForDesktop() {
   // A program started before the session's desktop can make windows shows none and ends (seen
   // under wine64 when it came right after the session began); nothing under test starts before
   // the probe has made one. Under wine64 on a loaded machine a session has also come up whose
-  // desktop never made a window, asked for a full minute: that one is ended and started again,
-  // once.
+  // desktop never made a window, asked for a full minute, and one whose first probe never ended:
+  // such a session is ended and started again, once.
   const auto start = std::chrono::steady_clock::now();
   const auto restart = start + std::chrono::seconds(20);
   const auto deadline = start + std::chrono::seconds(80);
   bool restarted = false;
+  const auto startAgain = [&](const std::string& why) {
+    Log(why + ": the session is ended and started again\n");
+    restarted = true;
+    // The keeper first: a keeper still starting would start the server again behind the kill.
+    keeper_.Kill();
+    KillWine();
+    const bool up = std::exchange(up_, false);
+    EnsureKeeper();
+    up_ = up;
+  };
   for (;;) {
-    const Metrics metrics = probe_.ReadMetrics();
+    Metrics metrics;
+    try {
+      metrics = probe_.ReadMetrics();
+    } catch (const HarnessError& error) {
+      if (restarted) throw;
+      startAgain(std::string("the probe failed (") + error.what() + ")");
+      continue;
+    }
     if (metrics.windowMade) return metrics;
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
@@ -264,13 +281,7 @@ Metrics Session::WaitForDesktop() {
           std::to_string(metrics.windowError) + ")");
     }
     if (!restarted && now >= restart) {
-      Log("no window within 20 s: the session is ended and started again\n");
-      restarted = true;
-      KillWine();
-      keeper_.Kill();
-      const bool up = std::exchange(up_, false);
-      EnsureKeeper();
-      up_ = up;
+      startAgain("no window within 20 s");
       continue;
     }
     Log("no window yet (error " + std::to_string(metrics.windowError) + "), asking again\n");
